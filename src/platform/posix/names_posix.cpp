@@ -1,0 +1,98 @@
+#include "platform/posix/names_posix.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace henkan::platform {
+
+namespace {
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd_ != invalid()) {
+      iconv_close(cd_);
+    }
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  std::optional<std::string> convert(std::string_view text) {
+    if (cd_ == invalid()) {
+      return std::nullopt;
+    }
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(text.size() * 2 + 16, '\0');
+    char* in_ptr = const_cast<char*>(text.data());
+    std::size_t in_left = text.size();
+    std::size_t done = 0;
+    while (in_left > 0) {
+      char* out_ptr = out.data() + done;
+      std::size_t out_left = out.size() - done;
+      std::size_t rc = iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left);
+      done = out.size() - out_left;
+      if (rc != static_cast<std::size_t>(-1)) {
+        break;
+      }
+      if (errno != E2BIG) {
+        return std::nullopt;  // EILSEQ or EINVAL: not a whole, valid text
+      }
+      out.resize(out.size() * 2);
+    }
+    out.resize(done);
+    return out;
+  }
+
+ private:
+  static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+  iconv_t cd_;
+};
+
+Converter& to_sjis() {
+  static Converter converter("CP932", "UTF-8");
+  return converter;
+}
+
+Converter& to_utf8() {
+  static Converter converter("UTF-8", "CP932");
+  return converter;
+}
+
+}  // namespace
+
+std::optional<std::string> sjis_from_native(std::string_view native) {
+  if (native.find('\\') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::optional<std::string> sjis = to_sjis().convert(native);
+  if (!sjis) {
+    return std::nullopt;
+  }
+  // iconv maps some characters Shift-JIS lacks to look-alikes (¥ to 5C, ‾
+  // to 7E); only a name that converts back unchanged names the same file.
+  std::optional<std::string> back = to_utf8().convert(*sjis);
+  if (!back || *back != native) {
+    return std::nullopt;
+  }
+  std::replace(sjis->begin(), sjis->end(), '/', '\x5C');
+  return sjis;
+}
+
+std::optional<std::string> native_from_sjis(std::string_view sjis) {
+  if (sjis.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::optional<std::string> native = to_utf8().convert(sjis);
+  if (!native) {
+    return std::nullopt;
+  }
+  // A 5C inside a double-byte character became part of that character, so
+  // every backslash left is a separator.
+  std::replace(native->begin(), native->end(), '\\', '/');
+  return native;
+}
+
+}  // namespace henkan::platform

@@ -1,0 +1,18 @@
+// Conversion between the file system's UTF-8 names and Shift-JIS names with
+// the separator 0x5C.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace henkan::platform {
+
+// Nothing when the name is not UTF-8, holds a character Shift-JIS lacks, or
+// holds a backslash (which Shift-JIS names use as their separator).
+std::optional<std::string> sjis_from_native(std::string_view native);
+
+// Nothing when the name is not valid Shift-JIS or holds a NUL byte.
+std::optional<std::string> native_from_sjis(std::string_view sjis);
+
+}  // namespace henkan::platform

@@ -1,0 +1,253 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/posix/names_posix.h"
+
+namespace henkan::platform {
+
+namespace {
+
+IoError error_from_errno(int code) {
+  switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+      return {ErrorKind::not_found, code};
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return {ErrorKind::access_denied, code};
+    case EISDIR:
+      return {ErrorKind::is_directory, code};
+    case EEXIST:
+      return {ErrorKind::already_exists, code};
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return {ErrorKind::no_space, code};
+    default:
+      return {ErrorKind::other, code};
+  }
+}
+
+IoError last_error() { return error_from_errno(errno); }
+
+constexpr IoError bad_name{ErrorKind::bad_name, 0};
+
+int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
+
+int open_flags(File::Mode mode) {
+  switch (mode) {
+    case File::Mode::read:
+      return O_RDONLY;
+    case File::Mode::write:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case File::Mode::update:
+      return O_RDWR | O_CREAT;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+Result<File> File::open(std::string_view sjis_path, Mode mode) {
+  std::optional<std::string> path = native_from_sjis(sjis_path);
+  if (!path) {
+    return bad_name;
+  }
+  int fd;
+  do {
+    fd = ::open(path->c_str(), open_flags(mode) | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return last_error();
+  }
+  File file(fd);
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    return last_error();
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return IoError{ErrorKind::is_directory, EISDIR};
+  }
+  return file;
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) {
+      ::close(fd_of(handle_));
+    }
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (handle_ >= 0) {
+    ::close(fd_of(handle_));
+  }
+}
+
+Result<std::size_t> File::read(char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd_of(handle_), buffer, size);
+    if (n >= 0) {
+      return static_cast<std::size_t>(n);
+    }
+    if (errno != EINTR) {
+      return last_error();
+    }
+  }
+}
+
+Status File::write(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd_of(handle_), data, size);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return last_error();
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<std::uint64_t> File::size() {
+  struct stat info;
+  if (fstat(fd_of(handle_), &info) != 0) {
+    return last_error();
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+Result<std::size_t> File::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::pread(fd_of(handle_), buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) {
+      return static_cast<std::size_t>(n);
+    }
+    if (errno != EINTR) {
+      return last_error();
+    }
+  }
+}
+
+Status File::truncate(std::uint64_t size) {
+  if (::ftruncate(fd_of(handle_), static_cast<off_t>(size)) != 0) {
+    return last_error();
+  }
+  return {};
+}
+
+Status File::seek_to_end() {
+  if (::lseek(fd_of(handle_), 0, SEEK_END) < 0) {
+    return last_error();
+  }
+  return {};
+}
+
+Result<FileId> File::identity() {
+  struct stat info;
+  if (fstat(fd_of(handle_), &info) != 0) {
+    return last_error();
+  }
+  return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+Status File::close() {
+  int fd = fd_of(handle_);
+  handle_ = -1;
+  // POSIX leaves the descriptor closed even when close reports EINTR.
+  if (::close(fd) != 0 && errno != EINTR) {
+    return last_error();
+  }
+  return {};
+}
+
+Status create_directory(std::string_view sjis_path) {
+  std::optional<std::string> path = native_from_sjis(sjis_path);
+  if (!path) {
+    return bad_name;
+  }
+  if (::mkdir(path->c_str(), 0777) != 0) {
+    return last_error();
+  }
+  return {};
+}
+
+Result<bool> is_directory(std::string_view sjis_path) {
+  std::optional<std::string> path = native_from_sjis(sjis_path);
+  if (!path) {
+    return bad_name;
+  }
+  struct stat info;
+  if (::stat(path->c_str(), &info) != 0) {
+    return last_error();
+  }
+  return S_ISDIR(info.st_mode);
+}
+
+Result<FileId> identity_of(std::string_view sjis_path) {
+  std::optional<std::string> path = native_from_sjis(sjis_path);
+  if (!path) {
+    return bad_name;
+  }
+  struct stat info;
+  if (::stat(path->c_str(), &info) != 0) {
+    return last_error();
+  }
+  return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::string display_name(std::string_view sjis_name) {
+  if (std::optional<std::string> native = native_from_sjis(sjis_name)) {
+    return *native;
+  }
+  // Not valid Shift-JIS: show the bytes, so the message still points at it.
+  std::string shown;
+  for (char c : sjis_name) {
+    auto b = static_cast<unsigned char>(c);
+    if (b == 0x5C) {
+      shown += '/';
+    } else if (b >= 0x20 && b < 0x7F) {
+      shown += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+void print_error_line(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  const char* p = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, p, left);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return;  // nowhere left to report to
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace henkan::platform

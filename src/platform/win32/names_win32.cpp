@@ -1,0 +1,72 @@
+#include "platform/win32/names_win32.h"
+
+#include <windows.h>
+
+namespace henkan::platform {
+
+namespace {
+constexpr UINT shift_jis = 932;
+// Below this length every API takes a path as it is (CreateDirectoryW
+// needs room for an 8.3 name within MAX_PATH).
+constexpr std::size_t short_path_limit = 240;
+}  // namespace
+
+std::optional<std::string> sjis_from_wide(std::wstring_view wide) {
+  if (wide.empty()) {
+    return std::string();
+  }
+  BOOL used_default = FALSE;
+  int size = WideCharToMultiByte(shift_jis, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                 nullptr, 0, nullptr, &used_default);
+  if (size <= 0 || used_default) {
+    return std::nullopt;
+  }
+  std::string sjis(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(shift_jis, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), sjis.data(),
+                      size, nullptr, &used_default);
+  if (used_default) {
+    return std::nullopt;
+  }
+  return sjis;
+}
+
+std::optional<std::wstring> wide_from_sjis(std::string_view sjis) {
+  if (sjis.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  if (sjis.empty()) {
+    return std::wstring();
+  }
+  int size = MultiByteToWideChar(shift_jis, MB_ERR_INVALID_CHARS, sjis.data(), static_cast<int>(sjis.size()),
+                                 nullptr, 0);
+  if (size <= 0) {
+    return std::nullopt;
+  }
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(shift_jis, MB_ERR_INVALID_CHARS, sjis.data(), static_cast<int>(sjis.size()), wide.data(),
+                      size);
+  return wide;
+}
+
+std::optional<std::wstring> system_path(std::string_view sjis_path) {
+  std::optional<std::wstring> wide = wide_from_sjis(sjis_path);
+  if (!wide || wide->size() < short_path_limit || wide->rfind(L"\\\\?\\", 0) == 0) {
+    return wide;
+  }
+  DWORD size = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
+  if (size == 0) {
+    return wide;
+  }
+  std::wstring full(size, L'\0');
+  DWORD length = GetFullPathNameW(wide->c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) {
+    return wide;
+  }
+  full.resize(length);
+  if (full.rfind(L"\\\\", 0) == 0) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return L"\\\\?\\" + full;
+}
+
+}  // namespace henkan::platform

@@ -1,0 +1,20 @@
+// Conversion between Windows' UTF-16 names and Shift-JIS (code page 932).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace henkan::platform {
+
+// Nothing when a character has no Shift-JIS form (no look-alike is taken).
+std::optional<std::string> sjis_from_wide(std::wstring_view wide);
+
+// Nothing when the bytes are not valid Shift-JIS or hold a NUL.
+std::optional<std::wstring> wide_from_sjis(std::string_view sjis);
+
+// A path the wide-character API takes at any length: long paths become
+// absolute and get the \\?\ prefix.
+std::optional<std::wstring> system_path(std::string_view sjis_path);
+
+}  // namespace henkan::platform

@@ -1,0 +1,248 @@
+#include <windows.h>
+
+#include "platform/platform.h"
+#include "platform/win32/names_win32.h"
+
+namespace henkan::platform {
+
+namespace {
+
+IoError error_from_code(DWORD code) {
+  int as_int = static_cast<int>(code);
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      return {ErrorKind::not_found, as_int};
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return {ErrorKind::access_denied, as_int};
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return {ErrorKind::already_exists, as_int};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return {ErrorKind::no_space, as_int};
+    case ERROR_INVALID_NAME:
+      return {ErrorKind::bad_name, as_int};
+    default:
+      return {ErrorKind::other, as_int};
+  }
+}
+
+IoError last_error() { return error_from_code(GetLastError()); }
+
+constexpr IoError bad_name{ErrorKind::bad_name, 0};
+
+HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+bool names_directory(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+FileId id_from(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileId{info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
+Result<File> File::open(std::string_view sjis_path, Mode mode) {
+  std::optional<std::wstring> path = system_path(sjis_path);
+  if (!path) {
+    return bad_name;
+  }
+  DWORD access = GENERIC_READ;
+  DWORD disposition = OPEN_EXISTING;
+  if (mode == Mode::write) {
+    access = GENERIC_WRITE;
+    disposition = CREATE_ALWAYS;
+  } else if (mode == Mode::update) {
+    access = GENERIC_READ | GENERIC_WRITE;
+    disposition = OPEN_ALWAYS;
+  }
+  HANDLE handle = CreateFileW(path->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    IoError error = last_error();
+    if (error.kind == ErrorKind::access_denied && names_directory(*path)) {
+      error.kind = ErrorKind::is_directory;
+    }
+    return error;
+  }
+  return File(reinterpret_cast<std::intptr_t>(handle));
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != -1) {
+      CloseHandle(handle_of(handle_));
+    }
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (handle_ != -1) {
+    CloseHandle(handle_of(handle_));
+  }
+}
+
+Result<std::size_t> File::read(char* buffer, std::size_t size) {
+  DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+  DWORD got = 0;
+  if (!ReadFile(handle_of(handle_), buffer, chunk, &got, nullptr)) {
+    return last_error();
+  }
+  return static_cast<std::size_t>(got);
+}
+
+Status File::write(const char* data, std::size_t size) {
+  while (size > 0) {
+    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(handle_of(handle_), data, chunk, &written, nullptr)) {
+      return last_error();
+    }
+    if (written == 0) {
+      return IoError{ErrorKind::no_space, 0};
+    }
+    data += written;
+    size -= written;
+  }
+  return {};
+}
+
+Result<std::uint64_t> File::size() {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handle_of(handle_), &size)) {
+    return last_error();
+  }
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+Result<std::size_t> File::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(handle_of(handle_), position, nullptr, FILE_BEGIN)) {
+    return last_error();
+  }
+  return read(buffer, size);
+}
+
+Status File::truncate(std::uint64_t size) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(handle_of(handle_), position, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(handle_of(handle_))) {
+    return last_error();
+  }
+  return {};
+}
+
+Status File::seek_to_end() {
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  if (!SetFilePointerEx(handle_of(handle_), zero, nullptr, FILE_END)) {
+    return last_error();
+  }
+  return {};
+}
+
+Result<FileId> File::identity() {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle_of(handle_), &info)) {
+    return last_error();
+  }
+  return id_from(info);
+}
+
+Status File::close() {
+  HANDLE handle = handle_of(handle_);
+  handle_ = -1;
+  if (!CloseHandle(handle)) {
+    return last_error();
+  }
+  return {};
+}
+
+Status create_directory(std::string_view sjis_path) {
+  std::optional<std::wstring> path = system_path(sjis_path);
+  if (!path) {
+    return bad_name;
+  }
+  if (!CreateDirectoryW(path->c_str(), nullptr)) {
+    return last_error();
+  }
+  return {};
+}
+
+Result<bool> is_directory(std::string_view sjis_path) {
+  std::optional<std::wstring> path = system_path(sjis_path);
+  if (!path) {
+    return bad_name;
+  }
+  DWORD attributes = GetFileAttributesW(path->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return last_error();
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+Result<FileId> identity_of(std::string_view sjis_path) {
+  std::optional<std::wstring> path = system_path(sjis_path);
+  if (!path) {
+    return bad_name;
+  }
+  // Opening with no access right reads the identity even of a file that
+  // another program holds open exclusively; the flag admits folders.
+  HANDLE handle = CreateFileW(path->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return last_error();
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL got = GetFileInformationByHandle(handle, &info);
+  IoError error = last_error();
+  CloseHandle(handle);
+  if (!got) {
+    return error;
+  }
+  return id_from(info);
+}
+
+std::string display_name(std::string_view sjis_name) { return std::string(sjis_name); }
+
+void print_error_line(std::string_view text) {
+  HANDLE error_handle = GetStdHandle(STD_ERROR_HANDLE);
+  if (error_handle == nullptr || error_handle == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  std::string line(text);
+  line += "\r\n";
+  DWORD mode = 0;
+  if (GetConsoleMode(error_handle, &mode)) {
+    // A console shows Unicode whatever its code page is set to.
+    std::wstring wide;
+    if (std::optional<std::wstring> converted = wide_from_sjis(line)) {
+      wide = *converted;
+    } else {
+      wide.assign(line.begin(), line.end());
+    }
+    DWORD written = 0;
+    WriteConsoleW(error_handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  DWORD written = 0;
+  WriteFile(error_handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+}  // namespace henkan::platform

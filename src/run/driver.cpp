@@ -1,0 +1,211 @@
+#include "run/driver.h"
+
+#include <string>
+
+#include "assembly/stages.h"
+#include "run/failure.h"
+#include "run/run_state.h"
+#include "run/sjis.h"
+#include "run/text_file.h"
+
+namespace henkan {
+
+namespace {
+
+std::string shown(std::string_view sjis) { return platform::display_name(sjis); }
+
+std::string reason(const IoError& error) {
+  switch (error.kind) {
+    case ErrorKind::not_found:
+      return "no such file or folder";
+    case ErrorKind::access_denied:
+      return "permission denied";
+    case ErrorKind::is_directory:
+      return "it is a folder";
+    case ErrorKind::already_exists:
+      return "it already exists";
+    case ErrorKind::no_space:
+      return "the disk is full";
+    case ErrorKind::bad_name:
+      return "the name cannot be converted to or from Shift-JIS";
+    case ErrorKind::other:
+      break;
+  }
+  return "system error " + std::to_string(error.code);
+}
+
+std::string what_failed(FailedStep step) {
+  switch (step) {
+    case FailedStep::read_settings:
+      return "cannot read the settings file ";
+    case FailedStep::read_header_template:
+      return "cannot read the header template ";
+    case FailedStep::read_footer_template:
+      return "cannot read the footer template ";
+    case FailedStep::read_rules:
+      return "cannot read the rules file ";
+    case FailedStep::read_input:
+      return "cannot read the input ";
+    case FailedStep::create_output_folder:
+      return "cannot create the output folder ";
+    case FailedStep::write_output:
+      return "cannot write the output file ";
+  }
+  return "cannot use ";
+}
+
+// The one place that prints: every failure is one line on standard error.
+class Reporter {
+ public:
+  void report(std::string_view message) {
+    platform::print_error_line("henkan: " + std::string(message));
+    failed_ = true;
+  }
+  void report(const Failure& failure) {
+    report(what_failed(failure.step) + shown(failure.path) + ": " + reason(failure.error));
+  }
+  void report(const Failures& failures) {
+    for (const Failure& failure : failures) {
+      report(failure);
+    }
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  bool failed_ = false;
+};
+
+std::string_view directory_of(std::string_view path) { return path.substr(0, sjis::directory_length(path)); }
+
+// The program's folder comes from argument 0 as written: a bare name means
+// the working directory.
+bool derive_program_directory(const std::vector<platform::Argument>& arguments, RunState& state,
+                              Reporter& reporter) {
+  if (arguments.empty()) {
+    return true;
+  }
+  const platform::Argument& program = arguments[0];
+  if (!program.sjis) {
+    reporter.report("the program's own name " + program.native + " cannot be converted to Shift-JIS");
+    return false;
+  }
+  state.program_directory = directory_of(*program.sjis);
+  return true;
+}
+
+// Every input must lie in the first input's folder; the others are
+// reported and left out, never read from a guessed position.
+void derive_inputs(const std::vector<platform::Argument>& arguments, RunState& state, Reporter& reporter) {
+  bool have_directory = false;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const platform::Argument& argument = arguments[i];
+    if (!argument.sjis) {
+      reporter.report("skipping " + argument.native + ": its name cannot be converted to Shift-JIS");
+      continue;
+    }
+    const std::string& path = *argument.sjis;
+    std::string_view directory = directory_of(path);
+    if (!have_directory) {
+      state.input_directory = directory;
+      have_directory = true;
+    }
+    if (directory != state.input_directory) {
+      reporter.report("skipping " + shown(path) + ": it is not in the folder of the first input, " +
+                      shown(state.input_directory));
+      continue;
+    }
+    state.inputs.push_back(Input{path, path.substr(directory.size()), {}, false});
+  }
+}
+
+bool load_settings(RunState& state, Reporter& reporter) {
+  Result<platform::File> file = platform::File::open(state.settings_path, platform::File::Mode::read);
+  if (!file.ok()) {
+    reporter.report(Failure{FailedStep::read_settings, state.settings_path, file.error()});
+    return false;
+  }
+  FileSource source(*file);
+  TextReader reader(source);
+  Result<Settings> settings = read_settings(reader);
+  if (!settings.ok()) {
+    reporter.report(Failure{FailedStep::read_settings, state.settings_path, settings.error()});
+    return false;
+  }
+  for (std::size_t k = 0; k < setting_count; ++k) {
+    if (!settings->values[k]) {
+      reporter.report("the settings file " + shown(state.settings_path) + " does not set " +
+                      shown(setting_keys[k]));
+      return false;
+    }
+  }
+  state.settings = std::move(*settings);
+  state.header_path = state.program_directory + *state.settings[Setting::header_path];
+  state.footer_path = state.program_directory + *state.settings[Setting::footer_path];
+  state.rules_path = state.program_directory + *state.settings[Setting::rules_path];
+  return true;
+}
+
+bool can_read(const std::string& path, FailedStep step, Reporter& reporter) {
+  Result<platform::File> file = platform::File::open(path, platform::File::Mode::read);
+  if (!file.ok()) {
+    reporter.report(Failure{step, path, file.error()});
+    return false;
+  }
+  return true;
+}
+
+// Everything the run reads is checked before anything is created, so a
+// refused run leaves no trace.
+bool check_sources(RunState& state, Reporter& reporter) {
+  return can_read(state.header_path, FailedStep::read_header_template, reporter) &&
+         can_read(state.footer_path, FailedStep::read_footer_template, reporter);
+}
+
+bool prepare_output_folder(RunState& state, Reporter& reporter) {
+  const std::string& folder = state.output_directory;
+  if (folder.empty()) {
+    return true;  // the working directory
+  }
+  Status created = platform::create_directory(folder);
+  if (!created.ok() && created.error().kind != ErrorKind::already_exists) {
+    reporter.report(Failure{FailedStep::create_output_folder, folder, created.error()});
+    return false;
+  }
+  Result<bool> is_folder = platform::is_directory(folder);
+  if (!is_folder.ok()) {
+    reporter.report(Failure{FailedStep::create_output_folder, folder, is_folder.error()});
+    return false;
+  }
+  if (!*is_folder) {
+    reporter.report("the output folder " + shown(folder) + " is not a folder");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int run_program(const std::vector<platform::Argument>& arguments) {
+  Reporter reporter;
+  RunState state;
+  if (!derive_program_directory(arguments, state, reporter)) {
+    return 1;
+  }
+  state.settings_path = state.program_directory + std::string(settings_file_name);
+  derive_inputs(arguments, state, reporter);
+  if (!load_settings(state, reporter)) {
+    return 1;
+  }
+  state.output_directory = state.input_directory + *state.settings[Setting::output_folder];
+  if (!check_sources(state, reporter) || !prepare_output_folder(state, reporter)) {
+    return 1;
+  }
+
+  Failures failures;
+  run_header_stage(state, failures);
+  run_footer_stage(state, failures);
+  reporter.report(failures);
+  return reporter.failed() ? 1 : 0;
+}
+
+}  // namespace henkan

@@ -1,0 +1,61 @@
+// Errors as values: what the operating system said, carried up to the driver.
+#pragma once
+
+#include <cassert>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace henkan {
+
+enum class ErrorKind {
+  not_found,
+  access_denied,
+  is_directory,
+  already_exists,
+  no_space,
+  bad_name,  // a name that cannot be converted to or from Shift-JIS
+  other,
+};
+
+struct IoError {
+  ErrorKind kind = ErrorKind::other;
+  int code = 0;  // the system's own error number, for ErrorKind::other
+};
+
+// Success or the first error met.
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  Status(IoError error) : error_(error) {}
+
+  bool ok() const { return !error_; }
+  const IoError& error() const { return *error_; }
+
+ private:
+  std::optional<IoError> error_;
+};
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::move(value)) {}
+  Result(IoError error) : state_(error) {}
+
+  bool ok() const { return state_.index() == 0; }
+  T& value() {
+    assert(ok());
+    return std::get<0>(state_);
+  }
+  const IoError& error() const {
+    assert(!ok());
+    return std::get<1>(state_);
+  }
+  T& operator*() { return value(); }
+  T* operator->() { return &value(); }
+
+ private:
+  std::variant<T, IoError> state_;
+};
+
+}  // namespace henkan

@@ -1,0 +1,49 @@
+#include "run/settings.h"
+
+namespace henkan {
+
+namespace {
+
+bool is_key_line(std::string_view line, std::string_view key) {
+  return line.size() == key.size() + 1 && line.back() == '\n' && line.substr(0, key.size()) == key;
+}
+
+std::string_view without_line_end(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
+}  // namespace
+
+Result<Settings> read_settings(TextReader& reader) {
+  Settings settings;
+  std::string_view line;
+  for (;;) {
+    Result<bool> more = reader.next_line(line);
+    if (!more.ok()) {
+      return more.error();
+    }
+    if (!*more) {
+      return settings;
+    }
+    for (std::size_t k = 0; k < setting_count; ++k) {
+      if (!is_key_line(line, setting_keys[k])) {
+        continue;
+      }
+      std::string_view value;
+      Result<bool> has_value = reader.next_line(value);
+      if (!has_value.ok()) {
+        return has_value.error();
+      }
+      if (!*has_value) {
+        return settings;
+      }
+      settings.values[k] = std::string(without_line_end(value));
+      line = value;
+    }
+  }
+}
+
+}  // namespace henkan

@@ -1,0 +1,50 @@
+// The settings file: Japanese keys, each a whole line, each followed by its
+// value on the next line. Everything else in the file is ignored.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "run/result.h"
+#include "run/text_io.h"
+
+namespace henkan {
+
+enum class Setting { extension, header_path, footer_path, rules_path, output_folder };
+
+inline constexpr std::size_t setting_count = 5;
+
+// The keys as Shift-JIS bytes, in the order a line is tested against them.
+inline constexpr std::array<std::string_view, setting_count> setting_keys = {
+    // @拡張子(無変換の場合は｢NOCHANGE｣), with the half-width brackets A2 and A3
+    "@\x8A\x67\x92\xA3\x8E\x71(\x96\xB3\x95\xCF\x8A\xB7\x82\xCC\x8F\xEA\x8D\x87\x82\xCD\xA2NOCHANGE\xA3)",
+    // @ヘッターパス
+    "@\x83\x77\x83\x62\x83\x5E\x81\x5B\x83\x70\x83\x58",
+    // @フッターパス
+    "@\x83\x74\x83\x62\x83\x5E\x81\x5B\x83\x70\x83\x58",
+    // @変換パス
+    "@\x95\xCF\x8A\xB7\x83\x70\x83\x58",
+    // @出力フォルダ
+    "@\x8F\x6F\x97\xCD\x83\x74\x83\x48\x83\x8B\x83\x5F",
+};
+
+// The settings file's name under the program's folder: 設定\基本設定.ini
+inline constexpr std::string_view settings_file_name = "\x90\xDD\x92\xE8\x5C\x8A\xEE\x96\x7B\x90\xDD\x92\xE8.ini";
+
+struct Settings {
+  std::array<std::optional<std::string>, setting_count> values;
+
+  const std::optional<std::string>& operator[](Setting setting) const {
+    return values[static_cast<std::size_t>(setting)];
+  }
+};
+
+// Reads keys and values. A line that equals a key takes the next line as
+// that key's value, and the value line is then tested against the keys
+// after it in the order; a later occurrence of a key wins. A key on the
+// last line, with no line after it, sets nothing.
+Result<Settings> read_settings(TextReader& reader);
+
+}  // namespace henkan

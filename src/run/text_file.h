@@ -1,0 +1,37 @@
+// Files as text: the platform's binary files under the program's text mode.
+#pragma once
+
+#include <string_view>
+
+#include "platform/platform.h"
+#include "run/text_io.h"
+
+namespace henkan {
+
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(platform::File& file) : file_(file) {}
+  Result<std::size_t> read(char* buffer, std::size_t size) override { return file_.read(buffer, size); }
+
+ private:
+  platform::File& file_;
+};
+
+class FileSink final : public ByteSink {
+ public:
+  explicit FileSink(platform::File& file) : file_(file) {}
+  Status write(const char* data, std::size_t size) override { return file_.write(data, size); }
+
+ private:
+  platform::File& file_;
+};
+
+// Opens a file to write at its end, creating it when missing. A non-empty
+// file that ends in 0x1A loses that one byte first, so that the text
+// written follows its text directly.
+Result<platform::File> open_for_appending(std::string_view sjis_path);
+
+// Flushes `writer` and closes `file`, reporting the first failure of either.
+Status finish_writing(TextWriter& writer, platform::File& file);
+
+}  // namespace henkan
