@@ -17,9 +17,13 @@ inline constexpr std::string_view keep_name_extension = "NOCHANGE";
 // dot replaced by a dot and `extension`, or unchanged for "NOCHANGE".
 std::string output_name(std::string_view input_name, std::string_view extension);
 
-// Names every output file, creates or empties it, and writes the header
-// template and one line end into it.
+// Creates or empties every output file (named before the run writes
+// anything) and writes the header template and one line end into it.
 void run_header_stage(RunState& state, Failures& failures);
+
+// Appends every input, rewritten by the rules, and one line end to its
+// output file.
+void run_body_stage(RunState& state, Failures& failures);
 
 // Appends the footer template to every output file.
 void run_footer_stage(RunState& state, Failures& failures);

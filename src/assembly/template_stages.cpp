@@ -88,10 +88,6 @@ std::string output_name(std::string_view input_name, std::string_view extension)
 }
 
 void run_header_stage(RunState& state, Failures& failures) {
-  const std::string& extension = *state.settings[Setting::extension];
-  for (Input& input : state.inputs) {
-    input.output_name = output_name(input.name, extension);
-  }
   run_template_stage(state, failures, Template{state.header_path, FailedStep::read_header_template}, "\n",
                      [](const std::string& path) { return platform::File::open(path, platform::File::Mode::write); });
 }

@@ -118,8 +118,40 @@ void derive_inputs(const std::vector<platform::Argument>& arguments, RunState& s
   }
 }
 
-bool load_settings(RunState& state, Reporter& reporter) {
-  Result<platform::File> file = platform::File::open(state.settings_path, platform::File::Mode::read);
+// The files a run reads, by identity, so that no output file can be one of
+// them under another spelling.
+class ReadFiles {
+ public:
+  void add(const platform::FileId& id, const std::string& path) { files_.push_back({id, path}); }
+  const std::string* find(const platform::FileId& id) const {
+    for (const auto& [file, path] : files_) {
+      if (file == id) {
+        return &path;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<std::pair<platform::FileId, std::string>> files_;
+};
+
+// Opens a file the run reads and notes its identity.
+Result<platform::File> open_source(const std::string& path, ReadFiles& read_files) {
+  Result<platform::File> file = platform::File::open(path, platform::File::Mode::read);
+  if (!file.ok()) {
+    return file;
+  }
+  Result<platform::FileId> id = file->identity();
+  if (!id.ok()) {
+    return id.error();
+  }
+  read_files.add(*id, path);
+  return file;
+}
+
+bool load_settings(RunState& state, ReadFiles& read_files, Reporter& reporter) {
+  Result<platform::File> file = open_source(state.settings_path, read_files);
   if (!file.ok()) {
     reporter.report(Failure{FailedStep::read_settings, state.settings_path, file.error()});
     return false;
@@ -142,11 +174,12 @@ bool load_settings(RunState& state, Reporter& reporter) {
   state.header_path = state.program_directory + *state.settings[Setting::header_path];
   state.footer_path = state.program_directory + *state.settings[Setting::footer_path];
   state.rules_path = state.program_directory + *state.settings[Setting::rules_path];
+  state.output_directory = state.input_directory + *state.settings[Setting::output_folder];
   return true;
 }
 
-bool can_read(const std::string& path, FailedStep step, Reporter& reporter) {
-  Result<platform::File> file = platform::File::open(path, platform::File::Mode::read);
+bool check_template(const std::string& path, FailedStep step, ReadFiles& read_files, Reporter& reporter) {
+  Result<platform::File> file = open_source(path, read_files);
   if (!file.ok()) {
     reporter.report(Failure{step, path, file.error()});
     return false;
@@ -154,11 +187,87 @@ bool can_read(const std::string& path, FailedStep step, Reporter& reporter) {
   return true;
 }
 
+std::string rule_problem(const RuleProblem& problem) {
+  std::string rule = "rule " + std::to_string(problem.rule_number);
+  switch (problem.kind) {
+    case RuleProblem::Kind::no_pattern:
+      return rule + " has no pattern (no line after @BEFORE)";
+    case RuleProblem::Kind::empty_pattern:
+      return rule + " has an empty pattern";
+    case RuleProblem::Kind::no_replacement:
+      return rule + " has no replacement (no line after @AFTER)";
+  }
+  return rule + " cannot be used";
+}
+
+bool load_rules(RunState& state, ReadFiles& read_files, Reporter& reporter) {
+  Result<platform::File> file = open_source(state.rules_path, read_files);
+  if (!file.ok()) {
+    reporter.report(Failure{FailedStep::read_rules, state.rules_path, file.error()});
+    return false;
+  }
+  FileSource source(*file);
+  TextReader reader(source);
+  Result<RulesFile> rules = read_rules(reader);
+  if (!rules.ok()) {
+    reporter.report(Failure{FailedStep::read_rules, state.rules_path, rules.error()});
+    return false;
+  }
+  if (rules->problem) {
+    reporter.report("the rules file " + shown(state.rules_path) + ", line " +
+                    std::to_string(rules->problem->line_number) + ": " + rule_problem(*rules->problem));
+    return false;
+  }
+  state.rules = std::move(rules->rules);
+  return true;
+}
+
+// An input that cannot be read is reported and left out; the others go on.
+void check_inputs(RunState& state, ReadFiles& read_files, Reporter& reporter) {
+  for (Input& input : state.inputs) {
+    Result<platform::File> file = open_source(input.path, read_files);
+    if (!file.ok()) {
+      reporter.report(Failure{FailedStep::read_input, input.path, file.error()});
+      input.failed = true;
+    }
+  }
+}
+
+// Writing an output file that is also a file the run reads would destroy
+// it before it is read.
+bool check_output_paths(RunState& state, const ReadFiles& read_files, Reporter& reporter) {
+  const std::string& extension = *state.settings[Setting::extension];
+  bool clear = true;
+  for (Input& input : state.inputs) {
+    if (input.failed) {
+      continue;
+    }
+    input.output_name = output_name(input.name, extension);
+    std::string path = state.output_path(input);
+    Result<platform::FileId> id = platform::identity_of(path);
+    if (!id.ok()) {
+      continue;  // not there yet, or not for reading: the stages tell
+    }
+    if (const std::string* source = read_files.find(*id)) {
+      reporter.report("the output file " + shown(path) + " would overwrite " + shown(*source));
+      clear = false;
+    }
+  }
+  return clear;
+}
+
 // Everything the run reads is checked before anything is created, so a
 // refused run leaves no trace.
-bool check_sources(RunState& state, Reporter& reporter) {
-  return can_read(state.header_path, FailedStep::read_header_template, reporter) &&
-         can_read(state.footer_path, FailedStep::read_footer_template, reporter);
+bool check_run(RunState& state, Reporter& reporter) {
+  ReadFiles read_files;
+  if (!load_settings(state, read_files, reporter) ||
+      !check_template(state.header_path, FailedStep::read_header_template, read_files, reporter) ||
+      !check_template(state.footer_path, FailedStep::read_footer_template, read_files, reporter) ||
+      !load_rules(state, read_files, reporter)) {
+    return false;
+  }
+  check_inputs(state, read_files, reporter);
+  return check_output_paths(state, read_files, reporter);
 }
 
 bool prepare_output_folder(RunState& state, Reporter& reporter) {
@@ -193,16 +302,13 @@ int run_program(const std::vector<platform::Argument>& arguments) {
   }
   state.settings_path = state.program_directory + std::string(settings_file_name);
   derive_inputs(arguments, state, reporter);
-  if (!load_settings(state, reporter)) {
-    return 1;
-  }
-  state.output_directory = state.input_directory + *state.settings[Setting::output_folder];
-  if (!check_sources(state, reporter) || !prepare_output_folder(state, reporter)) {
+  if (!check_run(state, reporter) || !prepare_output_folder(state, reporter)) {
     return 1;
   }
 
   Failures failures;
   run_header_stage(state, failures);
+  run_body_stage(state, failures);
   run_footer_stage(state, failures);
   reporter.report(failures);
   return reporter.failed() ? 1 : 0;

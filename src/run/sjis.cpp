@@ -8,30 +8,28 @@ unsigned char byte_at(std::string_view text, std::size_t i) {
 }
 }  // namespace
 
-bool is_boundary(std::string_view text, std::size_t known_boundary, std::size_t pos) {
-  if (pos >= text.size() || !is_second_byte(byte_at(text, pos))) {
-    return true;
+bool pending_after(std::string_view text, bool pending) {
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    pending = pending && is_second_byte(b) ? false : is_first_byte(b);
   }
-  std::size_t run = 0;
-  for (std::size_t i = pos; i > known_boundary && is_first_byte(byte_at(text, i - 1)); --i) {
-    ++run;
-  }
-  return run % 2 == 0;
+  return pending;
 }
 
-bool ends_with_lone_first_byte(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (is_first_byte(byte_at(text, i)) && i + 1 < text.size() &&
-        is_second_byte(byte_at(text, i + 1))) {
-      i += 2;
-    } else if (is_first_byte(byte_at(text, i)) && i + 1 == text.size()) {
-      return true;
-    } else {
-      i += 1;
-    }
+bool pending_before(std::string_view text, std::size_t known, bool known_pending, std::size_t pos) {
+  std::size_t i = pos;
+  while (i > known && is_first_byte(byte_at(text, i - 1))) {
+    --i;
   }
-  return false;
+  std::size_t run = pos - i;
+  if (i == known && known_pending) {
+    ++run;
+  }
+  return run % 2 == 1;
+}
+
+bool is_boundary(std::string_view text, std::size_t pos) {
+  return pos >= text.size() || !pending_before(text, 0, false, pos) || !is_second_byte(byte_at(text, pos));
 }
 
 std::size_t directory_length(std::string_view path) {

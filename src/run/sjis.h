@@ -21,15 +21,23 @@ constexpr bool is_second_byte(unsigned char b) {
 
 inline constexpr char separator = '\x5C';
 
-// Whether `pos` starts a character in `text`, given that `known_boundary`
-// (<= pos) is known to start one. Bytes that can only be first bytes come in
-// pairs after any other byte, so only the run of first-byte values just
-// before `pos` needs looking at, never the whole text.
-bool is_boundary(std::string_view text, std::size_t known_boundary, std::size_t pos);
+// Reading text as characters, the state between two bytes is either "at a
+// boundary" or "pending": the byte before was a first byte that pairs with
+// the next byte if that is a valid second byte. A position p is inside a
+// character exactly when the state before it is pending and byte p is a
+// valid second byte.
 
-// Whether `text`, read from its start, ends in a first byte without its
-// second byte.
-bool ends_with_lone_first_byte(std::string_view text);
+// The state after reading `text` from `pending`.
+bool pending_after(std::string_view text, bool pending);
+
+// The state before `pos`, given the state `known_pending` before
+// `known` (<= pos). Every byte that can be a first byte can also be a second
+// byte, so only the run of such bytes just before `pos` decides; the look
+// back stops at the first other byte and never goes beyond `known`.
+bool pending_before(std::string_view text, std::size_t known, bool known_pending, std::size_t pos);
+
+// Whether `pos` starts a character of `text`, read from its start.
+bool is_boundary(std::string_view text, std::size_t pos);
 
 // Length of the directory part of `path`: up to and including its last
 // separator that stands at a character boundary; 0 when there is none.

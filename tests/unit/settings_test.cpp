@@ -1,0 +1,98 @@
+#include "run/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace henkan {
+namespace {
+
+using namespace std::string_literals;
+
+class StringSource final : public ByteSource {
+ public:
+  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  Result<std::size_t> read(char* buffer, std::size_t size) override {
+    std::size_t n = std::min(size, bytes_.size() - pos_);
+    std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
+};
+
+const std::string ext = std::string(setting_keys[0]);
+const std::string head = std::string(setting_keys[1]);
+const std::string foot = std::string(setting_keys[2]);
+const std::string rules = std::string(setting_keys[3]);
+const std::string out = std::string(setting_keys[4]);
+
+// The five values as one line: absent ones as "-", the others in brackets.
+std::string values_of(const std::string& file) {
+  StringSource source(file);
+  TextReader reader(source);
+  Result<Settings> settings = read_settings(reader);
+  if (!settings.ok()) {
+    return "read error";
+  }
+  std::string shown;
+  for (const auto& value : settings->values) {
+    shown += value ? "[" + *value + "]" : "-";
+  }
+  return shown;
+}
+
+std::string pairs(std::initializer_list<std::string> lines, const char* line_end = "\r\n") {
+  std::string file;
+  for (const std::string& line : lines) {
+    file += line + line_end;
+  }
+  return file;
+}
+
+TEST(SettingsReader, ReadsKeysAndTheirValueLines) {
+  const std::string all = pairs({"a note", ext, "html", head, "h\\head.txt", foot, "f.txt", rules, "r.txt", out,
+                                 "out\\"});
+  const std::pair<std::string, std::string> cases[] = {
+      {all, "[html][h\\head.txt][f.txt][r.txt][out\\]"},
+      {pairs({ext, "html", head, "h", foot, "f", rules, "r", out, "o"}, "\n"), "[html][h][f][r][o]"},
+      {"", "-----"},
+      // the last value keeps its last byte when no line end follows
+      {pairs({ext}) + "NOCHANGE", "[NOCHANGE]----"},
+      {pairs({out}) + "out\\", "----[out\\]"},
+      // a key on the last line sets nothing, and keeps an earlier value
+      {pairs({ext}), "-----"},
+      {pairs({ext, "html", ext}), "[html]----"},
+      {pairs({ext, "html", ext, "txt"}), "[txt]----"},
+      // a value line that is a later key is that key too
+      {pairs({head, foot, "f"}), "-[" + foot + "][f]--"},
+      // ...but not an earlier one, so here "@ヘッターパス" is only a value
+      {pairs({foot, head, "h"}), "--[" + head + "]--"},
+      // keys match as whole lines only, and their value lines are skipped
+      {pairs({ext + " ", "html", " " + ext, "htm"}), "-----"},
+      {pairs({ext, ""}), "[]----"},
+      {pairs({ext, "a\0b"s, head, std::string(3000, 'x')}), "[a\0b]["s + std::string(3000, 'x') + "]---"},
+      {pairs({ext, "x\ry"}), "[x\ry]----"},
+  };
+  for (const auto& [file, values] : cases) {
+    EXPECT_EQ(values_of(file), values) << testing::PrintToString(file);
+  }
+}
+
+TEST(SettingsReader, KeysAreTheBytesFilesInTheFieldHold) {
+  EXPECT_EQ(setting_keys[0],
+            "\x40\x8A\x67\x92\xA3\x8E\x71\x28\x96\xB3\x95\xCF\x8A\xB7\x82\xCC\x8F\xEA\x8D\x87\x82\xCD\xA2\x4E\x4F\x43"
+            "\x48\x41\x4E\x47\x45\xA3\x29");
+  EXPECT_EQ(setting_keys[1], "\x40\x83\x77\x83\x62\x83\x5E\x81\x5B\x83\x70\x83\x58");
+  EXPECT_EQ(setting_keys[2], "\x40\x83\x74\x83\x62\x83\x5E\x81\x5B\x83\x70\x83\x58");
+  EXPECT_EQ(setting_keys[3], "\x40\x95\xCF\x8A\xB7\x83\x70\x83\x58");
+  EXPECT_EQ(setting_keys[4], "\x40\x8F\x6F\x97\xCD\x83\x74\x83\x48\x83\x8B\x83\x5F");
+  EXPECT_EQ(settings_file_name, "\x90\xDD\x92\xE8\x5C\x8A\xEE\x96\x7B\x90\xDD\x92\xE8\x2E\x69\x6E\x69");
+}
+
+}  // namespace
+}  // namespace henkan
