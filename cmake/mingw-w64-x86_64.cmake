@@ -4,8 +4,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(_prefix x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${_prefix}-gcc)
-set(CMAKE_CXX_COMPILER ${_prefix}-g++)
+# The POSIX thread model, whose C++ library has std::mutex, which
+# GoogleTest needs; the program itself starts no thread.
+set(CMAKE_C_COMPILER ${_prefix}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${_prefix}-g++-posix)
 set(CMAKE_RC_COMPILER ${_prefix}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${_prefix})

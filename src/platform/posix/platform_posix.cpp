@@ -192,6 +192,11 @@ Result<bool> is_directory(std::string_view sjis_path) {
   if (!path) {
     return bad_name;
   }
+  // "out/" names a folder only; without the slash a file of that name is
+  // found and reported as not being one.
+  if (path->size() > 1 && path->back() == '/') {
+    path->pop_back();
+  }
   struct stat info;
   if (::stat(path->c_str(), &info) != 0) {
     return last_error();

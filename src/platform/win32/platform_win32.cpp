@@ -190,6 +190,11 @@ Result<bool> is_directory(std::string_view sjis_path) {
   if (!path) {
     return bad_name;
   }
+  // "out\" names a folder only; without the separator a file of that name
+  // is found and reported as not being one. A drive's root keeps it.
+  if (path->size() > 1 && path->back() == L'\\' && (*path)[path->size() - 2] != L':') {
+    path->pop_back();
+  }
   DWORD attributes = GetFileAttributesW(path->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return last_error();

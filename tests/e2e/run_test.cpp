@@ -1,0 +1,222 @@
+// Whole runs of the program: the files it writes, byte for byte, and what
+// it says when it refuses or skips something.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sandbox.h"
+
+namespace henkan::e2e {
+namespace {
+
+using namespace std::string_literals;
+
+const std::vector<std::string> keys = {"@拡張子(無変換の場合は｢NOCHANGE｣)", "@ヘッターパス", "@フッターパス",
+                                       "@変換パス", "@出力フォルダ"};
+
+class Run : public Sandbox {
+ public:
+  void SetUp() override {
+    Sandbox::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
+    write_settings({"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "out\\"});
+    write("prog/設定/head.txt", dos("<html>\n<body>"));
+    write("prog/設定/foot.txt", dos("</body>\n</html>\n"));
+    write("prog/設定/rules.txt", html_rules());
+  }
+
+  static std::string html_rules() {
+    return rules_file({{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\\n", "<br>"}});
+  }
+
+  // The page the standard templates make around `body` (UTF-8 text).
+  static std::string page(const std::string& body) { return dos("<html>\n<body>\n" + body + "\n</body>\n</html>\n"); }
+
+  void expect_success(const RunResult& result) {
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output, "");
+  }
+};
+
+TEST_F(Run, WritesHeaderConvertedBodyAndFooterForEveryInput) {
+  write("data/a.txt", dos("a < b & c\nnext line\n"));
+  write("data/表.txt", dos("ソ表 > x"));  // no line end at the end
+  write("data/README", dos("readme\n"));
+  write("data/empty.txt", "");
+
+  RunResult result = run({"data/a.txt", "data/表.txt", "data/README", "data/empty.txt"});
+
+  expect_success(result);
+  EXPECT_EQ(list("data/out"), (std::vector<std::string>{"README.html", "a.html", "empty.html", "表.html"}));
+  EXPECT_EQ(read("data/out/a.html"), page("a &lt; b &amp; c<br>\nnext line<br>\n"));
+  EXPECT_EQ(read("data/out/表.html"), page("ソ表 &gt; x\n"));
+  EXPECT_EQ(read("data/out/README.html"), page("readme<br>\n"));
+  EXPECT_EQ(read("data/out/empty.html"), page(""));
+  EXPECT_EQ(read("data/a.txt"), dos("a < b & c\nnext line\n"));
+}
+
+TEST_F(Run, KeepsEveryByteOfLongLinesAndNulBytes) {
+  // A pattern across byte 1023 of a long line, a NUL inside a line, a lone
+  // CR, and 0x1A ending the text.
+  std::string line = std::string(1022, 'x') + "&" + std::string(2000, 'y');
+  write("data/long.txt", line + "\r\nab\0c\r\nd\re\r\n\x1A" "after the end"s);
+
+  RunResult result = run({"data/long.txt"});
+
+  expect_success(result);
+  std::string body = std::string(1022, 'x') + "&amp;" + std::string(2000, 'y') + "<br>\r\nab\0c<br>\r\nd\re<br>\r\n"s;
+  EXPECT_EQ(read("data/out/long.html"), dos("<html>\n<body>\n") + body + dos("\n</body>\n</html>\n"));
+}
+
+TEST_F(Run, TwoInputsWithOneOutputNameShareTheFile) {
+  write("data/a.txt", dos("one\n"));
+  write("data/a.csv", dos("two\n"));
+
+  RunResult result = run({"data/a.txt", "data/a.csv"});
+
+  expect_success(result);
+  EXPECT_EQ(read("data/out/a.html"), dos("<html>\n<body>\none<br>\n\ntwo<br>\n\n</body>\n</html>\n</body>\n</html>\n"));
+}
+
+TEST_F(Run, WithoutInputsCreatesTheFolderAndWritesNothing) {
+  RunResult result = run({});
+
+  expect_success(result);
+  EXPECT_TRUE(exists("data/out"));
+  EXPECT_EQ(list("data/out"), std::vector<std::string>{});
+}
+
+struct Refusal {
+  std::string what;
+  std::function<void(Run&)> arrange;
+  std::function<std::string(Run&)> message;
+};
+
+// Settings text with every key but `missing`.
+std::string settings_without(std::size_t missing) {
+  const std::vector<std::string> values = {"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "out\\"};
+  std::string text;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k != missing) {
+      text += keys[k] + "\n" + values[k] + "\n";
+    }
+  }
+  return text;
+}
+
+TEST_F(Run, RefusesBeforeCreatingAnythingWhenTheRunCannotBeDone) {
+  const std::vector<Refusal> refusals = {
+      {"no settings file", [](Run& r) { std::filesystem::remove(r.root_ + "/prog/設定/基本設定.ini"); },
+       [](Run& r) { return "cannot read the settings file " + r.shown("prog/設定/基本設定.ini") + ": no such file or folder"; }},
+      {"no extension key", [](Run& r) { r.write_settings_text(settings_without(0)); },
+       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " does not set " + keys[0]; }},
+      {"no output folder key", [](Run& r) { r.write_settings_text(settings_without(4)); },
+       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " does not set " + keys[4]; }},
+      {"a key without a value line", [](Run& r) { r.write_settings_text(settings_without(1) + keys[1] + "\n"); },
+       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " does not set " + keys[1]; }},
+      {"no header template", [](Run& r) { std::filesystem::remove(r.root_ + "/prog/設定/head.txt"); },
+       [](Run& r) { return "cannot read the header template " + r.shown("prog/設定/head.txt") + ": no such file or folder"; }},
+      {"no footer template", [](Run& r) { std::filesystem::remove(r.root_ + "/prog/設定/foot.txt"); },
+       [](Run& r) { return "cannot read the footer template " + r.shown("prog/設定/foot.txt") + ": no such file or folder"; }},
+      {"a folder for a template", [](Run& r) { r.write_settings({"html", "設定", "設定\\foot.txt", "設定\\rules.txt", "out\\"}); },
+       [](Run& r) { return "cannot read the header template " + r.shown("prog/設定") + ": it is a folder"; }},
+      {"no rules file", [](Run& r) { std::filesystem::remove(r.root_ + "/prog/設定/rules.txt"); },
+       [](Run& r) { return "cannot read the rules file " + r.shown("prog/設定/rules.txt") + ": no such file or folder"; }},
+      {"a rule with an empty pattern",
+       [](Run& r) { r.write("prog/設定/rules.txt", html_rules() + "comment\r\n@BEFORE\r\n\r\n@AFTER\r\nx\r\n@END\r\n"); },
+       [](Run& r) { return "the rules file " + r.shown("prog/設定/rules.txt") + ", line 26: rule 5 has an empty pattern"; }},
+      {"a rule without a pattern", [](Run& r) { r.write("prog/設定/rules.txt", "@AFTER\r\nx\r\n@END\r\n"); },
+       [](Run& r) { return "the rules file " + r.shown("prog/設定/rules.txt") + ", line 3: rule 1 has no pattern (no line after @BEFORE)"; }},
+      {"a rule without a replacement", [](Run& r) { r.write("prog/設定/rules.txt", "@BEFORE\r\nx\r\n@END"); },
+       [](Run& r) { return "the rules file " + r.shown("prog/設定/rules.txt") + ", line 3: rule 1 has no replacement (no line after @AFTER)"; }},
+      {"an output file that is its input",
+       [](Run& r) { r.write_settings({"NOCHANGE", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", ""}); },
+       [](Run& r) { return "the output file " + r.shown("data/a.txt") + " would overwrite " + r.shown("data/a.txt"); }},
+      {"an output file that is its input, spelt otherwise",
+       [](Run& r) { r.write_settings({"NOCHANGE", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "..\\data\\"}); },
+       [](Run& r) { return "the output file " + r.shown("data/../data/a.txt") + " would overwrite " + r.shown("data/a.txt"); }},
+      {"an output file that is the header template",
+       [](Run& r) {
+         r.write_settings({"txt", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "..\\prog\\設定\\"});
+         r.write("data/head.c", "int x;\n");
+       },
+       [](Run& r) { return "the output file " + r.shown("data/../prog/設定/head.txt") + " would overwrite " + r.shown("prog/設定/head.txt"); }},
+      {"an output folder that is a file", [](Run& r) { r.write("data/out", "a file"); },
+       [](Run& r) { return "the output folder " + r.shown("data/out/") + " is not a folder"; }},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.what);
+    TearDown();
+    SetUp();
+    write("data/a.txt", dos("a\n"));
+    refusal.arrange(*this);
+    std::vector<std::string> before = list("data");
+
+    std::vector<std::string> inputs = {"data/a.txt"};
+    if (exists("data/head.c")) {
+      inputs.push_back("data/head.c");
+    }
+    RunResult result = run(inputs);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "henkan: " + refusal.message(*this) + "\n");
+    EXPECT_EQ(list("data"), before);
+    EXPECT_EQ(read("data/a.txt"), dos("a\n"));
+    if (HasFailure()) {
+      return;
+    }
+  }
+}
+
+TEST_F(Run, SkipsAnInputItCannotUseAndConvertsTheOthers) {
+  write("data/a.txt", dos("a\n"));
+  write("data/b.txt", dos("b\n"));
+  write("other/c.txt", dos("c\n"));
+  make_folder("data/folder.txt");
+
+  RunResult result = run({"data/a.txt", "other/c.txt", "data/missing.txt", "data/folder.txt", "data/b.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "henkan: skipping " + shown("other/c.txt") + ": it is not in the folder of the first input, " +
+                               shown("data/") + "\n" +
+                               "henkan: cannot read the input " + shown("data/missing.txt") + ": no such file or folder\n" +
+                               "henkan: cannot read the input " + shown("data/folder.txt") + ": it is a folder\n");
+  EXPECT_EQ(list("data/out"), (std::vector<std::string>{"a.html", "b.html"}));
+  EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
+  EXPECT_EQ(read("data/out/b.html"), page("b<br>\n"));
+  EXPECT_FALSE(exists("other/out"));
+}
+
+TEST_F(Run, SplitsFoldersAtCharacterBoundaries) {
+  // ソ and 表 end in the byte of the separator; 能 in a folder name too.
+  make_folder("data/能");
+  write("data/能/ソ.txt", dos("so\n"));
+  write("data/能/表.txt", dos("hyo\n"));
+
+  RunResult result = run({"data/能/ソ.txt", "data/能/表.txt"});
+
+  expect_success(result);
+  EXPECT_EQ(list("data/能/out"), (std::vector<std::string>{"ソ.html", "表.html"}));
+  EXPECT_EQ(read("data/能/out/表.html"), page("hyo<br>\n"));
+}
+
+TEST_F(Run, ReportsAnArgumentWithoutAShiftJisForm) {
+  if (under_wine()) {
+    GTEST_SKIP() << "the name is shown as the system gives it, which differs under Wine";
+  }
+  write("data/a.txt", dos("a\n"));
+  write("data/😀.txt", dos("x\n"));
+
+  RunResult result = run({"data/😀.txt", "data/a.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "henkan: skipping " + shown("data/😀.txt") + ": its name cannot be converted to Shift-JIS\n");
+  EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
+}
+
+}  // namespace
+}  // namespace henkan::e2e

@@ -1,0 +1,226 @@
+#include "sandbox.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace henkan::e2e {
+
+namespace {
+
+std::string convert(const char* to, const char* from, std::string_view text) {
+  iconv_t cd = iconv_open(to, from);
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string out(text.size() * 4 + 16, '\0');
+  char* in_ptr = const_cast<char*>(text.data());
+  std::size_t in_left = text.size();
+  char* out_ptr = out.data();
+  std::size_t out_left = out.size();
+  std::size_t rc = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  EXPECT_NE(rc, static_cast<std::size_t>(-1)) << "cannot convert " << text;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Reads both pipes to their end without letting either fill up.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  int open_count = 2;
+  char buffer[65536];
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+        continue;
+      }
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? out : err).append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string sjis(std::string_view text) { return convert("CP932", "UTF-8", text); }
+std::string utf8(std::string_view text) { return convert("UTF-8", "CP932", text); }
+
+std::string dos(std::string_view utf8_text) {
+  std::string crlf;
+  for (char c : utf8_text) {
+    if (c == '\n') {
+      crlf += '\r';
+    }
+    crlf += c;
+  }
+  return sjis(crlf);
+}
+
+void Sandbox::SetUp() {
+  std::string program = env("HENKAN_PROGRAM");
+  ASSERT_FALSE(program.empty()) << "HENKAN_PROGRAM must name the program to test";
+  wine_ = env("HENKAN_WINE");
+  std::string base = env("TMPDIR").empty() ? "/tmp" : env("TMPDIR");
+  std::string pattern = base + "/henkan-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  root_ = pattern;
+  make_folder("prog");
+  make_folder("data");
+  fs::create_symlink(fs::absolute(program), fs::path(root_) / "prog" / program_name());
+}
+
+void Sandbox::TearDown() {
+  if (HasFailure()) {
+    std::cerr << "kept the sandbox of the failed test: " << root_ << "\n";
+  } else if (!root_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+}
+
+void Sandbox::write(const std::string& path, std::string_view bytes) {
+  fs::path full = fs::path(root_) / path;
+  fs::create_directories(full.parent_path());
+  std::ofstream file(full, std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(file.good()) << "cannot write " << full;
+}
+
+std::string Sandbox::read(const std::string& path) const {
+  std::ifstream file(fs::path(root_) / path, std::ios::binary);
+  EXPECT_TRUE(file.good()) << "cannot read " << path;
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+bool Sandbox::exists(const std::string& path) const {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(fs::path(root_) / path, ignored));
+}
+
+void Sandbox::make_folder(const std::string& path) { fs::create_directories(fs::path(root_) / path); }
+
+std::vector<std::string> Sandbox::list(const std::string& folder) const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path(root_) / folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void Sandbox::write_settings(const std::vector<std::string>& values) {
+  static const char* const keys[] = {"@拡張子(無変換の場合は｢NOCHANGE｣)", "@ヘッターパス", "@フッターパス",
+                                     "@変換パス", "@出力フォルダ"};
+  std::string text = "設定ファイル\n";
+  for (std::size_t k = 0; k < values.size() && k < 5; ++k) {
+    text += std::string(keys[k]) + "\n" + values[k] + "\n";
+  }
+  write_settings_text(text);
+}
+
+void Sandbox::write_settings_text(std::string_view utf8_text) {
+  write("prog/設定/基本設定.ini", dos(utf8_text));
+}
+
+std::string Sandbox::rules_file(const std::vector<std::pair<std::string, std::string>>& rules) {
+  std::string text;
+  for (const auto& [pattern, replacement] : rules) {
+    text += "@BEFORE\r\n" + pattern + "\r\n@AFTER\r\n" + replacement + "\r\n@END\r\n";
+  }
+  return text;
+}
+
+std::string Sandbox::shown(const std::string& path) const {
+  std::string full = root_ + "/" + path;
+  if (!under_wine()) {
+    return full;
+  }
+  std::replace(full.begin(), full.end(), '/', '\\');
+  return "Z:" + full;
+}
+
+std::string Sandbox::argument(const std::string& path) const { return shown(path); }
+
+RunResult Sandbox::run(const std::vector<std::string>& inputs) const {
+  std::vector<std::string> words;
+  if (under_wine()) {
+    words.push_back(wine_);
+  }
+  words.push_back(root_ + "/prog/" + program_name());
+  for (const std::string& input : inputs) {
+    words.push_back(argument(input));
+  }
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+
+  int out_pipe[2];
+  int err_pipe[2];
+  RunResult result;
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return result;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    if (chdir((root_ + "/data").c_str()) != 0) {
+      _exit(126);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  std::string errors;
+  drain(out_pipe[0], err_pipe[0], result.output, errors);
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (under_wine()) {
+    errors = utf8(errors);
+    errors.erase(std::remove(errors.begin(), errors.end(), '\r'), errors.end());
+  }
+  result.errors = errors;
+  return result;
+}
+
+}  // namespace henkan::e2e

@@ -1,0 +1,63 @@
+// Runs the real program in a folder of its own: a program folder with the
+// settings folder beside the program, and a data folder with the inputs.
+// The program is the native one, or the Windows one under Wine when
+// HENKAN_WINE names Wine; the same cases serve both.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace henkan::e2e {
+
+// Text of the tests is UTF-8; files and Windows messages are Shift-JIS.
+std::string sjis(std::string_view utf8);
+std::string utf8(std::string_view sjis);
+
+// LF as CR LF, then Shift-JIS: how a Japanese text file looks on disk.
+std::string dos(std::string_view utf8_text);
+
+struct RunResult {
+  int status = -1;
+  std::string output;  // standard output
+  std::string errors;  // standard error, as UTF-8 with LF line ends
+};
+
+class Sandbox : public testing::Test {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Paths relative to the sandbox, with '/'.
+  void write(const std::string& path, std::string_view bytes);
+  std::string read(const std::string& path) const;
+  bool exists(const std::string& path) const;
+  void make_folder(const std::string& path);
+  std::vector<std::string> list(const std::string& folder) const;
+
+  // The settings file under prog/, with its five values (UTF-8, '\' as the
+  // separator) in key order.
+  void write_settings(const std::vector<std::string>& values);
+  void write_settings_text(std::string_view utf8_text);
+
+  // A rules file from pattern/replacement pairs.
+  static std::string rules_file(const std::vector<std::pair<std::string, std::string>>& rules);
+
+  // Runs the program with these sandbox paths as arguments.
+  RunResult run(const std::vector<std::string>& inputs) const;
+
+  // A sandbox path as the program shows it in messages.
+  std::string shown(const std::string& path) const;
+  // A sandbox path as an argument to the program.
+  std::string argument(const std::string& path) const;
+
+  bool under_wine() const { return !wine_.empty(); }
+  std::string program_name() const { return under_wine() ? "henkan.exe" : "henkan"; }
+
+  std::string root_;
+  std::string wine_;
+};
+
+}  // namespace henkan::e2e
