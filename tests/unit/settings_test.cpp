@@ -2,28 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
+
+#include "memory_text.h"
 
 namespace henkan {
 namespace {
 
 using namespace std::string_literals;
-
-class StringSource final : public ByteSource {
- public:
-  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  Result<std::size_t> read(char* buffer, std::size_t size) override {
-    std::size_t n = std::min(size, bytes_.size() - pos_);
-    std::memcpy(buffer, bytes_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t pos_ = 0;
-};
 
 const std::string ext = std::string(setting_keys[0]);
 const std::string head = std::string(setting_keys[1]);

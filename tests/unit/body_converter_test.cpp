@@ -1,0 +1,97 @@
+#include "assembly/body_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace henkan {
+namespace {
+
+using namespace std::string_literals;
+
+std::string converted(const std::vector<Rule>& rules, const std::string& lines) {
+  BodyConverter converter(rules);
+  return std::string(converter.convert(lines));
+}
+
+struct Case {
+  std::vector<Rule> rules;
+  std::string lines;
+  std::string result;
+};
+
+TEST(BodyConverter, AppliesRulesInOrderLeftToRightWithoutOverlap) {
+  const std::vector<Case> cases = {
+      {{{"cat", "dog"}, {"dog", "bird"}}, "cat dog\n", "bird bird\n"},
+      {{{"a", "aa"}}, "banana\n", "baanaanaa\n"},
+      {{{"aa", "X"}}, "aaa\n", "Xa\n"},
+      {{{"\\n", "[br]"}}, "one\n", "one[br]\n"},
+      {{{"\\n", "[br]"}}, "last line without line end", "last line without line end\n"},
+      {{{"x", "y"}, {"\\n", ";"}, {"y", "z"}}, "xx\n", "zz;\n"},
+      {{{"\\n", ";"}}, "a\\nb\n", "a;b;\n"},
+      {{}, "any line\n", "any line\n"},
+      {{{"ab", ""}}, "xabyab\n", "xy\n"},
+      {{{"ab", "X"}}, "abcab\n", "XcX\n"},
+      {{{"ABC", "x"}}, "abc\n", "abc\n"},
+      // two newline rules: the first one's replacement goes before line ends
+      {{{"\\n", "1"}, {"\\N", "2"}}, "a\\nb\\Nc\n", "a1b2c1\n"},
+      // whole lines of several at once, and a NUL as text
+      {{{"\\n", "<br>"}, {"&", "&amp;"}}, "a&b\nc\0d\n\n"s, "a&amp;b<br>\nc\0d<br>\n<br>\n"s},
+      {{{"\0"s, "NUL"}}, "a\0b\n"s, "aNULb\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(converted(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
+  }
+}
+
+TEST(BodyConverter, MatchesOnlyAtShiftJisCharacterBoundaries) {
+  const std::vector<Case> cases = {
+      // 5C as the second byte of ソ (83 5C) and 表 (95 5C) is not a backslash
+      {{{"\x5C", "\x2F"}}, "\x83\x5C\x95\x5C\x5C\n", "\x83\x5C\x95\x5C\x2F\n"},
+      // A inside ア (83 41), [ inside ー (81 5B)
+      {{{"A", "B"}}, "\x83\x41" "A\n", "\x83\x41" "B\n"},
+      {{{"[", "("}}, "\x81\x5B[\n", "\x81\x5B(\n"},
+      // a double-byte pattern at a boundary matches, one across two characters does not
+      {{{"\x83\x41", "a"}}, "\x83\x41\x83\x41\n", "aa\n"},
+      {{{"\x41\x83", "?"}}, "\x83\x41\x83\x42\n", "\x83\x41\x83\x42\n"},
+      // after a run of bytes that are first bytes, 81 81 81 41 is (81 81)(81 41)
+      {{{"A", "B"}}, "\x81\x81\x81\x41\n", "\x81\x81\x81\x41\n"},
+      {{{"A", "B"}}, "\x81\x81\x41\n", "\x81\x81\x42\n"},
+      // a pattern ending in a lone first byte does not end inside a character
+      {{{"\x83", "Q"}}, "\x83\x41\x83\n", "\x83\x41Q\n"},
+      // a replacement ending in a first byte makes a character with the next byte
+      {{{"X", "\x83"}}, "XX\n", "\x83X\n"},
+      {{{" ", "\x83"}, {"A", "B"}}, " A\n", "\x83\x41\n"},
+      // a replacement can complete a first byte left alone before it
+      {{{" ", "A"}, {"A", "B"}}, "\x83 \n", "\x83\x41\n"},
+      // the line end always starts a new character
+      {{{"A", "B"}}, "\x83\nA\n", "\x83\nB\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(converted(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
+  }
+}
+
+TEST(BodyConverter, HandlesLinesOfAnyLength) {
+  // A pattern across byte 1023, and a newline rule on a line longer than that.
+  std::string line = std::string(1022, 'x') + "ab" + std::string(5000, 'y') + "\n";
+  std::string expected = std::string(1022, 'x') + "Z" + std::string(5000, 'y') + "<br>\n";
+  EXPECT_EQ(converted({{"ab", "Z"}, {"\\n", "<br>"}}, line), expected);
+
+  std::string doubled;
+  for (int i = 0; i < 100000; ++i) {
+    doubled += "bc";
+  }
+  EXPECT_EQ(converted({{"a", "bc"}}, std::string(100000, 'a') + "\n"), doubled + "\n");
+}
+
+TEST(BodyConverter, ConvertsBlockAfterBlockWithTheSameRules) {
+  BodyConverter converter({{"&", "&amp;"}, {"\\n", "<br>"}});
+  EXPECT_EQ(converter.convert("a&\n"), "a&amp;<br>\n");
+  EXPECT_EQ(converter.convert("plain\n"), "plain<br>\n");
+  EXPECT_EQ(converter.convert("&&"), "&amp;&amp;\n");
+}
+
+}  // namespace
+}  // namespace henkan
