@@ -5,6 +5,8 @@
 set -eu
 case "${1:-}" in
   start)
+    : "${WINEPREFIX:?must name the prefix}"
+    mkdir -p "$WINEPREFIX"
     wineserver --kill 2>/dev/null || true
     # The server outlives this script: it must not hold the test's output open.
     wineserver --persistent </dev/null >/dev/null 2>&1
