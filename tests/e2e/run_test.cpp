@@ -1,7 +1,11 @@
 // Whole runs of the program: the files it writes, byte for byte, and what
 // it says when it refuses or skips something.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -204,6 +208,20 @@ TEST_F(Run, SplitsFoldersAtCharacterBoundaries) {
   EXPECT_EQ(read("data/能/out/表.html"), page("hyo<br>\n"));
 }
 
+TEST_F(Run, HandlesPathsLongerThanTheSystemsShortLimit) {
+  std::string folder = "data";
+  for (int i = 0; i < 30; ++i) {
+    folder += "/長いフォルダの名前" + std::to_string(i);  // 11 or 12 characters a level
+  }
+  make_folder(folder);
+  write(folder + "/a.txt", dos("deep\n"));
+
+  RunResult result = run({folder + "/a.txt"});
+
+  expect_success(result);
+  EXPECT_EQ(read(folder + "/out/a.html"), page("deep<br>\n"));
+}
+
 TEST_F(Run, ReportsAnArgumentWithoutAShiftJisForm) {
   if (under_wine()) {
     GTEST_SKIP() << "the name is shown as the system gives it, which differs under Wine";
@@ -216,6 +234,43 @@ TEST_F(Run, ReportsAnArgumentWithoutAShiftJisForm) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.errors, "henkan: skipping " + shown("data/😀.txt") + ": its name cannot be converted to Shift-JIS\n");
   EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
+}
+
+}  // namespace
+}  // namespace henkan::e2e
+
+namespace henkan::e2e {
+namespace {
+
+// The bundled sample settings and inputs, as a user unpacks them, give the
+// pages checked in beside this test.
+TEST_F(Sandbox, ConvertsTheBundledSamples) {
+  const std::filesystem::path source = std::getenv("HENKAN_SOURCE_DIR");
+  std::filesystem::copy(source / "設定", std::filesystem::path(root_) / "prog" / "設定");
+  std::vector<std::string> inputs;
+  for (const auto& entry : std::filesystem::directory_iterator(source / "samples")) {
+    std::filesystem::copy(entry.path(), std::filesystem::path(root_) / "data" / entry.path().filename());
+    inputs.push_back("data/" + entry.path().filename().string());
+  }
+  std::sort(inputs.begin(), inputs.end());
+
+  RunResult result = run(inputs);
+
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "");
+  const std::filesystem::path expected = source / "tests" / "e2e" / "expected";
+  std::vector<std::string> pages;
+  for (const auto& entry : std::filesystem::directory_iterator(expected)) {
+    pages.push_back(entry.path().filename().string());
+  }
+  std::sort(pages.begin(), pages.end());
+  ASSERT_EQ(list("data/出力"), pages);
+  for (const std::string& page : pages) {
+    std::ifstream file(expected / page, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    EXPECT_EQ(read("data/出力/" + page), bytes.str()) << page;
+  }
 }
 
 }  // namespace
