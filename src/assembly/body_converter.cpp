@@ -1,27 +1,52 @@
 #include "assembly/body_converter.h"
 
+#include <algorithm>
+
 #include "run/sjis.h"
 
 namespace henkan {
 
+namespace {
+
+bool is_second_byte_at(std::string_view text, std::size_t pos) {
+  return pos < text.size() && sjis::is_second_byte(static_cast<unsigned char>(text[pos]));
+}
+
+std::vector<std::string_view> patterns_of(const std::vector<Rule>& rules) {
+  std::vector<std::string_view> patterns;
+  patterns.reserve(rules.size());
+  for (const Rule& rule : rules) {
+    patterns.push_back(rule.pattern);
+  }
+  return patterns;
+}
+
+std::size_t start_of_line(std::string_view text, std::size_t floor, std::size_t pos) {
+  while (pos > floor && text[pos - 1] != '\n') {
+    --pos;
+  }
+  return pos;
+}
+
+std::size_t end_of_line(std::string_view text, std::size_t pos) {
+  std::size_t lf = text.find('\n', pos);
+  return lf == std::string_view::npos ? text.size() : lf + 1;
+}
+
+}  // namespace
+
 bool is_newline_rule(const Rule& rule) { return rule.pattern == "\\n" || rule.pattern == "\\N"; }
 
-BodyConverter::BodyConverter(const std::vector<Rule>& rules) {
+BodyConverter::BodyConverter(const std::vector<Rule>& rules) : index_(patterns_of(rules)) {
   rules_.reserve(rules.size());
   for (const Rule& rule : rules) {
     rules_.push_back({rule.pattern, rule.replacement, sjis::pending_after(rule.pattern, false),
                       {sjis::pending_after(rule.replacement, false), sjis::pending_after(rule.replacement, true)}});
-    if (is_newline_rule(rule) && !newline_replacement_) {
-      newline_replacement_ = rule.replacement;
+    if (is_newline_rule(rule) && !line_end_) {
+      line_end_ = rule.replacement + "\r\n";
     }
   }
 }
-
-namespace {
-bool is_second_byte_at(std::string_view text, std::size_t pos) {
-  return pos < text.size() && sjis::is_second_byte(static_cast<unsigned char>(text[pos]));
-}
-}  // namespace
 
 // Finds each occurrence left to right and resumes after it, so matches never
 // overlap and a replacement is never searched again by its own rule.
@@ -55,6 +80,7 @@ bool BodyConverter::apply(const CompiledRule& rule, std::string_view text, std::
       matched = true;
     }
     out.append(text.data() + copied, at - copied);
+    landings_.push_back({out.size(), rule.replacement.size()});
     out.append(rule.replacement);
     copied = end;
     search = end;
@@ -67,39 +93,108 @@ bool BodyConverter::apply(const CompiledRule& rule, std::string_view text, std::
   return matched;
 }
 
-void BodyConverter::add_newline_replacement(std::string_view text, std::string& out) const {
-  out.clear();
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t lf = text.find('\n', start);
-    if (lf == std::string_view::npos) {
-      break;
+void BodyConverter::add_candidates_at(std::string_view text, std::size_t pos, std::uint32_t after) {
+  index_.for_each_at(text, pos, [&](std::uint32_t rule) {
+    if (rule > after || after == UINT32_MAX) {
+      auto place = std::lower_bound(candidates_.begin(), candidates_.end(), rule);
+      if (place == candidates_.end() || *place != rule) {
+        candidates_.insert(place, rule);
+      }
     }
-    out.append(text.data() + start, lf - start);
-    out.append(*newline_replacement_);
-    out += '\n';
-    start = lf + 1;
-  }
-  if (start < text.size()) {
-    out.append(text.data() + start, text.size() - start);
-    out += '\n';
+  });
+}
+
+// A later rule can only match anew where its pattern overlaps a
+// replacement (or the seam of a deletion), so only those places are read.
+void BodyConverter::add_candidates_where_landed(std::string_view text, std::uint32_t rule) {
+  const std::size_t reach = index_.longest() - 1;
+  std::size_t scanned = 0;
+  for (const Landing& landing : landings_) {
+    std::size_t from = std::max(scanned, landing.at > reach ? landing.at - reach : 0);
+    std::size_t to = std::min(text.size(), landing.at + landing.length + reach);
+    for (std::size_t pos = index_.next_candidate(text, from, to); pos != PatternIndex::none;
+         pos = index_.next_candidate(text, pos + 1, to)) {
+      add_candidates_at(text, pos, rule);
+    }
+    scanned = std::max(scanned, to);
   }
 }
 
-std::string_view BodyConverter::convert(std::string_view lines) {
-  std::string_view text = lines;
-  for (const CompiledRule& rule : rules_) {
-    if (apply(rule, text, next_)) {
-      current_.swap(next_);
-      text = current_;
+bool BodyConverter::convert_line(std::string_view line, std::string_view& converted) {
+  std::string_view text = line;
+  std::size_t current = 0;
+  bool changed = false;
+  for (std::size_t k = 0; k < candidates_.size(); ++k) {
+    std::uint32_t rule = candidates_[k];
+    std::string& out = line_buffers_[changed ? 1 - current : 0];
+    landings_.clear();
+    if (!apply(rules_[rule], text, out)) {
+      continue;
     }
+    current = changed ? 1 - current : 0;
+    changed = true;
+    text = line_buffers_[current];
+    add_candidates_where_landed(text, rule);
   }
-  if (newline_replacement_) {
-    add_newline_replacement(text, next_);
-    current_.swap(next_);
-    text = current_;
+  converted = text;
+  return changed;
+}
+
+std::string_view BodyConverter::apply_rules(std::string_view lines) {
+  if (index_.empty()) {
+    return lines;
   }
-  return text;
+  bool changed = false;
+  std::size_t copied = 0;
+  std::size_t floor = 0;  // the start of the line that `pos` is in, or before it
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t hit = index_.next_candidate(lines, pos, lines.size());
+    if (hit == PatternIndex::none) {
+      break;
+    }
+    candidates_.clear();
+    add_candidates_at(lines, hit, UINT32_MAX);
+    if (candidates_.empty()) {
+      pos = hit + 1;
+      continue;
+    }
+    std::size_t line_start = start_of_line(lines, floor, hit);
+    std::size_t line_end = end_of_line(lines, hit);
+    for (std::size_t at = index_.next_candidate(lines, hit + 1, line_end); at != PatternIndex::none;
+         at = index_.next_candidate(lines, at + 1, line_end)) {
+      add_candidates_at(lines, at, UINT32_MAX);
+    }
+    std::string_view converted;
+    if (convert_line(lines.substr(line_start, line_end - line_start), converted)) {
+      if (!changed) {
+        lines_out_.clear();
+        changed = true;
+      }
+      lines_out_.append(lines.data() + copied, line_start - copied);
+      lines_out_.append(converted);
+      copied = line_end;
+    }
+    pos = floor = line_end;
+  }
+  if (!changed) {
+    return lines;
+  }
+  lines_out_.append(lines.data() + copied, lines.size() - copied);
+  return lines_out_;
+}
+
+void BodyConverter::write(std::string_view lines, TextWriter& writer) {
+  std::string_view text = apply_rules(lines);
+  if (!line_end_) {
+    writer.write(text);
+    return;
+  }
+  writer.write_lines(text, *line_end_);
+  // The rules never add or take a line end, but may empty the last line.
+  if (!lines.empty() && lines.back() != '\n') {
+    writer.write("\n");
+  }
 }
 
 }  // namespace henkan

@@ -1,14 +1,24 @@
 // Rewrites text with the rules: literal patterns, applied one rule after the
 // other, each matching only at Shift-JIS character boundaries.
+//
+// Most lines hold no pattern at all, and most rules occur in few lines, so
+// the converter never runs every rule over every line: one pass over the
+// text finds the lines where some pattern occurs and which rules those are,
+// and only those rules run, in order, on only those lines. A replacement
+// can make text that a later rule matches, so the places where
+// replacements landed are looked at again for the later rules.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "assembly/pattern_index.h"
 #include "assembly/rules.h"
+#include "run/text_io.h"
 
 namespace henkan {
 
@@ -18,28 +28,47 @@ bool is_newline_rule(const Rule& rule);
 
 class BodyConverter {
  public:
+  // The rules must have non-empty patterns.
   explicit BodyConverter(const std::vector<Rule>& rules);
 
-  // Converts whole lines: `lines` ends with LF unless it is the last line
-  // of a text that has none. The result stays valid until the next call.
-  std::string_view convert(std::string_view lines);
+  // Rewrites whole lines by the rules: `lines` ends with LF unless it is the
+  // last line of a text that has none. The result stays valid until the
+  // next call and may be `lines` itself.
+  std::string_view apply_rules(std::string_view lines);
+
+  // Rewrites `lines` and writes them, with the first newline rule's
+  // replacement before every line end; a last line without LF gets one.
+  void write(std::string_view lines, TextWriter& writer);
 
  private:
   struct CompiledRule {
     std::string_view pattern;
     std::string_view replacement;
-    bool pattern_ends_pending;  // read from a boundary
+    bool pattern_ends_pending;                     // read from a boundary
     std::array<bool, 2> replacement_ends_pending;  // read from a boundary, or pending
   };
 
+  // Where a replacement landed in the rewritten text.
+  struct Landing {
+    std::size_t at;
+    std::size_t length;
+  };
+
   // Applies one rule to `text` into `out`; false when nothing matched.
-  static bool apply(const CompiledRule& rule, std::string_view text, std::string& out);
-  void add_newline_replacement(std::string_view text, std::string& out) const;
+  bool apply(const CompiledRule& rule, std::string_view text, std::string& out);
+  // Runs the candidate rules on one line; false when nothing changed.
+  bool convert_line(std::string_view line, std::string_view& converted);
+  void add_candidates_at(std::string_view text, std::size_t pos, std::uint32_t after);
+  void add_candidates_where_landed(std::string_view text, std::uint32_t rule);
 
   std::vector<CompiledRule> rules_;
-  std::optional<std::string_view> newline_replacement_;
-  std::string current_;
-  std::string next_;
+  PatternIndex index_;
+  std::optional<std::string> line_end_;  // the newline replacement and CR LF
+
+  std::vector<std::uint32_t> candidates_;  // rule numbers, ascending
+  std::vector<Landing> landings_;
+  std::string lines_out_;
+  std::array<std::string, 2> line_buffers_;
 };
 
 }  // namespace henkan

@@ -34,7 +34,7 @@ std::optional<Failure> convert_input(const RunState& state, const Input& input, 
     if (!*more) {
       break;
     }
-    writer.write(converter.convert(lines));
+    converter.write(lines, writer);
   }
   writer.write("\n");
   Status written = finish_writing(writer, *output);

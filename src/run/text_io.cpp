@@ -141,7 +141,7 @@ void TextWriter::append(const char* data, std::size_t size) {
   }
 }
 
-void TextWriter::write(std::string_view text) {
+void TextWriter::write_lines(std::string_view text, std::string_view line_end) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
@@ -151,7 +151,7 @@ void TextWriter::write(std::string_view text) {
       return;
     }
     append(p, static_cast<std::size_t>(lf - p));
-    append("\r\n", 2);
+    append(line_end.data(), line_end.size());
     p = lf + 1;
   }
 }

@@ -59,7 +59,10 @@ class TextWriter {
   explicit TextWriter(ByteSink& sink, std::size_t buffer_size = text_buffer_size);
 
   // Buffers `text`, every LF as CR LF. A failure is kept for flush().
-  void write(std::string_view text);
+  void write(std::string_view text) { write_lines(text, "\r\n"); }
+
+  // Buffers `text` with every LF written as `line_end`.
+  void write_lines(std::string_view text, std::string_view line_end);
 
   // Writes out what is buffered; reports the first failure of any write.
   Status flush();

@@ -2,17 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "memory_text.h"
+#include "run/sjis.h"
 
 namespace henkan {
 namespace {
 
 using namespace std::string_literals;
 
+// Converts and writes `lines`; line ends shown as LF again.
+std::string written(BodyConverter& converter, const std::string& lines) {
+  StringSink sink;
+  TextWriter writer(sink);
+  converter.write(lines, writer);
+  EXPECT_TRUE(writer.flush().ok());
+  std::string text;
+  for (std::size_t i = 0; i < sink.bytes.size(); ++i) {
+    if (sink.bytes.compare(i, 2, "\r\n") != 0) {
+      text += sink.bytes[i];
+    }
+  }
+  return text;
+}
+
 std::string converted(const std::vector<Rule>& rules, const std::string& lines) {
   BodyConverter converter(rules);
-  return std::string(converter.convert(lines));
+  return written(converter, lines);
 }
 
 struct Case {
@@ -33,6 +53,7 @@ TEST(BodyConverter, AppliesRulesInOrderLeftToRightWithoutOverlap) {
       {{}, "any line\n", "any line\n"},
       {{{"ab", ""}}, "xabyab\n", "xy\n"},
       {{{"ab", "X"}}, "abcab\n", "XcX\n"},
+      {{{"a", ""}, {"\\n", "<br>"}}, "a", "\n"},
       {{{"ABC", "x"}}, "abc\n", "abc\n"},
       // two newline rules: the first one's replacement goes before line ends
       {{{"\\n", "1"}, {"\\N", "2"}}, "a\\nb\\Nc\n", "a1b2c1\n"},
@@ -88,9 +109,101 @@ TEST(BodyConverter, HandlesLinesOfAnyLength) {
 
 TEST(BodyConverter, ConvertsBlockAfterBlockWithTheSameRules) {
   BodyConverter converter({{"&", "&amp;"}, {"\\n", "<br>"}});
-  EXPECT_EQ(converter.convert("a&\n"), "a&amp;<br>\n");
-  EXPECT_EQ(converter.convert("plain\n"), "plain<br>\n");
-  EXPECT_EQ(converter.convert("&&"), "&amp;&amp;\n");
+  EXPECT_EQ(written(converter, "a&\n"), "a&amp;<br>\n");
+  EXPECT_EQ(written(converter, "plain\n"), "plain<br>\n");
+  EXPECT_EQ(written(converter, "&&"), "&amp;&amp;\n");
+}
+
+}  // namespace
+}  // namespace henkan
+
+namespace henkan {
+namespace {
+
+// The rules in their plainest reading: every rule over every line, each
+// occurrence's boundaries found by reading the line from its start.
+std::string reference(const std::vector<Rule>& rules, std::string_view text) {
+  const Rule* newline_rule = nullptr;
+  for (const Rule& rule : rules) {
+    if (is_newline_rule(rule) && !newline_rule) {
+      newline_rule = &rule;
+    }
+  }
+  std::string result;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t lf = text.find('\n', start);
+    std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+    std::string line(text.substr(start, end - start));
+    start = end;
+    for (const Rule& rule : rules) {
+      std::size_t pos = 0;
+      for (;;) {
+        std::size_t at = line.find(rule.pattern, pos);
+        while (at != std::string::npos &&
+               !(sjis::is_boundary(line, at) && sjis::is_boundary(line, at + rule.pattern.size()))) {
+          at = line.find(rule.pattern, at + 1);
+        }
+        if (at == std::string::npos) {
+          break;
+        }
+        line.replace(at, rule.pattern.size(), rule.replacement);
+        pos = at + rule.replacement.size();
+      }
+    }
+    if (newline_rule) {
+      if (!line.empty() && line.back() == '\n') {
+        line.insert(line.size() - 1, newline_rule->replacement);
+      } else {
+        line += '\n';
+      }
+    }
+    result += line;
+  }
+  return result;
+}
+
+std::string random_text(std::mt19937& random, const std::string& alphabet, std::size_t min, std::size_t max) {
+  std::string text(std::uniform_int_distribution<std::size_t>(min, max)(random), '\0');
+  for (char& c : text) {
+    c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+  }
+  return text;
+}
+
+struct Mix {
+  std::string alphabet;  // of patterns and replacements; the text also has LF
+  int most_rules;
+  std::size_t longest_pattern;
+};
+
+TEST(BodyConverter, AgreesWithThePlainReadingOfTheRules) {
+  const Mix mixes[] = {
+      // few bytes, many matches: replacements making and breaking
+      // characters, and text for later rules
+      {"ab\\nN\x83\x5C\x41\x81\x40 ", 6, 3},
+      // many rules, as in a real rules file
+      {"abcdefgh\x82\x83\x88\x89\x40\x41\xA0\xCC\x5C", 300, 6},
+  };
+  std::mt19937 random(20261213);
+  for (const Mix& mix : mixes) {
+    for (int round = 0; round < 400; ++round) {
+      std::vector<Rule> rules;
+      int count = std::uniform_int_distribution<int>(1, mix.most_rules)(random);
+      for (int r = 0; r < count; ++r) {
+        std::string pattern = random() % 8 == 0 ? "\\n" : random_text(random, mix.alphabet, 1, mix.longest_pattern);
+        rules.push_back({pattern, random_text(random, mix.alphabet, 0, 4)});
+      }
+      std::string text = random_text(random, mix.alphabet + "\n\n", 0, 400);
+      EXPECT_EQ(converted(rules, text), reference(rules, text)) << "text " << testing::PrintToString(text);
+      if (HasFailure()) {
+        for (const Rule& rule : rules) {
+          std::cerr << testing::PrintToString(rule.pattern) << " -> " << testing::PrintToString(rule.replacement) << "\n";
+        }
+        return;
+      }
+    }
+  }
 }
 
 }  // namespace

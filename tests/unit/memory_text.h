@@ -1,4 +1,4 @@
-// A text reader over bytes in memory, for testing readers without a disk.
+// Text readers and writers over bytes in memory, for tests without a disk.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +22,15 @@ class StringSource final : public ByteSource {
  private:
   std::string bytes_;
   std::size_t pos_ = 0;
+};
+
+class StringSink final : public ByteSink {
+ public:
+  Status write(const char* data, std::size_t size) override {
+    bytes.append(data, size);
+    return {};
+  }
+  std::string bytes;
 };
 
 }  // namespace henkan
