@@ -21,6 +21,10 @@ std::vector<std::string_view> patterns_of(const std::vector<Rule>& rules) {
   return patterns;
 }
 
+unsigned pair_at(std::string_view text, std::size_t pos) {
+  return static_cast<unsigned>(static_cast<unsigned char>(text[pos])) << 8 | static_cast<unsigned char>(text[pos + 1]);
+}
+
 std::size_t start_of_line(std::string_view text, std::size_t floor, std::size_t pos) {
   while (pos > floor && text[pos - 1] != '\n') {
     --pos;
@@ -45,6 +49,38 @@ BodyConverter::BodyConverter(const std::vector<Rule>& rules) : index_(patterns_o
     if (is_newline_rule(rule) && !line_end_) {
       line_end_ = rule.replacement + "\r\n";
     }
+  }
+
+  pair_start_.assign(65537, 0);
+  for (const Rule& rule : rules) {
+    for (std::size_t k = 0; k + 1 < rule.pattern.size(); ++k) {
+      ++pair_start_[pair_at(rule.pattern, k) + 1];
+    }
+  }
+  for (std::size_t p = 0; p < 65536; ++p) {
+    pair_start_[p + 1] += pair_start_[p];
+  }
+  pairs_.resize(pair_start_.back());
+  std::vector<std::uint32_t> next(pair_start_.begin(), pair_start_.end() - 1);
+  for (std::uint32_t r = 0; r < rules.size(); ++r) {
+    for (std::size_t k = 0; k + 1 < rules[r].pattern.size(); ++k) {
+      pairs_[next[pair_at(rules[r].pattern, k)]++] = {r, static_cast<std::uint32_t>(k)};
+    }
+  }
+
+  inside_replacement_.resize(rules.size());
+  for (std::uint32_t r = 0; r < rules.size(); ++r) {
+    std::string_view replacement = rules[r].replacement;
+    std::vector<std::uint32_t>& inside = inside_replacement_[r];
+    for (std::size_t pos = 0; pos < replacement.size(); ++pos) {
+      index_.for_each_at(replacement, pos, [&](std::uint32_t later) {
+        if (later > r) {
+          inside.push_back(later);
+        }
+      });
+    }
+    std::sort(inside.begin(), inside.end());
+    inside.erase(std::unique(inside.begin(), inside.end()), inside.end());
   }
 }
 
@@ -93,30 +129,47 @@ bool BodyConverter::apply(const CompiledRule& rule, std::string_view text, std::
   return matched;
 }
 
-void BodyConverter::add_candidates_at(std::string_view text, std::size_t pos, std::uint32_t after) {
-  index_.for_each_at(text, pos, [&](std::uint32_t rule) {
-    if (rule > after || after == UINT32_MAX) {
-      auto place = std::lower_bound(candidates_.begin(), candidates_.end(), rule);
-      if (place == candidates_.end() || *place != rule) {
-        candidates_.insert(place, rule);
-      }
-    }
-  });
+void BodyConverter::add_candidate(std::uint32_t rule) {
+  auto place = std::lower_bound(candidates_.begin(), candidates_.end(), rule);
+  if (place == candidates_.end() || *place != rule) {
+    candidates_.insert(place, rule);
+  }
 }
 
-// A later rule can only match anew where its pattern overlaps a
-// replacement (or the seam of a deletion), so only those places are read.
+void BodyConverter::add_candidates_at(std::string_view text, std::size_t pos) {
+  index_.for_each_at(text, pos, [&](std::uint32_t rule) { add_candidate(rule); });
+}
+
+// A later pattern that occurs anew after a replacement lies inside the
+// replacement, or holds the two bytes that meet at one of its edges. (An
+// occurrence elsewhere was there before and is a candidate already.)
 void BodyConverter::add_candidates_where_landed(std::string_view text, std::uint32_t rule) {
-  const std::size_t reach = index_.longest() - 1;
-  std::size_t scanned = 0;
+  for (std::uint32_t later : inside_replacement_[rule]) {
+    add_candidate(later);
+  }
   for (const Landing& landing : landings_) {
-    std::size_t from = std::max(scanned, landing.at > reach ? landing.at - reach : 0);
-    std::size_t to = std::min(text.size(), landing.at + landing.length + reach);
-    for (std::size_t pos = index_.next_candidate(text, from, to); pos != PatternIndex::none;
-         pos = index_.next_candidate(text, pos + 1, to)) {
-      add_candidates_at(text, pos, rule);
+    add_candidates_across(text, landing.at, rule);
+    if (landing.length > 0) {
+      add_candidates_across(text, landing.at + landing.length, rule);
     }
-    scanned = std::max(scanned, to);
+  }
+}
+
+void BodyConverter::add_candidates_across(std::string_view text, std::size_t seam, std::uint32_t rule) {
+  if (seam == 0 || seam >= text.size()) {
+    return;
+  }
+  unsigned pair = pair_at(text, seam - 1);
+  for (std::uint32_t k = pair_start_[pair]; k < pair_start_[pair + 1]; ++k) {
+    const PairInPattern& entry = pairs_[k];
+    if (entry.rule <= rule || seam - 1 < entry.offset) {
+      continue;
+    }
+    std::size_t start = seam - 1 - entry.offset;
+    std::string_view pattern = rules_[entry.rule].pattern;
+    if (text.compare(start, pattern.size(), pattern) == 0) {
+      add_candidate(entry.rule);
+    }
   }
 }
 
@@ -154,7 +207,7 @@ std::string_view BodyConverter::apply_rules(std::string_view lines) {
       break;
     }
     candidates_.clear();
-    add_candidates_at(lines, hit, UINT32_MAX);
+    add_candidates_at(lines, hit);
     if (candidates_.empty()) {
       pos = hit + 1;
       continue;
@@ -163,7 +216,7 @@ std::string_view BodyConverter::apply_rules(std::string_view lines) {
     std::size_t line_end = end_of_line(lines, hit);
     for (std::size_t at = index_.next_candidate(lines, hit + 1, line_end); at != PatternIndex::none;
          at = index_.next_candidate(lines, at + 1, line_end)) {
-      add_candidates_at(lines, at, UINT32_MAX);
+      add_candidates_at(lines, at);
     }
     std::string_view converted;
     if (convert_line(lines.substr(line_start, line_end - line_start), converted)) {

@@ -58,11 +58,28 @@ class BodyConverter {
   bool apply(const CompiledRule& rule, std::string_view text, std::string& out);
   // Runs the candidate rules on one line; false when nothing changed.
   bool convert_line(std::string_view line, std::string_view& converted);
-  void add_candidates_at(std::string_view text, std::size_t pos, std::uint32_t after);
+  void add_candidate(std::uint32_t rule);
+  void add_candidates_at(std::string_view text, std::size_t pos);
   void add_candidates_where_landed(std::string_view text, std::uint32_t rule);
+  void add_candidates_across(std::string_view text, std::size_t seam, std::uint32_t rule);
+
+  // Where one pattern occurs inside another text: the pattern's number, and
+  // where in it a pair of bytes stands.
+  struct PairInPattern {
+    std::uint32_t rule;
+    std::uint32_t offset;
+  };
 
   std::vector<CompiledRule> rules_;
   PatternIndex index_;
+  // Every pair of adjacent bytes in the patterns, grouped by pair: a new
+  // occurrence across the edge of a replacement holds the pair of bytes
+  // that meet there.
+  std::vector<std::uint32_t> pair_start_;
+  std::vector<PairInPattern> pairs_;
+  // For each rule, the later rules whose patterns occur inside its
+  // replacement.
+  std::vector<std::vector<std::uint32_t>> inside_replacement_;
   std::optional<std::string> line_end_;  // the newline replacement and CR LF
 
   std::vector<std::uint32_t> candidates_;  // rule numbers, ascending

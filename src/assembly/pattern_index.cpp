@@ -6,46 +6,60 @@ namespace henkan {
 
 namespace {
 
-// Lists `count` groups as ranges: starts[g] .. starts[g + 1] in `members`.
-void group(std::size_t count, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& keyed,
-           std::vector<std::uint32_t>& starts, std::vector<std::uint32_t>& members) {
+// Lays out values grouped by key: group g is members[starts[g] .. starts[g + 1]).
+template <class T>
+void group(std::size_t count, const std::vector<std::pair<std::uint32_t, T>>& keyed,
+           std::vector<std::uint32_t>& starts, std::vector<T>& members) {
   starts.assign(count + 1, 0);
-  for (const auto& [key, index] : keyed) {
-    ++starts[key + 1];
+  for (const auto& entry : keyed) {
+    ++starts[entry.first + 1];
   }
   for (std::size_t g = 0; g < count; ++g) {
     starts[g + 1] += starts[g];
   }
   members.resize(keyed.size());
   std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-  for (const auto& [key, index] : keyed) {
-    members[next[key]++] = index;
+  for (const auto& entry : keyed) {
+    members[next[entry.first]++] = entry.second;
   }
 }
 
 }  // namespace
 
-PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns) : patterns_(patterns) {
+PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns) : count_(patterns.size()) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> singles;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-  for (std::uint32_t i = 0; i < patterns_.size(); ++i) {
-    std::string_view pattern = patterns_[i];
+  std::vector<std::pair<std::uint32_t, Entry>> shorts;
+  std::vector<std::pair<std::uint32_t, Entry>> longs;
+  for (std::uint32_t i = 0; i < patterns.size(); ++i) {
+    std::string_view pattern = patterns[i];
     longest_ = std::max(longest_, pattern.size());
     auto first = static_cast<unsigned char>(pattern[0]);
     if (pattern.size() == 1) {
       singles.emplace_back(first, i);
       for (unsigned second = 0; second < 256; ++second) {
-        unsigned pair = first << 8 | second;
-        pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+        starts_[first << 8 | second] = true;
       }
+      continue;
+    }
+    unsigned pair = first << 8 | static_cast<unsigned char>(pattern[1]);
+    starts_[pair] = true;
+    Entry entry{i, static_cast<std::uint32_t>(pattern.size()), 0, 0, pattern.data()};
+    std::size_t head = std::min<std::size_t>(pattern.size(), 8);
+    std::memcpy(&entry.head, pattern.data(), head);
+    unsigned char mask[8] = {};
+    std::fill(mask, mask + head, 0xFF);  // byte order as the text is loaded
+    std::memcpy(&entry.mask, mask, 8);
+    if (pattern.size() < 4) {
+      shorts.emplace_back(pair, entry);
     } else {
-      unsigned pair = first << 8 | static_cast<unsigned char>(pattern[1]);
-      pairs.emplace_back(pair, i);
-      pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+      unsigned quad = quad_hash(reinterpret_cast<const unsigned char*>(pattern.data()));
+      long_filter_[quad >> 6] |= std::uint64_t{1} << (quad & 63);
+      longs.emplace_back(quad, entry);
     }
   }
-  group(256, singles, single_start_, single_);
-  group(65536, pairs, pair_start_, by_pair_);
+  group(256, singles, single_start_, singles_);
+  group(65536, shorts, short_start_, shorts_);
+  group(std::size_t{1} << quad_bits, longs, long_start_, longs_);
 }
 
 }  // namespace henkan

@@ -1,7 +1,9 @@
 // Finds where any of many literal patterns occurs, in one pass over the
-// text whatever the number of patterns: a table of the byte pairs that
-// patterns start with marks the places worth a closer look, and only the
-// patterns that start with that pair are compared there.
+// text whatever the number of patterns. A table of the byte pairs that
+// patterns start with marks the places worth a closer look; there a table
+// of the first four bytes of the longer patterns rules out most places
+// before any pattern is compared, and only the patterns that share those
+// bytes are compared.
 #pragma once
 
 #include <array>
@@ -20,7 +22,7 @@ class PatternIndex {
   // Patterns must not be empty.
   explicit PatternIndex(const std::vector<std::string_view>& patterns);
 
-  bool empty() const { return patterns_.empty(); }
+  bool empty() const { return count_ == 0; }
   std::size_t longest() const { return longest_; }
 
   // The first position in [from, to) where a pattern may start, or none.
@@ -32,12 +34,11 @@ class PatternIndex {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t last_pair = to < text.size() ? to : text.size() - 1;
     for (std::size_t i = from; i < last_pair; ++i) {
-      unsigned pair = static_cast<unsigned>(bytes[i]) << 8 | bytes[i + 1];
-      if (pairs_[pair >> 6] >> (pair & 63) & 1) {
+      if (starts_[static_cast<unsigned>(bytes[i]) << 8 | bytes[i + 1]]) {
         return i;
       }
     }
-    if (to == text.size() && from < to && single_start_[bytes[to - 1]] != single_start_[bytes[to - 1] + 1]) {
+    if (to == text.size() && !singles_of(bytes[to - 1]).empty()) {
       return to - 1;
     }
     return none;
@@ -46,34 +47,86 @@ class PatternIndex {
   // Calls found(i) for every pattern i that occurs at `pos`.
   template <class Found>
   void for_each_at(std::string_view text, std::size_t pos, Found found) const {
-    auto first = static_cast<unsigned char>(text[pos]);
-    for (std::uint32_t k = single_start_[first]; k < single_start_[first + 1]; ++k) {
-      found(single_[k]);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + pos;
+    const std::size_t room = text.size() - pos;
+    for (std::uint32_t i : singles_of(bytes[0])) {
+      found(i);
     }
-    if (pos + 1 >= text.size()) {
+    if (room < 2) {
       return;
     }
-    unsigned pair = static_cast<unsigned>(first) << 8 | static_cast<unsigned char>(text[pos + 1]);
-    std::size_t room = text.size() - pos;
-    for (std::uint32_t k = pair_start_[pair]; k < pair_start_[pair + 1]; ++k) {
-      std::uint32_t i = by_pair_[k];
-      std::string_view pattern = patterns_[i];
-      if (pattern.size() <= room && std::memcmp(pattern.data() + 2, text.data() + pos + 2, pattern.size() - 2) == 0) {
-        found(i);
+    unsigned pair = static_cast<unsigned>(bytes[0]) << 8 | bytes[1];
+    for (std::uint32_t k = short_start_[pair]; k < short_start_[pair + 1]; ++k) {
+      if (matches(shorts_[k], bytes, room)) {
+        found(shorts_[k].index);
+      }
+    }
+    if (room < 4) {
+      return;
+    }
+    unsigned quad = quad_hash(bytes);
+    if (!(long_filter_[quad >> 6] >> (quad & 63) & 1)) {
+      return;
+    }
+    for (std::uint32_t k = long_start_[quad]; k < long_start_[quad + 1]; ++k) {
+      if (matches(longs_[k], bytes, room)) {
+        found(longs_[k].index);
       }
     }
   }
 
  private:
-  std::vector<std::string_view> patterns_;
+  struct Entry {
+    std::uint32_t index;
+    std::uint32_t size;
+    std::uint64_t head;  // the first bytes, up to 8
+    std::uint64_t mask;  // which bytes of `head` count
+    const char* data;
+  };
+
+  static constexpr unsigned quad_bits = 16;
+  static unsigned quad_hash(const unsigned char* bytes) {
+    std::uint32_t value;
+    std::memcpy(&value, bytes, 4);
+    return static_cast<unsigned>((value * 2654435761u) >> (32 - quad_bits));
+  }
+
+  static bool matches(const Entry& entry, const unsigned char* bytes, std::size_t room) {
+    if (entry.size > room) {
+      return false;
+    }
+    if (room >= 8) {
+      std::uint64_t value;
+      std::memcpy(&value, bytes, 8);
+      if ((value & entry.mask) != entry.head) {
+        return false;
+      }
+      return entry.size <= 8 || std::memcmp(entry.data + 8, bytes + 8, entry.size - 8) == 0;
+    }
+    return std::memcmp(entry.data, bytes, entry.size) == 0;
+  }
+
+  struct Range {
+    const std::uint32_t* first;
+    const std::uint32_t* last;
+    const std::uint32_t* begin() const { return first; }
+    const std::uint32_t* end() const { return last; }
+    bool empty() const { return first == last; }
+  };
+  Range singles_of(unsigned char b) const {
+    return {singles_.data() + single_start_[b], singles_.data() + single_start_[b + 1]};
+  }
+
+  std::size_t count_ = 0;
   std::size_t longest_ = 0;
-  std::array<std::uint64_t, 1024> pairs_{};  // bit a << 8 | b: a pattern starts with a, b
-  // One-byte patterns by their byte, and longer ones by their first two
-  // bytes, each group a range of the list after it.
-  std::vector<std::uint32_t> single_start_;
-  std::vector<std::uint32_t> single_;
-  std::vector<std::uint32_t> pair_start_;
-  std::vector<std::uint32_t> by_pair_;
+  std::array<bool, 65536> starts_{};  // a pattern starts with this byte pair
+  std::vector<std::uint32_t> single_start_;  // one-byte patterns by their byte
+  std::vector<std::uint32_t> singles_;
+  std::vector<std::uint32_t> short_start_;  // two- and three-byte patterns by their first pair
+  std::vector<Entry> shorts_;
+  std::array<std::uint64_t, (1u << quad_bits) / 64> long_filter_{};
+  std::vector<std::uint32_t> long_start_;  // longer patterns by their first four bytes' hash
+  std::vector<Entry> longs_;
 };
 
 }  // namespace henkan
