@@ -49,6 +49,9 @@ BodyConverter::BodyConverter(const std::vector<Rule>& rules) : index_(patterns_o
     if (is_newline_rule(rule) && !line_end_) {
       line_end_ = rule.replacement + "\r\n";
     }
+    if (rule.pattern.find('\r') != std::string::npos || rule.replacement.find('\r') != std::string::npos) {
+      takes_crlf_ = false;
+    }
   }
 
   pair_start_.assign(65537, 0);
@@ -237,15 +240,23 @@ std::string_view BodyConverter::apply_rules(std::string_view lines) {
   return lines_out_;
 }
 
-void BodyConverter::write(std::string_view lines, TextWriter& writer) {
-  std::string_view text = apply_rules(lines);
+void BodyConverter::write(const Lines& lines, TextWriter& writer) {
+  std::string_view text = apply_rules(lines.text);
   if (!line_end_) {
-    writer.write(text);
+    if (lines.crlf) {
+      writer.write_raw(text);
+    } else {
+      writer.write(text);
+    }
     return;
   }
-  writer.write_lines(text, *line_end_);
+  if (lines.crlf) {
+    writer.write_crlf_lines(text, *line_end_);
+  } else {
+    writer.write_lines(text, *line_end_);
+  }
   // The rules never add or take a line end, but may empty the last line.
-  if (!lines.empty() && lines.back() != '\n') {
+  if (!lines.text.empty() && lines.text.back() != '\n') {
     writer.write("\n");
   }
 }

@@ -38,7 +38,12 @@ class BodyConverter {
 
   // Rewrites `lines` and writes them, with the first newline rule's
   // replacement before every line end; a last line without LF gets one.
-  void write(std::string_view lines, TextWriter& writer);
+  void write(std::string_view lines, TextWriter& writer) { write(Lines{lines, false}, writer); }
+  void write(const Lines& lines, TextWriter& writer);
+
+  // Whether lines may come with their CR LF line ends: no rule holds a CR,
+  // so none can tell the difference.
+  bool takes_crlf() const { return takes_crlf_; }
 
  private:
   struct CompiledRule {
@@ -81,6 +86,7 @@ class BodyConverter {
   // replacement.
   std::vector<std::vector<std::uint32_t>> inside_replacement_;
   std::optional<std::string> line_end_;  // the newline replacement and CR LF
+  bool takes_crlf_ = true;
 
   std::vector<std::uint32_t> candidates_;  // rule numbers, ascending
   std::vector<Landing> landings_;

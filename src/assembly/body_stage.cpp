@@ -24,9 +24,9 @@ std::optional<Failure> convert_input(const RunState& state, const Input& input, 
   FileSink sink(*output);
   TextWriter writer(sink);
   Status read;
-  std::string_view lines;
+  Lines lines;
   while (!writer.failed()) {
-    Result<bool> more = reader.next_lines(lines);
+    Result<bool> more = reader.next_lines(lines, converter.takes_crlf());
     if (!more.ok()) {
       read = more.error();
       break;

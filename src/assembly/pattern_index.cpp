@@ -57,6 +57,30 @@ PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns) : coun
       longs.emplace_back(quad, entry);
     }
   }
+  std::vector<unsigned> firsts;
+  std::vector<unsigned> pairs_in_use;
+  for (const auto& [first, index] : singles) {
+    firsts.push_back(first);
+  }
+  for (const auto& [pair, entry] : shorts) {
+    pairs_in_use.push_back(pair);
+  }
+  for (const auto& [quad, entry] : longs) {
+    pairs_in_use.push_back(static_cast<unsigned char>(entry.data[0]) << 8 | static_cast<unsigned char>(entry.data[1]));
+  }
+  for (std::vector<unsigned>* list : {&firsts, &pairs_in_use}) {
+    std::sort(list->begin(), list->end());
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+  }
+  few_starts_ = simd::available && firsts.size() + pairs_in_use.size() <= most_simd_starts;
+  for (unsigned first : firsts) {
+    simd_singles_.push_back(simd::Block::filled(static_cast<char>(first)));
+  }
+  for (unsigned pair : pairs_in_use) {
+    simd_pairs_.emplace_back(simd::Block::filled(static_cast<char>(pair >> 8)),
+                             simd::Block::filled(static_cast<char>(pair & 0xFF)));
+  }
+
   group(256, singles, single_start_, singles_);
   group(65536, shorts, short_start_, shorts_);
   group(std::size_t{1} << quad_bits, longs, long_start_, longs_);

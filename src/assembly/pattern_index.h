@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "run/simd.h"
+
 namespace henkan {
 
 class PatternIndex {
@@ -33,7 +35,16 @@ class PatternIndex {
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t last_pair = to < text.size() ? to : text.size() - 1;
-    for (std::size_t i = from; i < last_pair; ++i) {
+    std::size_t i = from;
+    if (few_starts_) {
+      // Each block needs the byte after it too.
+      for (; i + simd::width < text.size() && i + simd::width <= to; i += simd::width) {
+        if (unsigned found = starts_in_block(text.data() + i)) {
+          return i + static_cast<std::size_t>(simd::first(found));
+        }
+      }
+    }
+    for (; i < last_pair; ++i) {
       if (starts_[static_cast<unsigned>(bytes[i]) << 8 | bytes[i + 1]]) {
         return i;
       }
@@ -106,6 +117,20 @@ class PatternIndex {
     return std::memcmp(entry.data, bytes, entry.size) == 0;
   }
 
+  // Bit i set where a pattern starts with the bytes at i and i + 1.
+  unsigned starts_in_block(const char* p) const {
+    simd::Block here = simd::Block::load(p);
+    simd::Block next = simd::Block::load(p + 1);
+    simd::Block found = simd::Block::zero();
+    for (const simd::Block& single : simd_singles_) {
+      found = found | here.equals(single);
+    }
+    for (const auto& [first, second] : simd_pairs_) {
+      found = found | (here.equals(first) & next.equals(second));
+    }
+    return found.mask();
+  }
+
   struct Range {
     const std::uint32_t* first;
     const std::uint32_t* last;
@@ -116,6 +141,12 @@ class PatternIndex {
   Range singles_of(unsigned char b) const {
     return {singles_.data() + single_start_[b], singles_.data() + single_start_[b + 1]};
   }
+
+  // With few distinct starts, blocks of text are compared with each.
+  static constexpr std::size_t most_simd_starts = 16;
+  bool few_starts_ = false;
+  std::vector<simd::Block> simd_singles_;
+  std::vector<std::pair<simd::Block, simd::Block>> simd_pairs_;
 
   std::size_t count_ = 0;
   std::size_t longest_ = 0;

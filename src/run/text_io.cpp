@@ -1,5 +1,7 @@
 #include "run/text_io.h"
 
+#include "run/simd.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,30 +15,69 @@ std::size_t translate_crlf(char* data, std::size_t size) {
   char* out = data;
   const char* in = data;
   const char* const end = data + size;
-  while (in < end) {
-    const char* cr = static_cast<const char*>(std::memchr(in, '\r', static_cast<std::size_t>(end - in)));
-    const char* stop = cr ? cr : end;
-    std::size_t length = static_cast<std::size_t>(stop - in);
-    if (out != in) {
-      std::memmove(out, in, length);
+  while (end - in >= static_cast<std::ptrdiff_t>(simd::width)) {
+    simd::Block block = simd::Block::load(in);
+    unsigned crs = block.where('\r');
+    if (crs == 0) {
+      if (out != in) {
+        block.store(out);
+      }
+      out += simd::width;
+      in += simd::width;
+      continue;
     }
-    out += length;
-    if (!cr) {
-      break;
+    int before = simd::first(crs);
+    if (in - out >= static_cast<std::ptrdiff_t>(simd::width)) {
+      block.store(out);  // clear of the bytes not read yet
+      out += before;
+      in += before;
+    } else {
+      for (int i = 0; i < before; ++i) {
+        *out++ = *in++;
+      }
     }
-    if (cr + 1 < end && cr[1] == '\n') {
+    if (in + 1 < end && in[1] == '\n') {
       *out++ = '\n';
-      in = cr + 2;
+      in += 2;
     } else {
       *out++ = '\r';
-      in = cr + 1;
+      in += 1;
     }
+  }
+  while (in < end) {
+    if (*in == '\r' && in + 1 < end && in[1] == '\n') {
+      ++in;
+    }
+    *out++ = *in++;
   }
   return static_cast<std::size_t>(out - data);
 }
 
+bool has_only_crlf_line_ends(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  unsigned carry = 0;  // a CR ended the block before
+  for (; end - p >= static_cast<std::ptrdiff_t>(simd::width); p += simd::width) {
+    simd::Block block = simd::Block::load(p);
+    unsigned crs = block.where('\r');
+    unsigned lfs = block.where('\n');
+    if ((((crs << 1) | carry) & 0xFFFF) != lfs) {
+      return false;
+    }
+    carry = crs >> (simd::width - 1);
+  }
+  bool after_cr = carry != 0;
+  for (; p < end; ++p) {
+    if ((*p == '\n') != after_cr) {
+      return false;
+    }
+    after_cr = *p == '\r';
+  }
+  return !after_cr;
+}
+
 TextReader::TextReader(ByteSource& source, std::size_t fill_size)
-    : source_(source), fill_size_(std::max<std::size_t>(fill_size, 1)), buffer_(fill_size_ + 1) {}
+    : source_(source), fill_size_(std::max<std::size_t>(fill_size, 1)), buffer_(fill_size_) {}
 
 Status TextReader::fill() {
   if (begin_ > 0) {
@@ -45,38 +86,28 @@ Status TextReader::fill() {
     line_end_ -= begin_;
     begin_ = 0;
   }
-  std::size_t needed = end_ + 1 + fill_size_;
+  std::size_t needed = end_ + fill_size_;
   if (buffer_.size() < needed) {
     buffer_.resize(std::max(needed, buffer_.size() * 2));
   }
-  std::size_t start = end_;
-  std::size_t raw = start;
-  if (held_cr_) {
-    buffer_[raw++] = '\r';
-    held_cr_ = false;
-  }
-  Result<std::size_t> got = source_.read(buffer_.data() + raw, fill_size_);
+  Result<std::size_t> got = source_.read(buffer_.data() + end_, fill_size_);
   if (!got.ok()) {
-    end_ = start;  // the held CR is not delivered after a failure
     return got.error();
   }
   std::size_t count = *got;
   if (count == 0) {
     source_done_ = true;
   }
-  if (const void* marker = std::memchr(buffer_.data() + raw, end_of_file_marker, count)) {
-    count = static_cast<std::size_t>(static_cast<const char*>(marker) - (buffer_.data() + raw));
+  if (const void* marker = std::memchr(buffer_.data() + end_, end_of_file_marker, count)) {
+    count = static_cast<std::size_t>(static_cast<const char*>(marker) - (buffer_.data() + end_));
     source_done_ = true;
   }
-  std::size_t translated = translate_crlf(buffer_.data() + start, raw - start + count);
-  end_ = start + translated;
-  if (!source_done_ && end_ > start && buffer_[end_ - 1] == '\r') {
-    held_cr_ = true;
-    --end_;
-  }
+  end_ += count;
   return {};
 }
 
+// Lines are translated only when handed out, whole, so a CR LF pair that
+// two reads split is still one line end.
 Result<bool> TextReader::buffer_a_line() {
   std::size_t scanned = begin_;
   for (;;) {
@@ -95,17 +126,23 @@ Result<bool> TextReader::buffer_a_line() {
   }
 }
 
+std::string_view TextReader::take_translated(std::size_t stop) {
+  std::size_t size = translate_crlf(buffer_.data() + begin_, stop - begin_);
+  std::string_view text(buffer_.data() + begin_, size);
+  begin_ = stop;
+  return text;
+}
+
 Result<bool> TextReader::next_line(std::string_view& line) {
   Result<bool> found = buffer_a_line();
   if (!found.ok() || !*found) {
     return found;
   }
-  line = std::string_view(buffer_.data() + begin_, line_end_ - begin_);
-  begin_ = line_end_;
+  line = take_translated(line_end_);
   return true;
 }
 
-Result<bool> TextReader::next_lines(std::string_view& lines) {
+Result<bool> TextReader::next_lines(Lines& lines, bool keep_crlf) {
   Result<bool> found = buffer_a_line();
   if (!found.ok() || !*found) {
     return found;
@@ -113,9 +150,21 @@ Result<bool> TextReader::next_lines(std::string_view& lines) {
   std::string_view rest(buffer_.data() + line_end_, end_ - line_end_);
   std::size_t last_lf = rest.rfind('\n');
   std::size_t stop = last_lf == std::string_view::npos ? line_end_ : line_end_ + last_lf + 1;
-  lines = std::string_view(buffer_.data() + begin_, stop - begin_);
-  begin_ = stop;
+  std::string_view raw(buffer_.data() + begin_, stop - begin_);
+  if (keep_crlf && has_only_crlf_line_ends(raw)) {
+    lines = {raw, true};
+    begin_ = stop;
+  } else {
+    lines = {take_translated(stop), false};
+  }
   return true;
+}
+
+Result<bool> TextReader::next_lines(std::string_view& lines) {
+  Lines translated;
+  Result<bool> found = next_lines(translated, false);
+  lines = translated.text;
+  return found;
 }
 
 TextWriter::TextWriter(ByteSink& sink, std::size_t buffer_size)
@@ -141,18 +190,42 @@ void TextWriter::append(const char* data, std::size_t size) {
   }
 }
 
-void TextWriter::write_lines(std::string_view text, std::string_view line_end) {
+void TextWriter::write_lines(std::string_view text, char mark, std::size_t mark_size, std::string_view line_end) {
   const char* p = text.data();
   const char* const end = p + text.size();
+  // Whole blocks go straight into the buffer while there is room for a
+  // block and a line end; what is left goes the plain way.
+  const std::size_t reserve = simd::width + line_end.size();
+  while (end - p >= static_cast<std::ptrdiff_t>(simd::width)) {
+    if (buffer_.size() - used_ < reserve) {
+      if (buffer_.size() < reserve) {
+        break;
+      }
+      write_buffer();
+    }
+    simd::Block block = simd::Block::load(p);
+    char* out = buffer_.data() + used_;
+    block.store(out);
+    unsigned lfs = block.where(mark);
+    if (lfs == 0) {
+      used_ += simd::width;
+      p += simd::width;
+      continue;
+    }
+    int before = simd::first(lfs);
+    std::memcpy(out + before, line_end.data(), line_end.size());
+    used_ += static_cast<std::size_t>(before) + line_end.size();
+    p += static_cast<std::ptrdiff_t>(before) + static_cast<std::ptrdiff_t>(mark_size);
+  }
   while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* lf = static_cast<const char*>(std::memchr(p, mark, static_cast<std::size_t>(end - p)));
     if (!lf) {
       append(p, static_cast<std::size_t>(end - p));
       return;
     }
     append(p, static_cast<std::size_t>(lf - p));
     append(line_end.data(), line_end.size());
-    p = lf + 1;
+    p = lf + mark_size;
   }
 }
 

@@ -27,6 +27,15 @@ class ByteSink {
 
 inline constexpr std::size_t text_buffer_size = 64 * 1024;
 
+// Lines as the reader hands them out.
+struct Lines {
+  std::string_view text;
+  // The text as the file has it, every line end CR LF and no other CR:
+  // reading and writing it back in text mode changes nothing, so it needs
+  // no translation either way.
+  bool crlf = false;
+};
+
 class TextReader {
  public:
   explicit TextReader(ByteSource& source, std::size_t fill_size = text_buffer_size);
@@ -36,23 +45,30 @@ class TextReader {
   Result<bool> next_line(std::string_view& line);
 
   // Every whole line that is already buffered, at least one, or the last
-  // line when it has no LF. False at the end. The view stays valid until
-  // the next call.
+  // line when it has no LF, translated to LF line ends. False at the end.
+  // The view stays valid until the next call.
   Result<bool> next_lines(std::string_view& lines);
+
+  // As next_lines; with `keep_crlf`, lines whose only CRs are those of
+  // their CR LF line ends come untranslated, marked crlf.
+  Result<bool> next_lines(Lines& lines, bool keep_crlf);
 
  private:
   Result<bool> buffer_a_line();
   Status fill();
+  std::string_view take_translated(std::size_t stop);
 
   ByteSource& source_;
   std::size_t fill_size_;
   std::vector<char> buffer_;
-  std::size_t begin_ = 0;  // translated bytes not yet handed out: [begin_, end_)
+  std::size_t begin_ = 0;  // bytes read and not yet handed out: [begin_, end_)
   std::size_t end_ = 0;
   std::size_t line_end_ = 0;  // one past the LF found by buffer_a_line, or end_
-  bool held_cr_ = false;      // a CR read last whose meaning depends on the next byte
   bool source_done_ = false;
 };
+
+// Whether every CR of `text` is followed by LF and every LF preceded by CR.
+bool has_only_crlf_line_ends(std::string_view text);
 
 class TextWriter {
  public:
@@ -62,7 +78,13 @@ class TextWriter {
   void write(std::string_view text) { write_lines(text, "\r\n"); }
 
   // Buffers `text` with every LF written as `line_end`.
-  void write_lines(std::string_view text, std::string_view line_end);
+  void write_lines(std::string_view text, std::string_view line_end) { write_lines(text, '\n', 1, line_end); }
+
+  // Buffers `text` as it is.
+  void write_raw(std::string_view text) { append(text.data(), text.size()); }
+
+  // Buffers text whose line ends are CR LF with each written as `line_end`.
+  void write_crlf_lines(std::string_view text, std::string_view line_end) { write_lines(text, '\r', 2, line_end); }
 
   // Writes out what is buffered; reports the first failure of any write.
   Status flush();
@@ -70,6 +92,9 @@ class TextWriter {
   bool failed() const { return !error_.ok(); }
 
  private:
+  // Writes `text` with each line end, which starts with `mark` and is
+  // `mark_size` bytes long, replaced by `line_end`.
+  void write_lines(std::string_view text, char mark, std::size_t mark_size, std::string_view line_end);
   void append(const char* data, std::size_t size);
   void write_buffer();
 

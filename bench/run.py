@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""Runs the benchmark that bench/run.sh has prepared; see README.md there."""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SETTINGS_KEYS = ["@拡張子(無変換の場合は｢NOCHANGE｣)", "@ヘッターパス", "@フッターパス", "@変換パス", "@出力フォルダ"]
+SLOW = 60.0  # seconds: a command this slow is run once
+
+
+def run_timed(command, stdin=None, stdout=None, cwd=None):
+    """Runs command under /usr/bin/time; returns (seconds, peak KiB)."""
+    stats = os.path.join(ARGS.data, "time.txt")
+    full = ["/usr/bin/time", "-f", "%e %M", "-o", stats] + command
+    with open(stdin, "rb") if stdin else open(os.devnull, "rb") as fin, \
+            open(stdout, "wb") if stdout else open(os.devnull, "wb") as fout:
+        start = time.perf_counter()
+        subprocess.run(full, stdin=fin, stdout=fout, cwd=cwd, check=True)
+        wall = time.perf_counter() - start
+    _, peak = open(stats).read().split()[-2:]
+    return wall, int(peak)
+
+
+def measure(command, runs, **kw):
+    times, peaks = [], []
+    for _ in range(runs):
+        seconds, peak = run_timed(command, **kw)
+        times.append(seconds)
+        peaks.append(peak)
+        if seconds > SLOW:
+            break
+    return statistics.median(times), max(peaks)
+
+
+def write_settings(prog, rules_path, extension="NOCHANGE", folder="out\\"):
+    os.makedirs(os.path.join(prog, "設定"), exist_ok=True)
+    for name in ("head.txt", "foot.txt"):
+        open(os.path.join(prog, "設定", name), "wb").close()
+    values = [extension, "設定\\head.txt", "設定\\foot.txt", rules_path, folder]
+    text = "".join(k + "\r\n" + v + "\r\n" for k, v in zip(SETTINGS_KEYS, values))
+    open(os.path.join(prog, "設定", "基本設定.ini"), "wb").write(text.encode("cp932"))
+
+
+def henkan_body(path):
+    data = open(path, "rb").read()
+    assert data.startswith(b"\r\n") and data.endswith(b"\r\n")
+    return data[2:-2]
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--henkan", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--sizes", default="20 200")
+    parser.add_argument("--rules", default="0 10 100 1000")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--peers", default="sed perl python")
+    ARGS = parser.parse_args()
+    data = ARGS.data
+    sizes = [int(s) for s in ARGS.sizes.split()]
+    rule_counts = [int(n) for n in ARGS.rules.split()]
+    peers = ARGS.peers.split()
+
+    base = os.path.join(data, "base.cp932")
+    for size in sizes:
+        corpus = os.path.join(data, "corpus%d.txt" % size)
+        if not os.path.exists(corpus):
+            subprocess.run([os.path.join(HERE, "make_corpus.sh"), corpus, str(size)], check=True)
+    for n in rule_counts:
+        subprocess.run([sys.executable, os.path.join(HERE, "make_rules.py"), str(n), base,
+                        os.path.join(data, "rules%d" % n)], check=True)
+
+    prog = os.path.join(data, "prog")
+    inputs = os.path.join(data, "in")
+    shutil.rmtree(prog, ignore_errors=True)
+    shutil.rmtree(inputs, ignore_errors=True)
+    os.makedirs(prog)
+    os.makedirs(inputs)
+    shutil.copy(ARGS.henkan, os.path.join(prog, "henkan"))
+    henkan = os.path.join(prog, "henkan")
+    out_file = os.path.join(data, "peer.out")
+
+    rows = []
+    for size in sizes:
+        corpus = os.path.join(data, "corpus%d.txt" % size)
+        link = os.path.join(inputs, "corpus.txt")
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(corpus, link)
+        mb = os.path.getsize(corpus) / 1e6
+        copy_time, copy_peak = measure([os.path.join(data, "textcopy"), corpus, out_file], ARGS.runs)
+        for n in rule_counts:
+            rules = os.path.join(data, "rules%d" % n)
+            # settings paths are relative to the program's folder: a link
+            # there leads to the data folder
+            write_settings(prog, "rules\\rules%d.rules" % n)
+            if os.path.lexists(os.path.join(prog, "rules")):
+                os.remove(os.path.join(prog, "rules"))
+            os.symlink(data, os.path.join(prog, "rules"))
+            row = {"size": size, "rules": n, "mb": mb, "copy": (copy_time, copy_peak)}
+            row["henkan"] = measure([henkan, link], ARGS.runs)
+            if "sed" in peers:
+                row["sed"] = measure(["env", "LC_ALL=C", "sed", "-f", rules + ".sed"], ARGS.runs,
+                                     stdin=corpus, stdout=out_file)
+                if size == min(sizes):
+                    row["same_as_sed"] = henkan_body(os.path.join(inputs, "out", "corpus.txt")) == \
+                        open(out_file, "rb").read()
+            if "perl" in peers:
+                row["perl"] = measure(["perl", rules + ".pl"], ARGS.runs, stdin=corpus, stdout=out_file)
+            if "python" in peers:
+                row["python"] = measure(["python3", rules + ".py"], ARGS.runs, stdin=corpus, stdout=out_file)
+            rows.append(row)
+            print(format_row(row, peers), flush=True)
+
+    small = small_files(prog, henkan, data, peers)
+    report(rows, peers, small)
+
+
+def small_files(prog, henkan, data, peers):
+    """1000 inputs of about 10 KB in one run, against sed once per file with
+    the header and footer added by cat."""
+    folder = os.path.join(data, "small")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    text = open(os.path.join(data, "base.cp932"), "rb").read()
+    names = []
+    pos = 0
+    for i in range(1000):
+        end = text.index(b"\r\n", pos + 10000) + 2
+        name = os.path.join(folder, "f%04d.txt" % i)
+        open(name, "wb").write(text[pos:end])
+        names.append(name)
+        pos = end
+    write_settings(prog, "rules\\rules10.rules", extension="html")
+    head = os.path.join(prog, "設定", "head.txt")
+    foot = os.path.join(prog, "設定", "foot.txt")
+    open(head, "wb").write(b"<html><body>\r\n")
+    open(foot, "wb").write(b"</body></html>\r\n")
+    henkan_time, _ = measure([henkan] + names, ARGS.runs)
+    script = os.path.join(data, "small.sh")
+    open(script, "w").write(
+        'mkdir -p "$1/sed-out"\nfor f in "$1"/*.txt; do\n'
+        '  { cat "%s"; LC_ALL=C sed -f "%s" "$f"; cat "%s"; } > "$1/sed-out/$(basename "$f" .txt).html"\n'
+        "done\n" % (head, os.path.join(data, "rules10.sed"), foot))
+    sed_time, _ = measure(["sh", script, folder], ARGS.runs)
+    return henkan_time, sed_time
+
+
+def format_row(row, peers):
+    parts = ["%4d MB %4d rules: henkan %.3f s" % (row["size"], row["rules"], row["henkan"][0])]
+    for peer in peers + ["copy"]:
+        if peer in row:
+            parts.append("%s %.3f s" % (peer, row[peer][0]))
+    return ", ".join(parts)
+
+
+def report(rows, peers, small):
+    lines = ["| corpus | rules | henkan s | henkan MB/s | " + " | ".join("%s s" % p for p in peers) +
+             " | C copy s | " + " | ".join("× %s" % p for p in peers) + " | ÷ C copy | henkan peak MiB | sed peak MiB |",
+             "|" + "---|" * (7 + 2 * len(peers) + (1 if "sed" in peers else 0))]
+    for row in rows:
+        h = row["henkan"][0]
+        cells = ["%d MB" % row["size"], str(row["rules"]), "%.3f" % h, "%.0f" % (row["mb"] / h)]
+        cells += ["%.3f" % row[p][0] for p in peers]
+        cells.append("%.3f" % row["copy"][0])
+        cells += ["%.1f" % (row[p][0] / h) for p in peers]
+        cells.append("%.2f" % (h / row["copy"][0]))
+        cells.append("%.1f" % (row["henkan"][1] / 1024))
+        if "sed" in peers:
+            cells.append("%.1f" % (row["sed"][1] / 1024))
+        lines.append("| " + " | ".join(cells) + " |")
+    big = [r for r in rows if r["size"] == max(r["size"] for r in rows)]
+    by_rules = {r["rules"]: r for r in big}
+    goals = []
+    if 0 in by_rules:
+        r = by_rules[0]
+        goals.append(("0 rules: time ÷ C copy ≤ 1.0", r["henkan"][0] / r["copy"][0], lambda v: v <= 1.0))
+    for n, factor in ((10, 8), (100, 25), (1000, 200)):
+        if n in by_rules and "sed" in by_rules[n]:
+            r = by_rules[n]
+            goals.append(("%d rules: × sed ≥ %d" % (n, factor), r["sed"][0] / r["henkan"][0],
+                          lambda v, f=factor: v >= f))
+    if 10 in by_rules and 1000 in by_rules:
+        goals.append(("time at 1000 rules ÷ time at 10 rules ≤ 3",
+                      by_rules[1000]["henkan"][0] / by_rules[10]["henkan"][0], lambda v: v <= 3))
+    goals.append(("peak memory ≤ 8 MiB (MiB, largest)", max(r["henkan"][1] for r in big) / 1024, lambda v: v <= 8))
+    goals.append(("1000 files of 10 KB: × sed per file ≥ 5", small[1] / small[0], lambda v: v >= 5))
+    same = [r for r in rows if "same_as_sed" in r]
+    lines += ["", "Same body as sed (%d MB corpus): %s" % (min(r["size"] for r in rows),
+              ", ".join("%d rules %s" % (r["rules"], "yes" if r["same_as_sed"] else "NO") for r in same)),
+              "", "1000 inputs of 10 KB, 10 rules: henkan %.3f s in one run, sed once per file %.3f s" % small,
+              "", "| goal (largest corpus) | measured | met |", "|---|---|---|"]
+    lines += ["| %s | %.2f | %s |" % (name, value, "yes" if ok(value) else "**no**") for name, value, ok in goals]
+    text = "\n".join(lines) + "\n"
+    open(os.path.join(ARGS.out, "results.md"), "w").write(text)
+    print(text)
+    plot(big, peers)
+
+
+def plot(rows, peers):
+    tsv = os.path.join(ARGS.data, "throughput.tsv")
+    with open(tsv, "w") as f:
+        for row in rows:
+            # zero rules cannot sit on a log scale: shown at 1
+            f.write("%d %s\n" % (max(row["rules"], 1), " ".join(
+                "%.2f" % (row["mb"] / row[p][0]) for p in ["henkan"] + peers + ["copy"])))
+    columns = ["henkan"] + peers + ["C text-mode copy"]
+    plots = ", ".join('"%s" using 1:%d with linespoints title "%s"' % (tsv, i + 2, name)
+                      for i, name in enumerate(columns))
+    script = """set terminal pngcairo size 900,560
+set output "%s"
+set logscale xy
+set xlabel "rules (0 shown at 1)"
+set ylabel "MB/s (%d MB corpus)"
+set key outside right
+set grid
+plot %s
+""" % (os.path.join(ARGS.out, "throughput.png"), rows[0]["size"], plots)
+    subprocess.run(["gnuplot"], input=script.encode(), check=True)
+
+
+if __name__ == "__main__":
+    main()
