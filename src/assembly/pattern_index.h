@@ -38,6 +38,11 @@ class PatternIndex {
     std::size_t i = from;
     if (few_starts_) {
       // Each block needs the byte after it too.
+      for (; i + 2 * simd::width < text.size() && i + 2 * simd::width <= to; i += 2 * simd::width) {
+        if (unsigned found = starts_in_blocks(text.data() + i)) {
+          return i + static_cast<std::size_t>(simd::first(found));
+        }
+      }
       for (; i + simd::width < text.size() && i + simd::width <= to; i += simd::width) {
         if (unsigned found = starts_in_block(text.data() + i)) {
           return i + static_cast<std::size_t>(simd::first(found));
@@ -129,6 +134,25 @@ class PatternIndex {
       found = found | (here.equals(first) & next.equals(second));
     }
     return found.mask();
+  }
+
+  // The same for two blocks at once, the second in the high 16 bits.
+  unsigned starts_in_blocks(const char* p) const {
+    simd::Block here1 = simd::Block::load(p);
+    simd::Block next1 = simd::Block::load(p + 1);
+    simd::Block here2 = simd::Block::load(p + simd::width);
+    simd::Block next2 = simd::Block::load(p + simd::width + 1);
+    simd::Block found1 = simd::Block::zero();
+    simd::Block found2 = simd::Block::zero();
+    for (const simd::Block& single : simd_singles_) {
+      found1 = found1 | here1.equals(single);
+      found2 = found2 | here2.equals(single);
+    }
+    for (const auto& [first, second] : simd_pairs_) {
+      found1 = found1 | (here1.equals(first) & next1.equals(second));
+      found2 = found2 | (here2.equals(first) & next2.equals(second));
+    }
+    return found1.mask() | found2.mask() << simd::width;
   }
 
   struct Range {

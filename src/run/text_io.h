@@ -25,7 +25,7 @@ class ByteSink {
   virtual Status write(const char* data, std::size_t size) = 0;
 };
 
-inline constexpr std::size_t text_buffer_size = 64 * 1024;
+inline constexpr std::size_t text_buffer_size = 256 * 1024;
 
 // Lines as the reader hands them out.
 struct Lines {
