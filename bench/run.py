@@ -52,6 +52,52 @@ def henkan_body(path):
     return data[2:-2]
 
 
+def character_starts(line):
+    """The positions where Shift-JIS characters start."""
+    starts = set()
+    i = 0
+    while i < len(line):
+        starts.add(i)
+        if (0x81 <= line[i] <= 0x9F or 0xE0 <= line[i] <= 0xFC) and i + 1 < len(line) and \
+                (0x40 <= line[i + 1] <= 0x7E or 0x80 <= line[i + 1] <= 0xFC):
+            i += 2
+        else:
+            i += 1
+    return starts
+
+
+def compare_with_sed(corpus, body, sed_out, rules_file):
+    """(differing lines, differing lines that a pattern inside a double-byte
+    character does not explain). sed matches bytes; henkan matches only at
+    character boundaries."""
+    if body == sed_out:
+        return (0, 0)
+    parts = open(rules_file, "rb").read().split(b"\r\n")
+    patterns = [parts[i + 1] for i in range(len(parts) - 1) if parts[i] == b"@BEFORE"]
+    source = open(corpus, "rb").read().split(b"\n")
+    ours, theirs = body.split(b"\n"), sed_out.split(b"\n")
+    if len(ours) != len(theirs):
+        return (abs(len(ours) - len(theirs)), abs(len(ours) - len(theirs)))
+    differing = unexplained = 0
+    for number, (a, b) in enumerate(zip(ours, theirs)):
+        if a == b:
+            continue
+        differing += 1
+        line = source[number]
+        starts = character_starts(line)
+        inside = False
+        for pattern in patterns:
+            at = line.find(pattern)
+            while at >= 0 and not inside:
+                inside = at not in starts
+                at = line.find(pattern, at + 1)
+            if inside:
+                break
+        if not inside:
+            unexplained += 1
+    return (differing, unexplained)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -110,8 +156,9 @@ def main():
                 row["sed"] = measure(["env", "LC_ALL=C", "sed", "-f", rules + ".sed"], ARGS.runs,
                                      stdin=corpus, stdout=out_file)
                 if size == min(sizes):
-                    row["same_as_sed"] = henkan_body(os.path.join(inputs, "out", "corpus.txt")) == \
-                        open(out_file, "rb").read()
+                    row["same_as_sed"] = compare_with_sed(
+                        corpus, henkan_body(os.path.join(inputs, "out", "corpus.txt")),
+                        open(out_file, "rb").read(), rules + ".rules")
             if "perl" in peers:
                 row["perl"] = measure(["perl", rules + ".pl"], ARGS.runs, stdin=corpus, stdout=out_file)
             if "python" in peers:
@@ -119,17 +166,17 @@ def main():
             rows.append(row)
             print(format_row(row, peers), flush=True)
 
-    small = small_files(prog, henkan, data, peers)
+    small = small_files(prog, henkan, data, os.path.join(data, "corpus%d.txt" % max(sizes)))
     report(rows, peers, small)
 
 
-def small_files(prog, henkan, data, peers):
+def small_files(prog, henkan, data, corpus):
     """1000 inputs of about 10 KB in one run, against sed once per file with
     the header and footer added by cat."""
     folder = os.path.join(data, "small")
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    text = open(os.path.join(data, "base.cp932"), "rb").read()
+    text = open(corpus, "rb").read()
     names = []
     pos = 0
     for i in range(1000):
@@ -193,8 +240,13 @@ def report(rows, peers, small):
     goals.append(("peak memory ≤ 8 MiB (MiB, largest)", max(r["henkan"][1] for r in big) / 1024, lambda v: v <= 8))
     goals.append(("1000 files of 10 KB: × sed per file ≥ 5", small[1] / small[0], lambda v: v >= 5))
     same = [r for r in rows if "same_as_sed" in r]
-    lines += ["", "Same body as sed (%d MB corpus): %s" % (min(r["size"] for r in rows),
-              ", ".join("%d rules %s" % (r["rules"], "yes" if r["same_as_sed"] else "NO") for r in same)),
+    if same:
+        goals.append(("lines differing from sed not explained by double-byte characters",
+                      sum(r["same_as_sed"][1] for r in same), lambda v: v == 0))
+    lines += ["", "Compared with sed's output on the %d MB corpus, lines that differ (and of those, lines "
+              "that no pattern inside a double-byte character explains): %s" % (
+                  min(r["size"] for r in rows),
+                  ", ".join("%d rules %d (%d)" % ((r["rules"],) + r["same_as_sed"]) for r in same)),
               "", "1000 inputs of 10 KB, 10 rules: henkan %.3f s in one run, sed once per file %.3f s" % small,
               "", "| goal (largest corpus) | measured | met |", "|---|---|---|"]
     lines += ["| %s | %.2f | %s |" % (name, value, "yes" if ok(value) else "**no**") for name, value, ok in goals]

@@ -9,7 +9,8 @@ namespace henkan {
 
 namespace {
 
-std::optional<Failure> convert_input(const RunState& state, const Input& input, BodyConverter& converter) {
+std::optional<Failure> convert_input(const RunState& state, const Input& input, BodyConverter& converter,
+                                     ByteBuffer& read_buffer, ByteBuffer& write_buffer) {
   Result<platform::File> source_file = platform::File::open(input.path, platform::File::Mode::read);
   if (!source_file.ok()) {
     return Failure{FailedStep::read_input, input.path, source_file.error()};
@@ -20,9 +21,9 @@ std::optional<Failure> convert_input(const RunState& state, const Input& input, 
     return Failure{FailedStep::write_output, output_path, output.error()};
   }
   FileSource source(*source_file);
-  TextReader reader(source);
+  TextReader reader(source, read_buffer);
   FileSink sink(*output);
-  TextWriter writer(sink);
+  TextWriter writer(sink, write_buffer);
   Status read;
   Lines lines;
   while (!writer.failed()) {
@@ -51,11 +52,13 @@ std::optional<Failure> convert_input(const RunState& state, const Input& input, 
 
 void run_body_stage(RunState& state, Failures& failures) {
   BodyConverter converter(state.rules);
+  ByteBuffer read_buffer;
+  ByteBuffer write_buffer;
   for (Input& input : state.inputs) {
     if (input.failed) {
       continue;
     }
-    if (std::optional<Failure> failure = convert_input(state, input, converter)) {
+    if (std::optional<Failure> failure = convert_input(state, input, converter, read_buffer, write_buffer)) {
       failures.push_back(std::move(*failure));
       input.failed = true;
     }

@@ -15,6 +15,12 @@ struct Template {
   FailedStep failed_step;
 };
 
+// One pair of buffers for a whole stage, however many files it writes.
+struct Buffers {
+  ByteBuffer read;
+  ByteBuffer write;
+};
+
 // A template that cannot be read ends the stage: every input left gets
 // nothing more, and the run reports the template once.
 void fail_remaining(RunState& state, std::size_t from) {
@@ -28,7 +34,7 @@ void fail_remaining(RunState& state, std::size_t from) {
 // output file its contents.
 template <class OpenOutput>
 std::optional<Failure> write_template(const Template& source, std::string_view tail, const std::string& output_path,
-                                      OpenOutput open_output) {
+                                      OpenOutput open_output, Buffers& buffers) {
   Result<platform::File> file = platform::File::open(source.path, platform::File::Mode::read);
   if (!file.ok()) {
     return Failure{source.failed_step, source.path, file.error()};
@@ -38,9 +44,9 @@ std::optional<Failure> write_template(const Template& source, std::string_view t
     return Failure{FailedStep::write_output, output_path, output.error()};
   }
   FileSource bytes(*file);
-  TextReader reader(bytes);
+  TextReader reader(bytes, buffers.read);
   FileSink sink(*output);
-  TextWriter writer(sink);
+  TextWriter writer(sink, buffers.write);
   Status read = copy_text(reader, writer);
   writer.write(tail);
   Status written = finish_writing(writer, *output);
@@ -56,12 +62,13 @@ std::optional<Failure> write_template(const Template& source, std::string_view t
 template <class OpenOutput>
 void run_template_stage(RunState& state, Failures& failures, const Template& source, std::string_view tail,
                         OpenOutput open_output) {
+  Buffers buffers;
   for (std::size_t i = 0; i < state.inputs.size(); ++i) {
     Input& input = state.inputs[i];
     if (input.failed) {
       continue;
     }
-    std::optional<Failure> failure = write_template(source, tail, state.output_path(input), open_output);
+    std::optional<Failure> failure = write_template(source, tail, state.output_path(input), open_output, buffers);
     if (!failure) {
       continue;
     }

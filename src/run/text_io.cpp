@@ -77,7 +77,10 @@ bool has_only_crlf_line_ends(std::string_view text) {
 }
 
 TextReader::TextReader(ByteSource& source, std::size_t fill_size)
-    : source_(source), fill_size_(std::max<std::size_t>(fill_size, 1)), buffer_(fill_size_) {}
+    : source_(source), fill_size_(std::max<std::size_t>(fill_size, 1)), own_(fill_size_), buffer_(own_) {}
+
+TextReader::TextReader(ByteSource& source, ByteBuffer& storage)
+    : source_(source), fill_size_(storage.size()), own_(0), buffer_(storage) {}
 
 Status TextReader::fill() {
   if (begin_ > 0) {
@@ -88,7 +91,7 @@ Status TextReader::fill() {
   }
   std::size_t needed = end_ + fill_size_;
   if (buffer_.size() < needed) {
-    buffer_.resize(std::max(needed, buffer_.size() * 2));
+    buffer_.grow(std::max(needed, buffer_.size() * 2), end_);
   }
   Result<std::size_t> got = source_.read(buffer_.data() + end_, fill_size_);
   if (!got.ok()) {
@@ -168,7 +171,9 @@ Result<bool> TextReader::next_lines(std::string_view& lines) {
 }
 
 TextWriter::TextWriter(ByteSink& sink, std::size_t buffer_size)
-    : sink_(sink), buffer_(std::max<std::size_t>(buffer_size, 2)) {}
+    : sink_(sink), own_(std::max<std::size_t>(buffer_size, 2)), buffer_(own_) {}
+
+TextWriter::TextWriter(ByteSink& sink, ByteBuffer& storage) : sink_(sink), own_(0), buffer_(storage) {}
 
 void TextWriter::write_buffer() {
   if (used_ > 0 && error_.ok()) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,26 @@ class ByteSink {
 
 inline constexpr std::size_t text_buffer_size = 256 * 1024;
 
+// Storage for bytes about to be overwritten: never filled with zeros first,
+// which for a run over many small files would cost more than their text.
+class ByteBuffer {
+ public:
+  explicit ByteBuffer(std::size_t size = text_buffer_size) : data_(new char[size]), size_(size) {}
+  char* data() { return data_.get(); }
+  std::size_t size() const { return size_; }
+  // Grows to at least `size`, keeping the first `keep` bytes.
+  void grow(std::size_t size, std::size_t keep) {
+    std::unique_ptr<char[]> larger(new char[size]);
+    std::memcpy(larger.get(), data_.get(), keep);
+    data_ = std::move(larger);
+    size_ = size;
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_;
+};
+
 // Lines as the reader hands them out.
 struct Lines {
   std::string_view text;
@@ -39,6 +61,9 @@ struct Lines {
 class TextReader {
  public:
   explicit TextReader(ByteSource& source, std::size_t fill_size = text_buffer_size);
+  // Reads through `storage`, which outlives the reader so that a run over
+  // many files reuses one buffer.
+  TextReader(ByteSource& source, ByteBuffer& storage);
 
   // The next line with its LF (a last line may lack one). False at the end.
   // The view stays valid until the next call.
@@ -60,7 +85,8 @@ class TextReader {
 
   ByteSource& source_;
   std::size_t fill_size_;
-  std::vector<char> buffer_;
+  ByteBuffer own_;
+  ByteBuffer& buffer_;
   std::size_t begin_ = 0;  // bytes read and not yet handed out: [begin_, end_)
   std::size_t end_ = 0;
   std::size_t line_end_ = 0;  // one past the LF found by buffer_a_line, or end_
@@ -73,6 +99,7 @@ bool has_only_crlf_line_ends(std::string_view text);
 class TextWriter {
  public:
   explicit TextWriter(ByteSink& sink, std::size_t buffer_size = text_buffer_size);
+  TextWriter(ByteSink& sink, ByteBuffer& storage);
 
   // Buffers `text`, every LF as CR LF. A failure is kept for flush().
   void write(std::string_view text) { write_lines(text, "\r\n"); }
@@ -99,7 +126,8 @@ class TextWriter {
   void write_buffer();
 
   ByteSink& sink_;
-  std::vector<char> buffer_;
+  ByteBuffer own_;
+  ByteBuffer& buffer_;
   std::size_t used_ = 0;
   Status error_;
 };
