@@ -54,23 +54,21 @@ BodyConverter::BodyConverter(const std::vector<Rule>& rules) : index_(patterns_o
     }
   }
 
-  pair_start_.assign(65537, 0);
-  for (const Rule& rule : rules) {
-    for (std::size_t k = 0; k + 1 < rule.pattern.size(); ++k) {
-      ++pair_start_[pair_at(rule.pattern, k) + 1];
-    }
-  }
-  for (std::size_t p = 0; p < 65536; ++p) {
-    pair_start_[p + 1] += pair_start_[p];
-  }
-  pairs_.resize(pair_start_.back());
-  std::vector<std::uint32_t> next(pair_start_.begin(), pair_start_.end() - 1);
+  index_pattern_pairs(rules);
+  find_rules_inside_replacements(rules);
+}
+
+void BodyConverter::index_pattern_pairs(const std::vector<Rule>& rules) {
+  std::vector<std::pair<std::uint32_t, PairInPattern>> keyed;
   for (std::uint32_t r = 0; r < rules.size(); ++r) {
     for (std::size_t k = 0; k + 1 < rules[r].pattern.size(); ++k) {
-      pairs_[next[pair_at(rules[r].pattern, k)]++] = {r, static_cast<std::uint32_t>(k)};
+      keyed.emplace_back(pair_at(rules[r].pattern, k), PairInPattern{r, static_cast<std::uint32_t>(k)});
     }
   }
+  group_by_key(65536, keyed, pair_start_, pairs_);
+}
 
+void BodyConverter::find_rules_inside_replacements(const std::vector<Rule>& rules) {
   inside_replacement_.resize(rules.size());
   for (std::uint32_t r = 0; r < rules.size(); ++r) {
     std::string_view replacement = rules[r].replacement;

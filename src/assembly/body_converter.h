@@ -59,6 +59,8 @@ class BodyConverter {
     std::size_t length;
   };
 
+  void index_pattern_pairs(const std::vector<Rule>& rules);
+  void find_rules_inside_replacements(const std::vector<Rule>& rules);
   // Applies one rule to `text` into `out`; false when nothing matched.
   bool apply(const CompiledRule& rule, std::string_view text, std::string& out);
   // Runs the candidate rules on one line; false when nothing changed.

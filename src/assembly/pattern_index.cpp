@@ -4,28 +4,6 @@
 
 namespace henkan {
 
-namespace {
-
-// Lays out values grouped by key: group g is members[starts[g] .. starts[g + 1]).
-template <class T>
-void group(std::size_t count, const std::vector<std::pair<std::uint32_t, T>>& keyed,
-           std::vector<std::uint32_t>& starts, std::vector<T>& members) {
-  starts.assign(count + 1, 0);
-  for (const auto& entry : keyed) {
-    ++starts[entry.first + 1];
-  }
-  for (std::size_t g = 0; g < count; ++g) {
-    starts[g + 1] += starts[g];
-  }
-  members.resize(keyed.size());
-  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-  for (const auto& entry : keyed) {
-    members[next[entry.first]++] = entry.second;
-  }
-}
-
-}  // namespace
-
 PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns) : count_(patterns.size()) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> singles;
   std::vector<std::pair<std::uint32_t, Entry>> shorts;
@@ -81,9 +59,9 @@ PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns) : coun
                              simd::Block::filled(static_cast<char>(pair & 0xFF)));
   }
 
-  group(256, singles, single_start_, singles_);
-  group(65536, shorts, short_start_, shorts_);
-  group(std::size_t{1} << quad_bits, longs, long_start_, longs_);
+  group_by_key(256, singles, single_start_, singles_);
+  group_by_key(65536, shorts, short_start_, shorts_);
+  group_by_key(std::size_t{1} << quad_bits, longs, long_start_, longs_);
 }
 
 }  // namespace henkan

@@ -17,6 +17,25 @@
 
 namespace henkan {
 
+// Lays out keyed values grouped by key, for lookups by key without a map:
+// group g is members[starts[g] .. starts[g + 1]).
+template <class T>
+void group_by_key(std::size_t key_count, const std::vector<std::pair<std::uint32_t, T>>& keyed,
+                  std::vector<std::uint32_t>& starts, std::vector<T>& members) {
+  starts.assign(key_count + 1, 0);
+  for (const auto& entry : keyed) {
+    ++starts[entry.first + 1];
+  }
+  for (std::size_t g = 0; g < key_count; ++g) {
+    starts[g + 1] += starts[g];
+  }
+  members.resize(keyed.size());
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  for (const auto& entry : keyed) {
+    members[next[entry.first]++] = entry.second;
+  }
+}
+
 class PatternIndex {
  public:
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
