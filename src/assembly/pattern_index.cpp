@@ -15,12 +15,12 @@ PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns) : coun
     if (pattern.size() == 1) {
       singles.emplace_back(first, i);
       for (unsigned second = 0; second < 256; ++second) {
-        starts_[first << 8 | second] = true;
+        starts_[first << 8 | second] |= short_start;
       }
       continue;
     }
     unsigned pair = first << 8 | static_cast<unsigned char>(pattern[1]);
-    starts_[pair] = true;
+    starts_[pair] |= pattern.size() < 4 ? short_start : long_start;
     Entry entry{i, static_cast<std::uint32_t>(pattern.size()), 0, 0, pattern.data()};
     std::size_t head = std::min<std::size_t>(pattern.size(), 8);
     std::memcpy(&entry.head, pattern.data(), head);

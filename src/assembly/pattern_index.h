@@ -69,7 +69,10 @@ class PatternIndex {
       }
     }
     for (; i < last_pair; ++i) {
-      if (starts_[static_cast<unsigned>(bytes[i]) << 8 | bytes[i + 1]]) {
+      unsigned starts = starts_[static_cast<unsigned>(bytes[i]) << 8 | bytes[i + 1]];
+      // Where only longer patterns start with the pair, their first four
+      // bytes decide, here rather than in a call for every pair.
+      if (starts != 0 && (starts != long_start || i + 4 > text.size() || may_start_long(bytes + i))) {
         return i;
       }
     }
@@ -99,10 +102,10 @@ class PatternIndex {
     if (room < 4) {
       return;
     }
-    unsigned quad = quad_hash(bytes);
-    if (!(long_filter_[quad >> 6] >> (quad & 63) & 1)) {
+    if (!may_start_long(bytes)) {
       return;
     }
+    unsigned quad = quad_hash(bytes);
     for (std::uint32_t k = long_start_[quad]; k < long_start_[quad + 1]; ++k) {
       if (matches(longs_[k], bytes, room)) {
         found(longs_[k].index);
@@ -120,6 +123,16 @@ class PatternIndex {
   };
 
   static constexpr unsigned quad_bits = 16;
+  // What starts with a byte pair: a pattern of one to three bytes, or a
+  // longer one.
+  static constexpr unsigned char short_start = 1;
+  static constexpr unsigned char long_start = 2;
+
+  bool may_start_long(const unsigned char* bytes) const {
+    unsigned quad = quad_hash(bytes);
+    return long_filter_[quad >> 6] >> (quad & 63) & 1;
+  }
+
   static unsigned quad_hash(const unsigned char* bytes) {
     std::uint32_t value;
     std::memcpy(&value, bytes, 4);
@@ -193,7 +206,7 @@ class PatternIndex {
 
   std::size_t count_ = 0;
   std::size_t longest_ = 0;
-  std::array<bool, 65536> starts_{};  // a pattern starts with this byte pair
+  std::array<unsigned char, 65536> starts_{};  // short_start | long_start by byte pair
   std::vector<std::uint32_t> single_start_;  // one-byte patterns by their byte
   std::vector<std::uint32_t> singles_;
   std::vector<std::uint32_t> short_start_;  // two- and three-byte patterns by their first pair

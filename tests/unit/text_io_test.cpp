@@ -61,6 +61,14 @@ std::vector<std::string> lines_of(const std::string& bytes, std::size_t fill_siz
   return lines;
 }
 
+std::string lines_joined(const std::string& bytes) {
+  std::string joined;
+  for (const std::string& line : lines_of(bytes, 64 * 1024, 64 * 1024)) {
+    joined += line;
+  }
+  return joined;
+}
+
 struct ReadCase {
   std::string bytes;
   std::vector<std::string> lines;
@@ -161,6 +169,71 @@ TEST(TextWriter, ReportsAFailedWriteAtFlush) {
   Status status = writer.flush();
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, ErrorKind::no_space);
+}
+
+}  // namespace
+}  // namespace henkan
+
+namespace henkan {
+namespace {
+
+TEST(CrLfLineEnds, AreFoundWhateverBlockTheyStraddle) {
+  const std::string fifteen(15, 'x');
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"a", true},
+      {"a\r\n", true},
+      {"\r\n\r\n", true},
+      {"a\n", false},
+      {"a\r", false},
+      {"a\rb\r\n", false},
+      {"a\r\r\n", false},
+      {fifteen + "\r\n" + fifteen + "\r\n", true},  // CR at byte 15, LF at 16
+      {fifteen + "\r" + fifteen + "\r\n", false},
+      {fifteen + "x\n" + fifteen, false},
+      {std::string(40, 'y') + "\r\n", true},
+      {std::string(40, 'y') + "\n", false},
+  };
+  for (const auto& [text, crlf] : cases) {
+    EXPECT_EQ(has_only_crlf_line_ends(text), crlf) << testing::PrintToString(text);
+  }
+}
+
+// Blocks handed out untranslated are exactly those whose translation would
+// only drop the CR of each CR LF.
+TEST(TextReader, HandsOutUntranslatedOnlyBlocksThatTranslationWouldNotChangeButForCrLf) {
+  const std::vector<std::string> files = {
+      "one\r\ntwo\r\n",
+      "one\r\ntwo",
+      "one\ntwo\r\n",
+      "lone\rcr\r\nnext\r\n",
+      "cr at end\r",
+      std::string(100, 'z') + "\r\n" + std::string(100, 'w') + "\r\n",
+  };
+  for (const std::string& file : files) {
+    for (std::size_t fill : {1, 3, 17, 64 * 1024}) {
+      MemorySource source(file, 64 * 1024);
+      TextReader reader(source, fill);
+      Lines lines;
+      std::string translated;
+      bool any_crlf = false;
+      while (*reader.next_lines(lines, true)) {
+        if (lines.crlf) {
+          any_crlf = true;
+          EXPECT_TRUE(has_only_crlf_line_ends(lines.text));
+          std::string text(lines.text);
+          text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+          translated += text;
+        } else {
+          translated += lines.text;
+        }
+      }
+      EXPECT_EQ(translated, lines_joined(file)) << testing::PrintToString(file) << ", fill " << fill;
+      if (file == "one\r\ntwo\r\n" && fill > 10) {
+        EXPECT_TRUE(any_crlf);
+      }
+    }
+  }
 }
 
 }  // namespace
