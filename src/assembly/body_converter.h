@@ -5,8 +5,8 @@
 // the converter never runs every rule over every line: one pass over the
 // text finds the lines where some pattern occurs and which rules those are,
 // and only those rules run, in order, on only those lines. A replacement
-// can make text that a later rule matches, so the places where
-// replacements landed are looked at again for the later rules.
+// can make text that a later rule matches, so later rules are looked for
+// where each replacement landed.
 #pragma once
 
 #include <array>

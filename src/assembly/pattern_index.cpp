@@ -10,7 +10,6 @@ PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns) : coun
   std::vector<std::pair<std::uint32_t, Entry>> longs;
   for (std::uint32_t i = 0; i < patterns.size(); ++i) {
     std::string_view pattern = patterns[i];
-    longest_ = std::max(longest_, pattern.size());
     auto first = static_cast<unsigned char>(pattern[0]);
     if (pattern.size() == 1) {
       singles.emplace_back(first, i);

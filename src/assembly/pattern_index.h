@@ -44,7 +44,6 @@ class PatternIndex {
   explicit PatternIndex(const std::vector<std::string_view>& patterns);
 
   bool empty() const { return count_ == 0; }
-  std::size_t longest() const { return longest_; }
 
   // The first position in [from, to) where a pattern may start, or none.
   // Every position where one starts is found; some found may have none.
@@ -205,7 +204,6 @@ class PatternIndex {
   std::vector<std::pair<simd::Block, simd::Block>> simd_pairs_;
 
   std::size_t count_ = 0;
-  std::size_t longest_ = 0;
   std::array<unsigned char, 65536> starts_{};  // short_start | long_start by byte pair
   std::vector<std::uint32_t> single_start_;  // one-byte patterns by their byte
   std::vector<std::uint32_t> singles_;
