@@ -41,9 +41,10 @@ std::size_t end_of_line(std::string_view text, std::size_t pos) {
 
 bool is_newline_rule(const Rule& rule) { return rule.pattern == "\\n" || rule.pattern == "\\N"; }
 
-BodyConverter::BodyConverter(const std::vector<Rule>& rules) : index_(patterns_of(rules)) {
-  rules_.reserve(rules.size());
-  for (const Rule& rule : rules) {
+BodyConverter::BodyConverter(std::vector<Rule> rules)
+    : own_rules_(std::move(rules)), index_(patterns_of(own_rules_)) {
+  rules_.reserve(own_rules_.size());
+  for (const Rule& rule : own_rules_) {
     rules_.push_back({rule.pattern, rule.replacement, sjis::pending_after(rule.pattern, false),
                       {sjis::pending_after(rule.replacement, false), sjis::pending_after(rule.replacement, true)}});
     if (is_newline_rule(rule) && !line_end_) {
@@ -54,8 +55,8 @@ BodyConverter::BodyConverter(const std::vector<Rule>& rules) : index_(patterns_o
     }
   }
 
-  index_pattern_pairs(rules);
-  find_rules_inside_replacements(rules);
+  index_pattern_pairs(own_rules_);
+  find_rules_inside_replacements(own_rules_);
 }
 
 void BodyConverter::index_pattern_pairs(const std::vector<Rule>& rules) {

@@ -29,7 +29,7 @@ bool is_newline_rule(const Rule& rule);
 class BodyConverter {
  public:
   // The rules must have non-empty patterns.
-  explicit BodyConverter(const std::vector<Rule>& rules);
+  explicit BodyConverter(std::vector<Rule> rules);
 
   // Rewrites whole lines by the rules: `lines` ends with LF unless it is the
   // last line of a text that has none. The result stays valid until the
@@ -77,6 +77,7 @@ class BodyConverter {
     std::uint32_t offset;
   };
 
+  std::vector<Rule> own_rules_;  // what the views below point into
   std::vector<CompiledRule> rules_;
   PatternIndex index_;
   // Every pair of adjacent bytes in the patterns, grouped by pair: a new
