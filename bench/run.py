@@ -250,6 +250,9 @@ def report(rows, peers, small):
               "", "1000 inputs of 10 KB, 10 rules: henkan %.3f s in one run, sed once per file %.3f s" % small,
               "", "| goal (largest corpus) | measured | met |", "|---|---|---|"]
     lines += ["| %s | %.2f | %s |" % (name, value, "yes" if ok(value) else "**no**") for name, value, ok in goals]
+    commit = subprocess.run(["git", "-C", HERE, "describe", "--always", "--dirty"], capture_output=True,
+                            text=True).stdout.strip()
+    lines += ["", "Measured %s on %s, henkan at %s." % (time.strftime("%Y-%m-%d"), os.uname().nodename, commit)]
     text = "\n".join(lines) + "\n"
     open(os.path.join(ARGS.out, "results.md"), "w").write(text)
     print(text)
