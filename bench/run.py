@@ -209,9 +209,11 @@ def format_row(row, peers):
 
 
 def report(rows, peers, small):
-    lines = ["| corpus | rules | henkan s | henkan MB/s | " + " | ".join("%s s" % p for p in peers) +
-             " | C copy s | " + " | ".join("× %s" % p for p in peers) + " | ÷ C copy | henkan peak MiB | sed peak MiB |",
-             "|" + "---|" * (7 + 2 * len(peers) + (1 if "sed" in peers else 0))]
+    header = ["corpus", "rules", "henkan s", "henkan MB/s"] + ["%s s" % p for p in peers] + ["C copy s"]
+    header += ["× %s" % p for p in peers] + ["÷ C copy", "henkan peak MiB"]
+    if "sed" in peers:
+        header.append("sed peak MiB")
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     for row in rows:
         h = row["henkan"][0]
         cells = ["%d MB" % row["size"], str(row["rules"]), "%.3f" % h, "%.0f" % (row["mb"] / h)]
@@ -243,11 +245,11 @@ def report(rows, peers, small):
     if same:
         goals.append(("lines differing from sed not explained by double-byte characters",
                       sum(r["same_as_sed"][1] for r in same), lambda v: v == 0))
-    lines += ["", "Compared with sed's output on the %d MB corpus, lines that differ (and of those, lines "
+        lines += ["", "Compared with sed's output on the %d MB corpus, lines that differ (and of those, lines "
               "that no pattern inside a double-byte character explains): %s" % (
                   min(r["size"] for r in rows),
-                  ", ".join("%d rules %d (%d)" % ((r["rules"],) + r["same_as_sed"]) for r in same)),
-              "", "1000 inputs of 10 KB, 10 rules: henkan %.3f s in one run, sed once per file %.3f s" % small,
+                  ", ".join("%d rules %d (%d)" % ((r["rules"],) + r["same_as_sed"]) for r in same))]
+    lines += ["", "1000 inputs of 10 KB, 10 rules: henkan %.3f s in one run, sed once per file %.3f s" % small,
               "", "| goal (largest corpus) | measured | met |", "|---|---|---|"]
     lines += ["| %s | %.2f | %s |" % (name, value, "yes" if ok(value) else "**no**") for name, value, ok in goals]
     commit = subprocess.run(["git", "-C", HERE, "describe", "--always", "--dirty"], capture_output=True,

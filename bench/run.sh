@@ -2,7 +2,7 @@
 # bench/run.sh [--sizes "20 200"] [--rules "0 10 100 1000"] [--runs N]
 # Builds henkan and measures it against sed, perl, python and a plain C
 # text-mode copy on real Japanese text; writes bench/results.md and
-# bench/throughput.png. Not part of the tests: it takes about half an hour
+# bench/throughput.png. Not part of the tests: it takes about an hour
 # at 200 MB, most of it the peers' 1000-rule runs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
