@@ -150,17 +150,30 @@ Result<platform::File> open_source(const std::string& path, ReadFiles& read_file
   return file;
 }
 
-bool load_settings(RunState& state, ReadFiles& read_files, Reporter& reporter) {
-  Result<platform::File> file = open_source(state.settings_path, read_files);
+// Reads a file of the run's configuration with `parse`, reporting a file
+// that cannot be opened or read.
+template <class T>
+std::optional<T> read_configuration(const std::string& path, FailedStep step, Result<T> (*parse)(TextReader&),
+                                    ReadFiles& read_files, Reporter& reporter) {
+  Result<platform::File> file = open_source(path, read_files);
   if (!file.ok()) {
-    reporter.report(Failure{FailedStep::read_settings, state.settings_path, file.error()});
-    return false;
+    reporter.report(Failure{step, path, file.error()});
+    return std::nullopt;
   }
   FileSource source(*file);
   TextReader reader(source);
-  Result<Settings> settings = read_settings(reader);
-  if (!settings.ok()) {
-    reporter.report(Failure{FailedStep::read_settings, state.settings_path, settings.error()});
+  Result<T> parsed = parse(reader);
+  if (!parsed.ok()) {
+    reporter.report(Failure{step, path, parsed.error()});
+    return std::nullopt;
+  }
+  return std::move(*parsed);
+}
+
+bool load_settings(RunState& state, ReadFiles& read_files, Reporter& reporter) {
+  std::optional<Settings> settings =
+      read_configuration(state.settings_path, FailedStep::read_settings, read_settings, read_files, reporter);
+  if (!settings) {
     return false;
   }
   for (std::size_t k = 0; k < setting_count; ++k) {
@@ -201,16 +214,9 @@ std::string rule_problem(const RuleProblem& problem) {
 }
 
 bool load_rules(RunState& state, ReadFiles& read_files, Reporter& reporter) {
-  Result<platform::File> file = open_source(state.rules_path, read_files);
-  if (!file.ok()) {
-    reporter.report(Failure{FailedStep::read_rules, state.rules_path, file.error()});
-    return false;
-  }
-  FileSource source(*file);
-  TextReader reader(source);
-  Result<RulesFile> rules = read_rules(reader);
-  if (!rules.ok()) {
-    reporter.report(Failure{FailedStep::read_rules, state.rules_path, rules.error()});
+  std::optional<RulesFile> rules =
+      read_configuration(state.rules_path, FailedStep::read_rules, read_rules, read_files, reporter);
+  if (!rules) {
     return false;
   }
   if (rules->problem) {
