@@ -162,9 +162,13 @@ void BodyConverter::add_candidates_across(std::string_view text, std::size_t sea
     return;
   }
   unsigned pair = pair_at(text, seam - 1);
-  for (std::uint32_t k = pair_start_[pair]; k < pair_start_[pair + 1]; ++k) {
-    const PairInPattern& entry = pairs_[k];
-    if (entry.rule <= rule || seam - 1 < entry.offset) {
+  // Entries are in rule order: only those of later rules count.
+  const PairInPattern* first = pairs_.data() + pair_start_[pair];
+  const PairInPattern* last = pairs_.data() + pair_start_[pair + 1];
+  first = std::upper_bound(first, last, rule, [](std::uint32_t r, const PairInPattern& e) { return r < e.rule; });
+  for (; first != last; ++first) {
+    const PairInPattern& entry = *first;
+    if (seam - 1 < entry.offset) {
       continue;
     }
     std::size_t start = seam - 1 - entry.offset;
