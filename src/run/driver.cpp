@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "assembly/stages.h"
 #include "run/failure.h"
@@ -122,18 +123,21 @@ void derive_inputs(const std::vector<platform::Argument>& arguments, RunState& s
 // them under another spelling.
 class ReadFiles {
  public:
-  void add(const platform::FileId& id, const std::string& path) { files_.push_back({id, path}); }
+  // The first path that reached a file is the one messages name.
+  void add(const platform::FileId& id, const std::string& path) { files_.emplace(id, path); }
   const std::string* find(const platform::FileId& id) const {
-    for (const auto& [file, path] : files_) {
-      if (file == id) {
-        return &path;
-      }
-    }
-    return nullptr;
+    auto found = files_.find(id);
+    return found == files_.end() ? nullptr : &found->second;
   }
 
  private:
-  std::vector<std::pair<platform::FileId, std::string>> files_;
+  struct Hash {
+    std::size_t operator()(const platform::FileId& id) const {
+      return std::hash<std::uint64_t>{}(id.file * 31 + id.device);
+    }
+  };
+  // Every input is looked up against all of them, so not a list.
+  std::unordered_map<platform::FileId, std::string, Hash> files_;
 };
 
 // Opens a file the run reads and notes its identity.
