@@ -90,19 +90,11 @@ def build(n, text, seed=1):
     return rules[:n]
 
 
-def sed_escape_pattern(b):
+def sed_escaped(b, special):
+    """b with a backslash before every byte of `special`."""
     out = bytearray()
     for c in b:
-        if chr(c) in "\\.*[]^$/":
-            out += b"\\"
-        out.append(c)
-    return bytes(out)
-
-
-def sed_escape_replacement(b):
-    out = bytearray()
-    for c in b:
-        if chr(c) in "\\&/":
+        if chr(c) in special:
             out += b"\\"
         out.append(c)
     return bytes(out)
@@ -117,7 +109,7 @@ def main():
             f.write(b"@BEFORE\r\n" + p + b"\r\n@AFTER\r\n" + r + b"\r\n@END\r\n")
     with open(prefix + ".sed", "wb") as f:
         for p, r in rules:
-            f.write(b"s/" + sed_escape_pattern(p) + b"/" + sed_escape_replacement(r) + b"/g\n")
+            f.write(b"s/" + sed_escaped(p, "\\.*[]^$/") + b"/" + sed_escaped(r, "\\&/") + b"/g\n")
     with open(prefix + ".pl", "w") as f:
         f.write("binmode STDIN; binmode STDOUT;\nmy @rules = (\n")
         for p, r in rules:

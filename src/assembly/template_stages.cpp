@@ -2,24 +2,12 @@
 // the header into a fresh file, the footer at its end.
 #include <string>
 
+#include "assembly/output_file.h"
 #include "assembly/stages.h"
-#include "platform/platform.h"
-#include "run/text_file.h"
 
 namespace henkan {
 
 namespace {
-
-struct Template {
-  const std::string& path;
-  FailedStep failed_step;
-};
-
-// One pair of buffers for a whole stage, however many files it writes.
-struct Buffers {
-  ByteBuffer read;
-  ByteBuffer write;
-};
 
 // A template that cannot be read ends the stage: every input left gets
 // nothing more, and the run reports the template once.
@@ -29,46 +17,17 @@ void fail_remaining(RunState& state, std::size_t from) {
   }
 }
 
-// Copies the template, then `tail`, into the output file that `open_output`
-// opens. The template is opened first, so that a missing one costs no
-// output file its contents.
 template <class OpenOutput>
-std::optional<Failure> write_template(const Template& source, std::string_view tail, const std::string& output_path,
-                                      OpenOutput open_output, Buffers& buffers) {
-  Result<platform::File> file = platform::File::open(source.path, platform::File::Mode::read);
-  if (!file.ok()) {
-    return Failure{source.failed_step, source.path, file.error()};
-  }
-  Result<platform::File> output = open_output(output_path);
-  if (!output.ok()) {
-    return Failure{FailedStep::write_output, output_path, output.error()};
-  }
-  FileSource bytes(*file);
-  TextReader reader(bytes, buffers.read);
-  FileSink sink(*output);
-  TextWriter writer(sink, buffers.write);
-  Status read = copy_text(reader, writer);
-  writer.write(tail);
-  Status written = finish_writing(writer, *output);
-  if (!read.ok()) {
-    return Failure{source.failed_step, source.path, read.error()};
-  }
-  if (!written.ok()) {
-    return Failure{FailedStep::write_output, output_path, written.error()};
-  }
-  return std::nullopt;
-}
-
-template <class OpenOutput>
-void run_template_stage(RunState& state, Failures& failures, const Template& source, std::string_view tail,
+void run_template_stage(RunState& state, Failures& failures, const SourceFile& source, std::string_view tail,
                         OpenOutput open_output) {
-  Buffers buffers;
+  StageBuffers buffers;
   for (std::size_t i = 0; i < state.inputs.size(); ++i) {
     Input& input = state.inputs[i];
     if (input.failed) {
       continue;
     }
-    std::optional<Failure> failure = write_template(source, tail, state.output_path(input), open_output, buffers);
+    std::optional<Failure> failure =
+        write_output_file(source, state.output_path(input), open_output, copy_text, tail, buffers);
     if (!failure) {
       continue;
     }
@@ -95,12 +54,12 @@ std::string output_name(std::string_view input_name, std::string_view extension)
 }
 
 void run_header_stage(RunState& state, Failures& failures) {
-  run_template_stage(state, failures, Template{state.header_path, FailedStep::read_header_template}, "\n",
+  run_template_stage(state, failures, SourceFile{state.header_path, FailedStep::read_header_template}, "\n",
                      [](const std::string& path) { return platform::File::open(path, platform::File::Mode::write); });
 }
 
 void run_footer_stage(RunState& state, Failures& failures) {
-  run_template_stage(state, failures, Template{state.footer_path, FailedStep::read_footer_template}, "",
+  run_template_stage(state, failures, SourceFile{state.footer_path, FailedStep::read_footer_template}, "",
                      [](const std::string& path) { return open_for_appending(path); });
 }
 

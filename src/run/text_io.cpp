@@ -163,13 +163,6 @@ Result<bool> TextReader::next_lines(Lines& lines, bool keep_crlf) {
   return true;
 }
 
-Result<bool> TextReader::next_lines(std::string_view& lines) {
-  Lines translated;
-  Result<bool> found = next_lines(translated, false);
-  lines = translated.text;
-  return found;
-}
-
 TextWriter::TextWriter(ByteSink& sink, std::size_t buffer_size)
     : sink_(sink), own_(std::max<std::size_t>(buffer_size, 2)), buffer_(own_) {}
 
@@ -240,17 +233,13 @@ Status TextWriter::flush() {
 }
 
 Status copy_text(TextReader& reader, TextWriter& writer) {
-  std::string_view lines;
-  for (;;) {
-    Result<bool> more = reader.next_lines(lines);
-    if (!more.ok()) {
-      return more.error();
+  return for_each_block(reader, true, writer, [&writer](const Lines& lines) {
+    if (lines.crlf) {
+      writer.write_raw(lines.text);
+    } else {
+      writer.write(lines.text);
     }
-    if (!*more) {
-      return {};
-    }
-    writer.write(lines);
-  }
+  });
 }
 
 }  // namespace henkan

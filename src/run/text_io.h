@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "run/result.h"
 
@@ -70,12 +69,10 @@ class TextReader {
   Result<bool> next_line(std::string_view& line);
 
   // Every whole line that is already buffered, at least one, or the last
-  // line when it has no LF, translated to LF line ends. False at the end.
-  // The view stays valid until the next call.
-  Result<bool> next_lines(std::string_view& lines);
-
-  // As next_lines; with `keep_crlf`, lines whose only CRs are those of
-  // their CR LF line ends come untranslated, marked crlf.
+  // line when it has no LF, translated to LF line ends; with `keep_crlf`,
+  // lines whose only CRs are those of their CR LF line ends come
+  // untranslated, marked crlf. False at the end. The view stays valid until
+  // the next call.
   Result<bool> next_lines(Lines& lines, bool keep_crlf);
 
  private:
@@ -132,8 +129,25 @@ class TextWriter {
   Status error_;
 };
 
-// Copies all text of `reader` to `writer`; a read failure is returned, a
-// write failure is left in the writer.
+// Hands every block of lines of `reader` to `consume`, until the end, a
+// read failure (returned) or a failure of `writer` (left in it).
+template <class Consume>
+Status for_each_block(TextReader& reader, bool keep_crlf, const TextWriter& writer, Consume consume) {
+  Lines lines;
+  while (!writer.failed()) {
+    Result<bool> more = reader.next_lines(lines, keep_crlf);
+    if (!more.ok()) {
+      return more.error();
+    }
+    if (!*more) {
+      break;
+    }
+    consume(lines);
+  }
+  return {};
+}
+
+// Copies all text of `reader` to `writer`, as text mode reads and writes it.
 Status copy_text(TextReader& reader, TextWriter& writer);
 
 // Turns every CR LF in data[0, size) into LF, in place; returns the new size.

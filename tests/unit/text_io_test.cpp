@@ -110,12 +110,12 @@ TEST(TextReader, BlocksOfLinesEndAtALineEnd) {
   MemorySource source(bytes, 4096);
   TextReader reader(source, 4096);
   std::string joined;
-  std::string_view lines;
+  Lines lines;
   int blocks = 0;
-  while (*reader.next_lines(lines)) {
+  while (*reader.next_lines(lines, false)) {
     ++blocks;
-    EXPECT_TRUE(lines.back() == '\n' || lines == "tail");
-    joined += lines;
+    EXPECT_TRUE(lines.text.back() == '\n' || lines.text == "tail");
+    joined += lines.text;
   }
   std::string expected = bytes;
   expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
