@@ -7,33 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "memory_text.h"
 #include "run/sjis.h"
+#include "support/memory_text.h"
+#include "support/plain_rules.h"
 
 namespace henkan {
 namespace {
 
 using namespace std::string_literals;
-
-// Converts and writes `lines`; line ends shown as LF again.
-std::string written(BodyConverter& converter, const std::string& lines) {
-  StringSink sink;
-  TextWriter writer(sink);
-  converter.write(lines, writer);
-  EXPECT_TRUE(writer.flush().ok());
-  std::string text;
-  for (std::size_t i = 0; i < sink.bytes.size(); ++i) {
-    if (sink.bytes.compare(i, 2, "\r\n") != 0) {
-      text += sink.bytes[i];
-    }
-  }
-  return text;
-}
-
-std::string converted(const std::vector<Rule>& rules, const std::string& lines) {
-  BodyConverter converter(rules);
-  return written(converter, lines);
-}
 
 struct Case {
   std::vector<Rule> rules;
@@ -120,49 +101,6 @@ TEST(BodyConverter, ConvertsBlockAfterBlockWithTheSameRules) {
 namespace henkan {
 namespace {
 
-// The rules in their plainest reading: every rule over every line, each
-// occurrence's boundaries found by reading the line from its start.
-std::string reference(const std::vector<Rule>& rules, std::string_view text) {
-  const Rule* newline_rule = nullptr;
-  for (const Rule& rule : rules) {
-    if (is_newline_rule(rule) && !newline_rule) {
-      newline_rule = &rule;
-    }
-  }
-  std::string result;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t lf = text.find('\n', start);
-    std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
-    std::string line(text.substr(start, end - start));
-    start = end;
-    for (const Rule& rule : rules) {
-      std::size_t pos = 0;
-      for (;;) {
-        std::size_t at = line.find(rule.pattern, pos);
-        while (at != std::string::npos &&
-               !(sjis::is_boundary(line, at) && sjis::is_boundary(line, at + rule.pattern.size()))) {
-          at = line.find(rule.pattern, at + 1);
-        }
-        if (at == std::string::npos) {
-          break;
-        }
-        line.replace(at, rule.pattern.size(), rule.replacement);
-        pos = at + rule.replacement.size();
-      }
-    }
-    if (newline_rule) {
-      if (!line.empty() && line.back() == '\n') {
-        line.insert(line.size() - 1, newline_rule->replacement);
-      } else {
-        line += '\n';
-      }
-    }
-    result += line;
-  }
-  return result;
-}
-
 std::string random_text(std::mt19937& random, const std::string& alphabet, std::size_t min, std::size_t max) {
   std::string text(std::uniform_int_distribution<std::size_t>(min, max)(random), '\0');
   for (char& c : text) {
@@ -195,7 +133,7 @@ TEST(BodyConverter, AgreesWithThePlainReadingOfTheRules) {
         rules.push_back({pattern, random_text(random, mix.alphabet, 0, 4)});
       }
       std::string text = random_text(random, mix.alphabet + "\n\n", 0, 400);
-      EXPECT_EQ(converted(rules, text), reference(rules, text)) << "text " << testing::PrintToString(text);
+      EXPECT_EQ(converted(rules, text), plainly_converted(rules, text)) << "text " << testing::PrintToString(text);
       if (HasFailure()) {
         for (const Rule& rule : rules) {
           std::cerr << testing::PrintToString(rule.pattern) << " -> " << testing::PrintToString(rule.replacement) << "\n";

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "memory_text.h"
+#include "support/memory_text.h"
 
 namespace henkan {
 namespace {

@@ -1,0 +1,95 @@
+// Random rules over random text, from bytes that make patterns occur often
+// and straddle Shift-JIS characters: the converter agrees with the plain
+// reading of the rules, and keeps the properties any rewriting must have.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assembly/body_converter.h"
+#include "check.h"
+#include "support/plain_rules.h"
+
+namespace henkan {
+namespace {
+
+// Letters, first and second bytes of double-byte characters (0x5C among
+// them), a lone CR, and bytes of neither kind.
+constexpr std::string_view alphabet = "ab\x83\x5C\x81\x40\x82\xA0\r\xE0\x9F ";
+constexpr std::string_view unused = "\x07";  // in no rule and no text
+constexpr std::string_view marker = "\x01";
+
+std::string take_text(FuzzedDataProvider& input, std::size_t most, bool with_line_ends) {
+  std::string text;
+  std::size_t size = input.ConsumeIntegralInRange<std::size_t>(0, most);
+  for (std::size_t i = 0; i < size && input.remaining_bytes() > 0; ++i) {
+    auto pick = input.ConsumeIntegral<std::uint8_t>();
+    text += with_line_ends && pick % 16 == 0 ? '\n' : alphabet[pick % alphabet.size()];
+  }
+  return text;
+}
+
+std::vector<Rule> take_rules(FuzzedDataProvider& input) {
+  std::vector<Rule> rules;
+  std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 40);
+  for (std::size_t r = 0; r < count && input.remaining_bytes() > 0; ++r) {
+    std::string pattern = input.ConsumeIntegralInRange(0, 15) == 0 ? "\\n" : take_text(input, 9, false);
+    if (pattern.empty()) {
+      pattern = "a";
+    }
+    rules.push_back({pattern, take_text(input, 6, false)});
+  }
+  return rules;
+}
+
+bool occurs_in(const std::vector<Rule>& rules, std::string_view text) {
+  for (const Rule& rule : rules) {
+    if (text.find(rule.pattern) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace henkan
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace henkan;
+  if (size == 0) {
+    return 0;
+  }
+  FuzzedDataProvider input(data, size);
+  std::vector<Rule> rules = take_rules(input);
+  std::string text = take_text(input, 4096, true);
+
+  std::string result = converted(rules, text);
+  FUZZ_CHECK(result == plainly_converted(rules, text));
+  bool has_newline_rule = std::any_of(rules.begin(), rules.end(), is_newline_rule);
+  if (!has_newline_rule && !occurs_in(rules, text)) {
+    FUZZ_CHECK(result == text);
+  }
+
+  // Building a converter costs more than converting these few bytes, so
+  // the other properties are checked on a share of the inputs.
+  if (data[0] % 4 != 0) {
+    return 0;
+  }
+  // A rule whose pattern occurs nowhere, wherever it stands, changes
+  // nothing.
+  std::vector<Rule> with_unused = rules;
+  std::size_t place = data[0] / 4 % (rules.size() + 1);
+  with_unused.insert(with_unused.begin() + static_cast<std::ptrdiff_t>(place), Rule{std::string(unused) + "a", "b"});
+  FUZZ_CHECK(converted(with_unused, text) == result);
+
+  // A pattern replaced by a marker found nowhere else, and the marker by
+  // the pattern, gives the text back.
+  if (!rules.empty()) {
+    std::vector<Rule> there_and_back = {{rules[0].pattern, std::string(marker)}, {std::string(marker), rules[0].pattern}};
+    BodyConverter converter(there_and_back);
+    FUZZ_CHECK(converter.apply_rules(text) == text);
+  }
+  return 0;
+}

@@ -1,0 +1,84 @@
+// The rules in their plainest reading, for checking the converter against:
+// every rule over every line, each occurrence's boundaries found by reading
+// the line from its start.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembly/body_converter.h"
+#include "assembly/rules.h"
+#include "run/sjis.h"
+#include "support/memory_text.h"
+
+namespace henkan {
+
+// The text as the converter writes it, with LF line ends.
+inline std::string plainly_converted(const std::vector<Rule>& rules, std::string_view text) {
+  const Rule* newline_rule = nullptr;
+  for (const Rule& rule : rules) {
+    if (is_newline_rule(rule) && !newline_rule) {
+      newline_rule = &rule;
+    }
+  }
+  std::string result;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t lf = text.find('\n', start);
+    std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+    std::string line(text.substr(start, end - start));
+    start = end;
+    for (const Rule& rule : rules) {
+      std::size_t pos = 0;
+      for (;;) {
+        std::size_t at = line.find(rule.pattern, pos);
+        while (at != std::string::npos &&
+               !(sjis::is_boundary(line, at) && sjis::is_boundary(line, at + rule.pattern.size()))) {
+          at = line.find(rule.pattern, at + 1);
+        }
+        if (at == std::string::npos) {
+          break;
+        }
+        line.replace(at, rule.pattern.size(), rule.replacement);
+        pos = at + rule.replacement.size();
+      }
+    }
+    if (newline_rule) {
+      if (!line.empty() && line.back() == '\n') {
+        line.insert(line.size() - 1, newline_rule->replacement);
+      } else {
+        line += '\n';
+      }
+    }
+    result += line;
+  }
+  return result;
+}
+
+// Converts and writes `lines`; line ends shown as LF again.
+inline std::string written(BodyConverter& converter, const std::string& lines) {
+  StringSink sink;
+  TextWriter writer(sink);
+  converter.write(lines, writer);
+  if (!writer.flush().ok()) {
+    std::abort();  // memory never refuses a write
+  }
+  std::string text;
+  for (std::size_t i = 0; i < sink.bytes.size(); ++i) {
+    if (sink.bytes.compare(i, 2, "\r\n") != 0) {
+      text += sink.bytes[i];
+    }
+  }
+  return text;
+}
+
+inline std::string converted(const std::vector<Rule>& rules, const std::string& lines) {
+  BodyConverter converter(rules);
+  return written(converter, lines);
+}
+
+}  // namespace henkan
