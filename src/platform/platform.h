@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,11 @@ class File {
   explicit File(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_ = -1;
 };
+
+// For tests: `observer` is called with the name of every file about to be
+// opened, so that a test can change the files at that moment as another
+// program might. An empty function ends the observing.
+void observe_opens(std::function<void(std::string_view sjis_path, File::Mode mode)> observer);
 
 // Creates one folder; its parent must exist. An existing file or folder of
 // that name gives ErrorKind::already_exists.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/observe_opens.h"
 #include "platform/platform.h"
 #include "platform/posix/names_posix.h"
 
@@ -56,6 +57,7 @@ int open_flags(File::Mode mode) {
 }  // namespace
 
 Result<File> File::open(std::string_view sjis_path, Mode mode) {
+  notify_open(sjis_path, mode);
   std::optional<std::string> path = native_from_sjis(sjis_path);
   if (!path) {
     return bad_name;

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/observe_opens.h"
 #include "platform/platform.h"
 #include "platform/win32/names_win32.h"
 
@@ -52,6 +53,7 @@ FileId id_from(const BY_HANDLE_FILE_INFORMATION& info) {
 }  // namespace
 
 Result<File> File::open(std::string_view sjis_path, Mode mode) {
+  notify_open(sjis_path, mode);
   std::optional<std::wstring> path = system_path(sjis_path);
   if (!path) {
     return bad_name;
