@@ -9,42 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "sandbox.h"
+#include "run_fixture.h"
 
 namespace henkan::e2e {
 namespace {
 
 using namespace std::string_literals;
-
-const std::vector<std::string> keys = {"@拡張子(無変換の場合は｢NOCHANGE｣)", "@ヘッターパス", "@フッターパス",
-                                       "@変換パス", "@出力フォルダ"};
-
-class Run : public Sandbox {
- public:
-  void SetUp() override {
-    Sandbox::SetUp();
-    if (HasFatalFailure()) {
-      return;
-    }
-    write_settings({"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "out\\"});
-    write("prog/設定/head.txt", dos("<html>\n<body>"));
-    write("prog/設定/foot.txt", dos("</body>\n</html>\n"));
-    write("prog/設定/rules.txt", html_rules());
-  }
-
-  static std::string html_rules() {
-    return rules_file({{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\\n", "<br>"}});
-  }
-
-  // The page the standard templates make around `body` (UTF-8 text).
-  static std::string page(const std::string& body) { return dos("<html>\n<body>\n" + body + "\n</body>\n</html>\n"); }
-
-  void expect_success(const RunResult& result) {
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.errors, "");
-    EXPECT_EQ(result.output, "");
-  }
-};
 
 TEST_F(Run, WritesHeaderConvertedBodyAndFooterForEveryInput) {
   write("data/a.txt", dos("a < b & c\nnext line\n"));

@@ -23,6 +23,7 @@ struct RunResult {
   int status = -1;
   std::string output;  // standard output
   std::string errors;  // standard error, as UTF-8 with LF line ends
+  long peak_kib = 0;   // the most memory the program held (the native one)
 };
 
 class Sandbox : public testing::Test {

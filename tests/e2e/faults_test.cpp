@@ -1,0 +1,120 @@
+// Runs where the disk refuses something: the program says what and where,
+// exits with status 1, and writes every output it still can whole.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_fixture.h"
+
+namespace henkan::e2e {
+namespace {
+
+bool is_root() { return geteuid() == 0; }
+
+// A small file system of its own on a folder, for as long as the test
+// holds it; only root may mount one.
+class SmallDisk {
+ public:
+  SmallDisk(std::string folder, const char* size) : folder_(std::move(folder)) {
+    mounted_ = ::mount("henkan-test", folder_.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) {
+      ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+TEST_F(Run, ReportsAnOutputFolderWhoseParentIsMissing) {
+  write_settings({"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "missing\\out\\"});
+  write("data/a.txt", dos("a\n"));
+
+  RunResult result = run({"data/a.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors,
+            "henkan: cannot create the output folder " + shown("data/missing/out/") + ": no such file or folder\n");
+  EXPECT_EQ(list("data"), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(Run, ReportsAnOutputFolderItMayNotCreate) {
+  if (is_root()) {
+    GTEST_SKIP() << "NOTICE: not run as root, whom permissions do not stop";
+  }
+  write("data/sub/a.txt", dos("a\n"));
+  std::filesystem::permissions(root_ + "/data/sub", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+
+  RunResult result = run({"data/sub/a.txt"});
+
+  std::filesystem::permissions(root_ + "/data/sub", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "henkan: cannot create the output folder " + shown("data/sub/out/") + ": permission denied\n");
+  EXPECT_EQ(list("data/sub"), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(Run, WritesTheOtherOutputsWhenAFolderTakesTheNameOfOne) {
+  write("data/a.txt", dos("a\n"));
+  write("data/b.txt", dos("b\n"));
+  write("data/c.txt", dos("c\n"));
+  make_folder("data/out/b.html");
+
+  RunResult result = run({"data/a.txt", "data/b.txt", "data/c.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "henkan: cannot write the output file " + shown("data/out/b.html") + ": it is a folder\n");
+  EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
+  EXPECT_EQ(read("data/out/c.html"), page("c<br>\n"));
+  EXPECT_EQ(list("data/out/b.html"), std::vector<std::string>{});
+}
+
+TEST_F(Run, ReportsAFullDiskAsAFailure) {
+  make_folder("data/out");
+  SmallDisk disk(root_ + "/data/out", "64k");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "NOTICE: not run: mounting a small file system needs root";
+  }
+  write("data/a.txt", dos("a\n"));
+  std::string big;
+  for (int i = 0; i < 20000; ++i) {
+    big += "line " + std::to_string(i) + "\n";
+  }
+  write("data/big.txt", dos(big));
+
+  RunResult result = run({"data/a.txt", "data/big.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "henkan: cannot write the output file " + shown("data/out/big.html") + ": the disk is full\n");
+  EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
+}
+
+TEST_F(Run, ReportsAnInputItMayNotRead) {
+  if (is_root()) {
+    GTEST_SKIP() << "NOTICE: not run as root, whom permissions do not stop";
+  }
+  write("data/a.txt", dos("a\n"));
+  write("data/secret.txt", dos("s\n"));
+  std::filesystem::permissions(root_ + "/data/secret.txt", std::filesystem::perms::none);
+
+  RunResult result = run({"data/a.txt", "data/secret.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "henkan: cannot read the input " + shown("data/secret.txt") + ": permission denied\n");
+  EXPECT_EQ(list("data/out"), std::vector<std::string>{"a.html"});
+  EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
+}
+
+}  // namespace
+}  // namespace henkan::e2e

@@ -1,0 +1,43 @@
+// The standard set-up of a run: settings, templates and HTML rules in the
+// program's settings folder, inputs to come in data/.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sandbox.h"
+
+namespace henkan::e2e {
+
+// The settings keys, in their order.
+inline const std::vector<std::string> keys = {"@拡張子(無変換の場合は｢NOCHANGE｣)", "@ヘッターパス", "@フッターパス",
+                                              "@変換パス", "@出力フォルダ"};
+
+class Run : public Sandbox {
+ public:
+  void SetUp() override {
+    Sandbox::SetUp();
+    if (HasFatalFailure()) {
+      return;
+    }
+    write_settings({"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "out\\"});
+    write("prog/設定/head.txt", dos("<html>\n<body>"));
+    write("prog/設定/foot.txt", dos("</body>\n</html>\n"));
+    write("prog/設定/rules.txt", html_rules());
+  }
+
+  static std::string html_rules() {
+    return rules_file({{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\\n", "<br>"}});
+  }
+
+  // The page the standard templates make around `body` (UTF-8 text).
+  static std::string page(const std::string& body) { return dos("<html>\n<body>\n" + body + "\n</body>\n</html>\n"); }
+
+  void expect_success(const RunResult& result) {
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.output, "");
+  }
+};
+
+}  // namespace henkan::e2e
