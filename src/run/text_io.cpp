@@ -89,11 +89,12 @@ Status TextReader::fill() {
     line_end_ -= begin_;
     begin_ = 0;
   }
-  std::size_t needed = end_ + fill_size_;
-  if (buffer_.size() < needed) {
-    buffer_.grow(std::max(needed, buffer_.size() * 2), end_);
+  // Only a line longer than the buffer makes it grow: storage shared by
+  // many readers must not grow with each of them.
+  if (end_ == buffer_.size()) {
+    buffer_.grow(std::max<std::size_t>(buffer_.size() * 2, 1));
   }
-  Result<std::size_t> got = source_.read(buffer_.data() + end_, fill_size_);
+  Result<std::size_t> got = source_.read(buffer_.data() + end_, std::min(fill_size_, buffer_.size() - end_));
   if (!got.ok()) {
     return got.error();
   }

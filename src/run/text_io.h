@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <string_view>
 
 #include "run/result.h"
@@ -30,21 +31,37 @@ inline constexpr std::size_t text_buffer_size = 256 * 1024;
 
 // Storage for bytes about to be overwritten: never filled with zeros first,
 // which for a run over many small files would cost more than their text.
+// It grows in place where the system can, so a line of hundreds of
+// megabytes needs about its own size, not that and a copy.
 class ByteBuffer {
  public:
-  explicit ByteBuffer(std::size_t size = text_buffer_size) : data_(new char[size]), size_(size) {}
-  char* data() { return data_.get(); }
+  explicit ByteBuffer(std::size_t size = text_buffer_size) : data_(allocate(size)), size_(size) {}
+  ~ByteBuffer() { std::free(data_); }
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+  char* data() { return data_; }
   std::size_t size() const { return size_; }
-  // Grows to at least `size`, keeping the first `keep` bytes.
-  void grow(std::size_t size, std::size_t keep) {
-    std::unique_ptr<char[]> larger(new char[size]);
-    std::memcpy(larger.get(), data_.get(), keep);
-    data_ = std::move(larger);
+  // Grows to `size`, keeping the bytes.
+  void grow(std::size_t size) {
+    void* larger = std::realloc(data_, size);
+    if (larger == nullptr) {
+      throw std::bad_alloc();
+    }
+    data_ = static_cast<char*>(larger);
     size_ = size;
   }
 
  private:
-  std::unique_ptr<char[]> data_;
+  static char* allocate(std::size_t size) {
+    void* data = std::malloc(size > 0 ? size : 1);
+    if (data == nullptr) {
+      throw std::bad_alloc();
+    }
+    return static_cast<char*>(data);
+  }
+
+  char* data_;
   std::size_t size_;
 };
 

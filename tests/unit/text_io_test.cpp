@@ -123,6 +123,28 @@ TEST(TextReader, BlocksOfLinesEndAtALineEnd) {
   EXPECT_GT(blocks, 2);
 }
 
+// A stage reads all its files through one buffer: a file must leave it no
+// larger than its own longest line needed, however many files came before.
+TEST(TextReader, LeavesSharedStorageAsLargeAsTheLongestLineNeeds) {
+  ByteBuffer storage(64);
+  for (int file = 0; file < 100; ++file) {
+    MemorySource source("line\nlast line without its end", 64);
+    TextReader reader(source, storage);
+    std::string_view line;
+    while (*reader.next_line(line)) {
+    }
+  }
+  EXPECT_EQ(storage.size(), 64u);
+
+  MemorySource source(std::string(1000, 'x') + "\n", 64);
+  TextReader reader(source, storage);
+  std::string_view line;
+  ASSERT_TRUE(*reader.next_line(line));
+  EXPECT_EQ(line.size(), 1001u);
+  EXPECT_GE(storage.size(), 1001u);
+  EXPECT_LE(storage.size(), 2048u);
+}
+
 TEST(TextReader, ReportsAReadFailureInsteadOfAnEnd) {
   MemorySource source("one\ntwo", 64, /*fail_at_end=*/true);
   TextReader reader(source);
