@@ -118,7 +118,11 @@ bool BodyConverter::apply(const CompiledRule& rule, std::string_view text, std::
       matched = true;
     }
     out.append(text.data() + copied, at - copied);
-    landings_.push_back({out.size(), rule.replacement.size()});
+    if (landings_.size() < most_landings) {
+      landings_.push_back({out.size(), rule.replacement.size()});
+    } else {
+      landings_left_out_ = true;
+    }
     out.append(rule.replacement);
     copied = end;
     search = end;
@@ -157,6 +161,17 @@ void BodyConverter::add_candidates_where_landed(std::string_view text, std::uint
   }
 }
 
+void BodyConverter::add_later_candidates_anywhere(std::string_view text, std::uint32_t rule) {
+  for (std::size_t at = index_.next_candidate(text, 0, text.size()); at != PatternIndex::none;
+       at = index_.next_candidate(text, at + 1, text.size())) {
+    index_.for_each_at(text, at, [&](std::uint32_t later) {
+      if (later > rule) {
+        add_candidate(later);
+      }
+    });
+  }
+}
+
 void BodyConverter::add_candidates_across(std::string_view text, std::size_t seam, std::uint32_t rule) {
   if (seam == 0 || seam >= text.size()) {
     return;
@@ -187,13 +202,18 @@ bool BodyConverter::convert_line(std::string_view line, std::string_view& conver
     std::uint32_t rule = candidates_[k];
     std::string& out = line_buffers_[changed ? 1 - current : 0];
     landings_.clear();
+    landings_left_out_ = false;
     if (!apply(rules_[rule], text, out)) {
       continue;
     }
     current = changed ? 1 - current : 0;
     changed = true;
     text = line_buffers_[current];
-    add_candidates_where_landed(text, rule);
+    if (landings_left_out_) {
+      add_later_candidates_anywhere(text, rule);
+    } else {
+      add_candidates_where_landed(text, rule);
+    }
   }
   converted = text;
   return changed;
@@ -226,6 +246,9 @@ std::string_view BodyConverter::apply_rules(std::string_view lines) {
     }
     std::string_view converted;
     if (convert_line(lines.substr(line_start, line_end - line_start), converted)) {
+      if (line_start == 0 && line_end == lines.size()) {
+        return converted;  // a block of one line, which may be huge: no copy
+      }
       if (!changed) {
         lines_out_.clear();
         changed = true;

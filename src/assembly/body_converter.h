@@ -68,6 +68,7 @@ class BodyConverter {
   void add_candidate(std::uint32_t rule);
   void add_candidates_at(std::string_view text, std::size_t pos);
   void add_candidates_where_landed(std::string_view text, std::uint32_t rule);
+  void add_later_candidates_anywhere(std::string_view text, std::uint32_t rule);
   void add_candidates_across(std::string_view text, std::size_t seam, std::uint32_t rule);
 
   // Where one pattern occurs inside another text: the pattern's number, and
@@ -92,7 +93,12 @@ class BodyConverter {
   bool takes_crlf_ = true;
 
   std::vector<std::uint32_t> candidates_;  // rule numbers, ascending
+  // Past this many landings in one line, later rules are looked for in the
+  // whole line instead, so that a huge line full of matches costs no more
+  // memory than its text.
+  static constexpr std::size_t most_landings = std::size_t{1} << 16;
   std::vector<Landing> landings_;
+  bool landings_left_out_ = false;
   std::string lines_out_;
   std::array<std::string, 2> line_buffers_;
 };
