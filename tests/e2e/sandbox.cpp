@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -21,7 +22,7 @@ namespace henkan::e2e {
 
 namespace {
 
-std::string convert(const char* to, const char* from, std::string_view text) {
+std::optional<std::string> try_convert(const char* to, const char* from, std::string_view text) {
   iconv_t cd = iconv_open(to, from);
   EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
   std::string out(text.size() * 4 + 16, '\0');
@@ -31,9 +32,17 @@ std::string convert(const char* to, const char* from, std::string_view text) {
   std::size_t out_left = out.size();
   std::size_t rc = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
   iconv_close(cd);
-  EXPECT_NE(rc, static_cast<std::size_t>(-1)) << "cannot convert " << text;
+  if (rc == static_cast<std::size_t>(-1)) {
+    return std::nullopt;
+  }
   out.resize(out.size() - out_left);
   return out;
+}
+
+std::string convert(const char* to, const char* from, std::string_view text) {
+  std::optional<std::string> converted = try_convert(to, from, text);
+  EXPECT_TRUE(converted) << "cannot convert " << text;
+  return converted.value_or("");
 }
 
 std::string env(const char* name) {
@@ -72,6 +81,7 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 
 std::string sjis(std::string_view text) { return convert("CP932", "UTF-8", text); }
 std::string utf8(std::string_view text) { return convert("UTF-8", "CP932", text); }
+std::optional<std::string> utf8_if_valid(std::string_view text) { return try_convert("UTF-8", "CP932", text); }
 
 std::string dos(std::string_view utf8_text) {
   std::string crlf;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ namespace henkan::e2e {
 // Text of the tests is UTF-8; files and Windows messages are Shift-JIS.
 std::string sjis(std::string_view utf8);
 std::string utf8(std::string_view sjis);
+// The same, or nothing when `sjis` is not text of the code page.
+std::optional<std::string> utf8_if_valid(std::string_view sjis);
 
 // LF as CR LF, then Shift-JIS: how a Japanese text file looks on disk.
 std::string dos(std::string_view utf8_text);

@@ -62,6 +62,10 @@ TEST(RulesReader, ReadsBlocksInOrderAndSkipsEverythingElse) {
       {" @BEFORE\na\n@AFTER\nb\n@END\n", "no pattern: rule 1, line 5"},
       // counted rules that cannot be used
       {"@END\n", "no pattern: rule 1, line 1"},
+      // files of markers only: a marker as a value is also read as itself
+      {"@BEFORE\n@AFTER\n@END\n", "@AFTER>@END"},
+      {"@AFTER\n@BEFORE\n@END\n", "no pattern: rule 1, line 3"},
+      {"@END\n@END\n@END\n", "no pattern: rule 1, line 1"},
       {"@BEFORE\n\n@AFTER\nx\n@END\n", "empty pattern: rule 1, line 5"},
       {"@BEFORE\na\n@END\n", "no replacement: rule 1, line 3"},
       {"@BEFORE\n@END\n@AFTER\nx\n@END\n", "no replacement: rule 1, line 2"},
