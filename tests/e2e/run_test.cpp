@@ -196,14 +196,28 @@ TEST_F(Run, ReportsAnArgumentWithoutAShiftJisForm) {
   if (under_wine()) {
     GTEST_SKIP() << "the name is shown as the system gives it, which differs under Wine";
   }
-  write("data/a.txt", dos("a\n"));
-  write("data/😀.txt", dos("x\n"));
+  const std::vector<std::string> names = {
+      "data/😀.txt",          // a character Shift-JIS lacks
+      "data/\xFF\xFE.txt",  // not UTF-8 at all
+      "data/\xE8\xA8.txt",  // a UTF-8 character cut short
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    write("data/a.txt", dos("a\n"));
+    write(name, dos("x\n"));
 
-  RunResult result = run({"data/😀.txt", "data/a.txt"});
+    RunResult result = run({name, "data/a.txt"});
 
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "henkan: skipping " + shown("data/😀.txt") + ": its name cannot be converted to Shift-JIS\n");
-  EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "henkan: skipping " + shown(name) + ": its name cannot be converted to Shift-JIS\n");
+    EXPECT_EQ(list("data/out"), std::vector<std::string>{"a.html"});
+    EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
+    if (HasFailure()) {
+      return;
+    }
+  }
 }
 
 }  // namespace
