@@ -86,6 +86,17 @@ TEST(BodyConverter, HandlesLinesOfAnyLength) {
     doubled += "bc";
   }
   EXPECT_EQ(converted({{"a", "bc"}}, std::string(100000, 'a') + "\n"), doubled + "\n");
+
+  // So many matches in one line that later rules are looked for in the
+  // whole rewritten line: they still find what the replacements made,
+  // inside them and across their edges, and nothing else.
+  std::string many;
+  std::string rewritten;
+  for (int i = 0; i < 100000; ++i) {
+    many += "ab ";
+    rewritten += "Y ";
+  }
+  EXPECT_EQ(converted({{"a", "cd"}, {"db", "X"}, {"cX", "Y"}, {"b", "never"}}, many + "\n"), rewritten + "\n");
 }
 
 TEST(BodyConverter, ConvertsBlockAfterBlockWithTheSameRules) {
