@@ -9,6 +9,9 @@ if(HENKAN_SANITIZE OR HENKAN_FUZZ)
   set(_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_compile_options(henkan_sanitizers INTERFACE ${_flags})
   target_link_options(henkan_sanitizers INTERFACE ${_flags})
+  # The sanitizers' allocator never grows memory in place: tests of memory
+  # use skip their figures.
+  target_compile_definitions(henkan_sanitizers INTERFACE HENKAN_SANITIZED)
 endif()
 if(HENKAN_FUZZ)
   target_compile_options(henkan_sanitizers INTERFACE -fsanitize=fuzzer-no-link)

@@ -60,10 +60,12 @@ TEST_F(Run, ConvertsAnInputOf200MBWithoutALineEndInAboutItsSizeOfMemory) {
   EXPECT_EQ(start, head);
   EXPECT_EQ(end, tail);
   EXPECT_TRUE(holds_only(output, head.size(), size, '\0'));
+#ifndef HENKAN_SANITIZED
   if (!under_wine()) {
     // The line whole in memory, and not much more.
     EXPECT_LT(result.peak_kib, static_cast<long>(size / 1024 * 3 / 2)) << "peak KiB";
   }
+#endif
 }
 
 TEST_F(Run, AppliesTenThousandRules) {
