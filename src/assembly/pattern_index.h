@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -18,21 +19,19 @@
 namespace henkan {
 
 // Lays out keyed values grouped by key, for lookups by key without a map:
-// group g is members[starts[g] .. starts[g + 1]).
+// group g is members[starts[g] .. starts[g + 1]), in the order of `keyed`.
 template <class T>
 void group_by_key(std::size_t key_count, const std::vector<std::pair<std::uint32_t, T>>& keyed,
                   std::vector<std::uint32_t>& starts, std::vector<T>& members) {
   starts.assign(key_count + 1, 0);
   for (const auto& entry : keyed) {
-    ++starts[entry.first + 1];
+    ++starts[entry.first];
   }
-  for (std::size_t g = 0; g < key_count; ++g) {
-    starts[g + 1] += starts[g];
-  }
+  std::partial_sum(starts.begin(), starts.end(), starts.begin());  // where each group ends
+  // Filled from the back, each group's end moves to its start.
   members.resize(keyed.size());
-  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-  for (const auto& entry : keyed) {
-    members[next[entry.first]++] = entry.second;
+  for (auto entry = keyed.rbegin(); entry != keyed.rend(); ++entry) {
+    members[--starts[entry->first]] = entry->second;
   }
 }
 
