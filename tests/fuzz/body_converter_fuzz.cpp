@@ -44,6 +44,23 @@ std::vector<Rule> take_rules(FuzzedDataProvider& input) {
   return rules;
 }
 
+// Rules that lengthen what they replace can multiply the text's length
+// rule after rule; the rules past the one that could take it beyond a
+// bound are dropped, so that each input stays quick to check.
+void limit_growth(std::vector<Rule>& rules, std::size_t text_size) {
+  constexpr std::size_t most = std::size_t{1} << 16;
+  std::size_t bound = text_size + 1;
+  for (std::size_t r = 0; r < rules.size(); ++r) {
+    std::size_t pattern = rules[r].pattern.size();
+    std::size_t factor = std::max<std::size_t>(1, (rules[r].replacement.size() + pattern - 1) / pattern);
+    bound *= factor;
+    if (bound > most) {
+      rules.resize(r);
+      return;
+    }
+  }
+}
+
 bool occurs_in(const std::vector<Rule>& rules, std::string_view text) {
   for (const Rule& rule : rules) {
     if (text.find(rule.pattern) != std::string_view::npos) {
@@ -64,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   std::vector<Rule> rules = take_rules(input);
   std::string text = take_text(input, 4096, true);
+  limit_growth(rules, text.size());
 
   std::string result = converted(rules, text);
   FUZZ_CHECK(result == plainly_converted(rules, text));

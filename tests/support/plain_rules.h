@@ -1,10 +1,11 @@
 // The rules in their plainest reading, for checking the converter against:
 // every rule over every line, each occurrence's boundaries found by reading
-// the line from its start.
+// the line from its start; and the converter's output in the same form.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -16,6 +17,32 @@
 #include "support/memory_text.h"
 
 namespace henkan {
+
+// Whether a position of a line starts a character, reading the line from
+// its start. What has been read is remembered until the line changes after
+// it, so a line with many occurrences is not read again for each.
+class PlainBoundaries {
+ public:
+  explicit PlainBoundaries(const std::string& line) : line_(line) {}
+
+  // The line has new bytes from `pos` on.
+  void changed_from(std::size_t pos) { pending_.resize(std::min(pending_.size(), pos + 1)); }
+
+  bool at(std::size_t pos) {
+    if (pos >= line_.size()) {
+      return true;
+    }
+    while (pending_.size() <= pos) {  // pending_[i]: the state before byte i
+      auto b = static_cast<unsigned char>(line_[pending_.size() - 1]);
+      pending_.push_back(pending_.back() && sjis::is_second_byte(b) ? false : sjis::is_first_byte(b));
+    }
+    return !pending_[pos] || !sjis::is_second_byte(static_cast<unsigned char>(line_[pos]));
+  }
+
+ private:
+  const std::string& line_;
+  std::vector<bool> pending_ = {false};
+};
 
 // The text as the converter writes it, with LF line ends.
 inline std::string plainly_converted(const std::vector<Rule>& rules, std::string_view text) {
@@ -33,17 +60,18 @@ inline std::string plainly_converted(const std::vector<Rule>& rules, std::string
     std::string line(text.substr(start, end - start));
     start = end;
     for (const Rule& rule : rules) {
+      PlainBoundaries boundaries(line);
       std::size_t pos = 0;
       for (;;) {
         std::size_t at = line.find(rule.pattern, pos);
-        while (at != std::string::npos &&
-               !(sjis::is_boundary(line, at) && sjis::is_boundary(line, at + rule.pattern.size()))) {
+        while (at != std::string::npos && !(boundaries.at(at) && boundaries.at(at + rule.pattern.size()))) {
           at = line.find(rule.pattern, at + 1);
         }
         if (at == std::string::npos) {
           break;
         }
         line.replace(at, rule.pattern.size(), rule.replacement);
+        boundaries.changed_from(at);
         pos = at + rule.replacement.size();
       }
     }
