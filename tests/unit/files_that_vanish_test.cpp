@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "run/driver.h"
 #include "run/settings.h"
+#include "support/test_folder.h"
 
 namespace henkan {
 namespace {
@@ -25,10 +26,7 @@ constexpr std::string_view settings_folder = "\x90\xDD\x92\xE8";  // 設定
 class FilesThatVanish : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("henkan-vanish-" + std::to_string(std::hash<std::string>{}(
-                                      testing::UnitTest::GetInstance()->current_test_info()->name())));
-    std::filesystem::remove_all(folder_);
+    folder_ = fresh_test_folder();
     std::filesystem::create_directories(native_path("prog/設定"));
     std::filesystem::create_directories(native_path("data"));
     std::string settings;

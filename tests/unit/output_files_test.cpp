@@ -8,6 +8,7 @@
 
 #include "assembly/stages.h"
 #include "run/text_file.h"
+#include "support/test_folder.h"
 
 namespace henkan {
 namespace {
@@ -38,10 +39,7 @@ TEST(OutputName, ReplacesEverythingFromTheFirstDot) {
 class AppendTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("henkan-unit-" + std::to_string(std::hash<std::string>{}(
-                                    testing::UnitTest::GetInstance()->current_test_info()->name())));
-    std::filesystem::create_directories(folder_);
+    folder_ = fresh_test_folder();
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
