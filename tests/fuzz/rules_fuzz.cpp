@@ -14,7 +14,7 @@ namespace henkan {
 namespace {
 
 RulesFile read(const std::string& bytes, std::size_t fill_size, std::vector<std::size_t> pieces) {
-  PiecewiseSource source(bytes, std::move(pieces));
+  StringSource source(bytes, std::move(pieces));
   TextReader reader(source, fill_size);
   Result<RulesFile> file = read_rules(reader);
   FUZZ_CHECK(file.ok());

@@ -13,7 +13,7 @@ namespace henkan {
 namespace {
 
 Settings read(const std::string& bytes, std::size_t fill_size, std::vector<std::size_t> pieces) {
-  PiecewiseSource source(bytes, std::move(pieces));
+  StringSource source(bytes, std::move(pieces));
   TextReader reader(source, fill_size);
   Result<Settings> settings = read_settings(reader);
   FUZZ_CHECK(settings.ok());

@@ -31,7 +31,7 @@ Sizes take_sizes(std::string& bytes) {
 }
 
 std::string read_by_lines(const std::string& bytes, const Sizes& sizes) {
-  PiecewiseSource source(bytes, sizes.pieces);
+  StringSource source(bytes, sizes.pieces);
   TextReader reader(source, sizes.fill);
   std::string text;
   std::string_view line;
@@ -53,7 +53,7 @@ std::string read_by_lines(const std::string& bytes, const Sizes& sizes) {
 }
 
 std::string read_by_blocks(const std::string& bytes, const Sizes& sizes, bool keep_crlf) {
-  PiecewiseSource source(bytes, sizes.pieces);
+  StringSource source(bytes, sizes.pieces);
   TextReader reader(source, sizes.fill);
   std::string text;
   Lines lines;

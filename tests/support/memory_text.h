@@ -11,11 +11,18 @@
 
 namespace henkan {
 
+// Hands out its bytes as reads ask, or in pieces of the given sizes over
+// and over; at the end, fails if asked to.
 class StringSource final : public ByteSource {
  public:
-  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit StringSource(std::string bytes, std::vector<std::size_t> pieces = {}, bool fail_at_end = false)
+      : bytes_(std::move(bytes)), pieces_(std::move(pieces)), fail_at_end_(fail_at_end) {}
   Result<std::size_t> read(char* buffer, std::size_t size) override {
-    std::size_t n = std::min(size, bytes_.size() - pos_);
+    std::size_t piece = pieces_.empty() ? size : pieces_[next_++ % pieces_.size()];
+    std::size_t n = std::min({size, piece, bytes_.size() - pos_});
+    if (n == 0 && fail_at_end_) {
+      return IoError{ErrorKind::other, 5};
+    }
     std::memcpy(buffer, bytes_.data() + pos_, n);
     pos_ += n;
     return n;
@@ -23,6 +30,9 @@ class StringSource final : public ByteSource {
 
  private:
   std::string bytes_;
+  std::vector<std::size_t> pieces_;
+  bool fail_at_end_;
+  std::size_t next_ = 0;
   std::size_t pos_ = 0;
 };
 
@@ -33,26 +43,6 @@ class StringSink final : public ByteSink {
     return {};
   }
   std::string bytes;
-};
-
-// Hands out its bytes in pieces of the given sizes, over and over.
-class PiecewiseSource final : public ByteSource {
- public:
-  PiecewiseSource(std::string bytes, std::vector<std::size_t> pieces)
-      : bytes_(std::move(bytes)), pieces_(std::move(pieces)) {}
-  Result<std::size_t> read(char* buffer, std::size_t size) override {
-    std::size_t piece = pieces_.empty() ? size : pieces_[next_++ % pieces_.size()];
-    std::size_t n = std::min({size, piece, bytes_.size() - pos_});
-    std::memcpy(buffer, bytes_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  std::vector<std::size_t> pieces_;
-  std::size_t next_ = 0;
-  std::size_t pos_ = 0;
 };
 
 // Text mode at its plainest: the file ends at the first 0x1A, and every

@@ -7,32 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_text.h"
+
 namespace henkan {
 namespace {
 
 using namespace std::string_literals;
-
-// Hands out its bytes at most `chunk` at a time, then fails if asked to.
-class MemorySource final : public ByteSource {
- public:
-  MemorySource(std::string bytes, std::size_t chunk, bool fail_at_end = false)
-      : bytes_(std::move(bytes)), chunk_(chunk), fail_at_end_(fail_at_end) {}
-  Result<std::size_t> read(char* buffer, std::size_t size) override {
-    std::size_t n = std::min({size, chunk_, bytes_.size() - pos_});
-    if (n == 0 && fail_at_end_) {
-      return IoError{ErrorKind::other, 5};
-    }
-    std::memcpy(buffer, bytes_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t chunk_;
-  bool fail_at_end_;
-  std::size_t pos_ = 0;
-};
 
 class MemorySink final : public ByteSink {
  public:
@@ -51,7 +31,7 @@ class MemorySink final : public ByteSink {
 };
 
 std::vector<std::string> lines_of(const std::string& bytes, std::size_t fill_size, std::size_t chunk) {
-  MemorySource source(bytes, chunk);
+  StringSource source(bytes, {chunk});
   TextReader reader(source, fill_size);
   std::vector<std::string> lines;
   std::string_view line;
@@ -107,7 +87,7 @@ TEST(TextReader, BlocksOfLinesEndAtALineEnd) {
     bytes += "line " + std::to_string(i) + "\r\n";
   }
   bytes += "tail";
-  MemorySource source(bytes, 4096);
+  StringSource source(bytes, {4096});
   TextReader reader(source, 4096);
   std::string joined;
   Lines lines;
@@ -128,7 +108,7 @@ TEST(TextReader, BlocksOfLinesEndAtALineEnd) {
 TEST(TextReader, LeavesSharedStorageAsLargeAsTheLongestLineNeeds) {
   ByteBuffer storage(64);
   for (int file = 0; file < 100; ++file) {
-    MemorySource source("line\nlast line without its end", 64);
+    StringSource source("line\nlast line without its end", {64});
     TextReader reader(source, storage);
     std::string_view line;
     while (*reader.next_line(line)) {
@@ -136,7 +116,7 @@ TEST(TextReader, LeavesSharedStorageAsLargeAsTheLongestLineNeeds) {
   }
   EXPECT_EQ(storage.size(), 64u);
 
-  MemorySource source(std::string(1000, 'x') + "\n", 64);
+  StringSource source(std::string(1000, 'x') + "\n", {64});
   TextReader reader(source, storage);
   std::string_view line;
   ASSERT_TRUE(*reader.next_line(line));
@@ -146,7 +126,7 @@ TEST(TextReader, LeavesSharedStorageAsLargeAsTheLongestLineNeeds) {
 }
 
 TEST(TextReader, ReportsAReadFailureInsteadOfAnEnd) {
-  MemorySource source("one\ntwo", 64, /*fail_at_end=*/true);
+  StringSource source("one\ntwo", {64}, /*fail_at_end=*/true);
   TextReader reader(source);
   std::string_view line;
   Result<bool> first = reader.next_line(line);
@@ -234,7 +214,7 @@ TEST(TextReader, HandsOutUntranslatedOnlyBlocksThatTranslationWouldNotChangeButF
   };
   for (const std::string& file : files) {
     for (std::size_t fill : {1, 3, 17, 64 * 1024}) {
-      MemorySource source(file, 64 * 1024);
+      StringSource source(file, {64 * 1024});
       TextReader reader(source, fill);
       Lines lines;
       std::string translated;
