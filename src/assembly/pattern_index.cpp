@@ -4,7 +4,8 @@
 
 namespace henkan {
 
-PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns) : count_(patterns.size()) {
+PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns)
+    : count_(patterns.size()), filter_(patterns) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> singles;
   std::vector<std::pair<std::uint32_t, Entry>> shorts;
   std::vector<std::pair<std::uint32_t, Entry>> longs;

@@ -6,6 +6,7 @@
 // bytes are compared.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assembly/start_filter.h"
 #include "run/simd.h"
 
 namespace henkan {
@@ -78,6 +80,37 @@ class PatternIndex {
       return to - 1;
     }
     return none;
+  }
+
+  // Calls found(pos, i) for every pattern i that occurs at a position pos
+  // in [from, to), by position, while it returns true. Returns none, or the
+  // position at which found returned false.
+  template <class Found>
+  std::size_t for_each_occurrence(std::string_view text, std::size_t from, std::size_t to, Found found) const {
+    std::size_t stopped = none;
+    auto report_at = [&](std::size_t at) {
+      for_each_at(text, at, [&](std::uint32_t i) {
+        if (stopped == none && !found(at, i)) {
+          stopped = at;
+        }
+      });
+    };
+    if (few_starts_) {
+      // A few starts are compared sixteen bytes at a time: faster still.
+      for (std::size_t at = next_candidate(text, from, to); at != none && stopped == none;
+           at = next_candidate(text, at + 1, to)) {
+        report_at(at);
+      }
+      return stopped;
+    }
+    std::array<std::uint16_t, StartFilter::window> passing;
+    for (std::size_t start = from; start < to && stopped == none; start += StartFilter::window) {
+      std::size_t count = filter_.passing(text, start, std::min(to, start + StartFilter::window), passing.data());
+      for (std::size_t k = 0; k < count && stopped == none; ++k) {
+        report_at(start + passing[k]);
+      }
+    }
+    return stopped;
   }
 
   // Calls found(i) for every pattern i that occurs at `pos`.
@@ -203,6 +236,7 @@ class PatternIndex {
   std::vector<std::pair<simd::Block, simd::Block>> simd_pairs_;
 
   std::size_t count_ = 0;
+  StartFilter filter_;
   std::array<unsigned char, 65536> starts_{};  // short_start | long_start by byte pair
   std::vector<std::uint32_t> single_start_;  // one-byte patterns by their byte
   std::vector<std::uint32_t> singles_;

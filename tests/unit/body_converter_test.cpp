@@ -47,6 +47,33 @@ TEST(BodyConverter, AppliesRulesInOrderLeftToRightWithoutOverlap) {
   }
 }
 
+// A line is rewritten in one pass only where that gives what the rules one
+// after the other give: each row is a way in which replacements meet.
+TEST(BodyConverter, RewritesWhatEarlierRulesWroteAsTheRulesInOrderWould) {
+  const Case cases[] = {
+      {{{"a", "b"}, {"b", "c"}}, "ab\n", "cc\n"},                  // a replacement is a later pattern
+      {{{"a", "xbcx"}, {"bc", "Y"}}, "a\n", "xYx\n"},              // ... or holds one
+      {{{"a", "c"}, {"bc", "Z"}}, "ba\n", "Z\n"},                  // made across the start
+      {{{"a", "b"}, {"bc", "Z"}}, "ac\n", "Z\n"},                  // ... and across the end
+      {{{"a", "x"}, {"xb", "Z"}, {"b", "y"}}, "ab\n", "Z\n"},      // touching, the later one not yet made
+      {{{"a", "x"}, {"b", "y"}, {"xb", "Z"}}, "ab\n", "xy\n"},     // touching, both made
+      {{{"a", "x"}, {"xx", "Y"}}, "aa\n", "Y\n"},                  // touching, of one rule
+      {{{"bc", "X"}, {"abc", "Y"}}, "abc\n", "aX\n"},              // an earlier rule takes part of it
+      {{{"x", ""}, {"ab", "Z"}}, "axb\n", "Z\n"},                  // an empty replacement joins
+      {{{"x", "q"}, {"q", ""}, {"ab", "Z"}}, "axb\n", "Z\n"},      // ... or one emptied later
+      {{{"a", "b"}, {"cb", "X"}, {"b", "d"}}, "ca\n", "X\n"},      // made before the replacement changes
+      {{{"a", "1"}, {"b", "2"}, {"1c2", "Z"}}, "acb\n", "Z\n"},    // made by two replacements
+      {{{"a", "1"}, {"1b2", "Z"}, {"c", "2"}}, "abc\n", "1b2\n"},  // ... of which one comes too late
+      {{{"a", "1"}, {"1bc", "Z"}, {"c", "2"}}, "abc\n", "Z\n"},    // made before a later replacement
+      {{{"x", ""}, {"ay", "Z"}, {"y", "b"}}, "axy\n", "Z\n"},      // made by an empty replacement
+      {{{"a", "1"}, {"b", "2"}}, "a b a\n", "1 2 1\n"},            // apart, nothing meets
+      {{{"ab", "X"}, {"bc", "Y"}}, "abcbc\n", "XcY\n"},            // overlapping occurrences
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(converted(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
+  }
+}
+
 TEST(BodyConverter, MatchesOnlyAtShiftJisCharacterBoundaries) {
   const std::vector<Case> cases = {
       // 5C as the second byte of ソ (83 5C) and 表 (95 5C) is not a backslash

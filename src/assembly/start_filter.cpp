@@ -1,0 +1,160 @@
+#include "assembly/start_filter.h"
+
+#include <algorithm>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define HENKAN_AVX2_DISPATCH 1
+#endif
+
+namespace henkan {
+
+namespace {
+
+std::uint32_t little_endian(const unsigned char* bytes, std::size_t count) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    value |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+  }
+  return value;
+}
+
+void set_bit(std::vector<std::uint32_t>& bits, std::uint32_t key) { bits[key >> 5] |= std::uint32_t{1} << (key & 31); }
+
+}  // namespace
+
+StartFilter::StartFilter(const std::vector<std::string_view>& patterns)
+    : pairs_(65536 / 32), triples_((std::size_t{1} << hash_bits) / 32), quads_((std::size_t{1} << hash_bits) / 32) {
+  for (std::string_view pattern : patterns) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pattern.data());
+    if (pattern.size() == 1) {
+      for (std::uint32_t second = 0; second < 256; ++second) {
+        set_bit(pairs_, bytes[0] | second << 8);
+      }
+      has_pairs_ = true;
+      if (std::find(singles_.begin(), singles_.end(), bytes[0]) == singles_.end()) {
+        singles_.push_back(bytes[0]);
+      }
+    } else if (pattern.size() == 2) {
+      set_bit(pairs_, little_endian(bytes, 2));
+      has_pairs_ = true;
+      has_two_byte_ = true;
+    } else if (pattern.size() == 3) {
+      set_bit(triples_, hash(little_endian(bytes, 3)));
+      has_triples_ = true;
+    } else if (pattern.size() >= 4) {
+      set_bit(quads_, hash(little_endian(bytes, 4)));
+      has_quads_ = true;
+    }
+  }
+}
+
+std::size_t StartFilter::passing_one_by_one(std::string_view text, std::size_t from, std::size_t to,
+                                            std::uint16_t* out) const {
+  return passing_one_by_one(text, from, from, to, out);
+}
+
+// Positions are written less `base`.
+std::size_t StartFilter::passing_one_by_one(std::string_view text, std::size_t base, std::size_t from,
+                                            std::size_t to, std::uint16_t* out) const {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t count = 0;
+  std::size_t i = from;
+  for (; i < to && i + 4 <= text.size(); ++i) {
+    out[count] = static_cast<std::uint16_t>(i - base);
+    count += passes(little_endian(bytes + i, 4));
+  }
+  // Near the end the missing bytes read as zero: only patterns that fit
+  // can start there, and their bytes are all present.
+  for (; i < to; ++i) {
+    out[count] = static_cast<std::uint16_t>(i - base);
+    count += passes(little_endian(bytes + i, text.size() - i));
+  }
+  return count;
+}
+
+#ifdef HENKAN_AVX2_DISPATCH
+
+bool StartFilter::vectorized() {
+  static const bool has_avx2 = __builtin_cpu_supports("avx2");
+  return has_avx2;
+}
+
+namespace {
+
+// Bit `keys` of the bit set `words`, in bit 0 of each lane.
+__attribute__((target("avx2"))) __m256i look_up(const int* words, __m256i keys) {
+  __m256i found = _mm256_i32gather_epi32(words, _mm256_srli_epi32(keys, 5), 4);
+  return _mm256_srlv_epi32(found, _mm256_and_si256(keys, _mm256_set1_epi32(31)));
+}
+
+template <unsigned Bits>
+__attribute__((target("avx2"))) __m256i hashed(__m256i keys) {
+  return _mm256_srli_epi32(_mm256_mullo_epi32(keys, _mm256_set1_epi32(static_cast<int>(2654435761u))), 32 - Bits);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) std::size_t StartFilter::passing_eight_at_a_time(std::string_view text,
+                                                                                std::size_t from, std::size_t to,
+                                                                                std::uint16_t* out) const {
+  // Lane j holds bytes j to j + 3 of the sixteen loaded.
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6, 4, 5, 6, 7, 5, 6, 7, 8, 6,
+                                          7, 8, 9, 7, 8, 9, 10);
+  const __m256i low_one = _mm256_set1_epi32(0xFF);
+  const __m256i low_two = _mm256_set1_epi32(0xFFFF);
+  const bool compare_singles = !has_two_byte_ && singles_.size() <= most_compared_singles;
+  const __m256i low_three = _mm256_set1_epi32(0xFFFFFF);
+  const auto* pair_words = reinterpret_cast<const int*>(pairs_.data());
+  const auto* triple_words = reinterpret_cast<const int*>(triples_.data());
+  const auto* quad_words = reinterpret_cast<const int*>(quads_.data());
+
+  std::size_t count = 0;
+  std::size_t i = from;
+  for (; i + 8 <= to && i + 16 <= text.size(); i += 8) {
+    __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    __m256i four_bytes = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(loaded), spread);
+    __m256i bits = _mm256_setzero_si256();
+    if (compare_singles) {
+      __m256i first = _mm256_and_si256(four_bytes, low_one);
+      for (unsigned char single : singles_) {
+        bits = _mm256_or_si256(bits, _mm256_cmpeq_epi32(first, _mm256_set1_epi32(single)));
+      }
+    } else if (has_pairs_) {
+      bits = _mm256_or_si256(bits, look_up(pair_words, _mm256_and_si256(four_bytes, low_two)));
+    }
+    if (has_triples_) {
+      bits = _mm256_or_si256(bits, look_up(triple_words, hashed<hash_bits>(_mm256_and_si256(four_bytes, low_three))));
+    }
+    if (has_quads_) {
+      bits = _mm256_or_si256(bits, look_up(quad_words, hashed<hash_bits>(four_bytes)));
+    }
+    auto mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(bits, 31))));
+    while (mask != 0) {
+      out[count++] = static_cast<std::uint16_t>(i - from + static_cast<std::size_t>(__builtin_ctz(mask)));
+      mask &= mask - 1;
+    }
+  }
+  return count + passing_one_by_one(text, from, i, to, out + count);
+}
+
+std::size_t StartFilter::passing(std::string_view text, std::size_t from, std::size_t to, std::uint16_t* out) const {
+  return vectorized() ? passing_eight_at_a_time(text, from, to, out) : passing_one_by_one(text, from, to, out);
+}
+
+#else
+
+bool StartFilter::vectorized() { return false; }
+
+std::size_t StartFilter::passing_eight_at_a_time(std::string_view text, std::size_t from, std::size_t to,
+                                                 std::uint16_t* out) const {
+  return passing_one_by_one(text, from, to, out);
+}
+
+std::size_t StartFilter::passing(std::string_view text, std::size_t from, std::size_t to, std::uint16_t* out) const {
+  return passing_one_by_one(text, from, to, out);
+}
+
+#endif
+
+}  // namespace henkan

@@ -1,0 +1,68 @@
+// Rules out, many positions at a time, the places where no pattern can
+// start. A position passes when its first two bytes are those of a one- or
+// two-byte pattern (a pattern of one byte takes every second byte), or a
+// hash of its first three or four bytes is that of a pattern of three, or
+// of four and more, bytes. Every place where a pattern starts passes; a few
+// others do too, and are ruled out by comparing.
+//
+// Where the processor has AVX2, eight positions are looked up at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace henkan {
+
+class StartFilter {
+ public:
+  explicit StartFilter(const std::vector<std::string_view>& patterns);
+
+  // The most positions `passing` looks at in one call.
+  static constexpr std::size_t window = 4096;
+
+  // Writes the positions in [from, to) that pass, less `from` and
+  // ascending, to `out`; returns how many. `to - from` is at most `window`.
+  std::size_t passing(std::string_view text, std::size_t from, std::size_t to, std::uint16_t* out) const;
+
+  // The same one position at a time, on any processor.
+  std::size_t passing_one_by_one(std::string_view text, std::size_t from, std::size_t to, std::uint16_t* out) const;
+
+  // Whether `passing` looks at eight positions at once here.
+  static bool vectorized();
+
+ private:
+  static constexpr unsigned hash_bits = 18;
+  static std::uint32_t hash(std::uint32_t bytes) { return (bytes * 2654435761u) >> (32 - hash_bits); }
+
+  // Bit `key` of a bit set of 32-bit words.
+  static std::uint32_t bit(const std::vector<std::uint32_t>& bits, std::uint32_t key) {
+    return bits[key >> 5] >> (key & 31) & 1;
+  }
+
+  bool passes(std::uint32_t four_bytes) const {
+    return (bit(pairs_, four_bytes & 0xFFFF) | bit(triples_, hash(four_bytes & 0xFFFFFF)) |
+            bit(quads_, hash(four_bytes))) != 0;
+  }
+
+  std::size_t passing_one_by_one(std::string_view text, std::size_t base, std::size_t from, std::size_t to,
+                                 std::uint16_t* out) const;
+  std::size_t passing_eight_at_a_time(std::string_view text, std::size_t from, std::size_t to,
+                                      std::uint16_t* out) const;
+
+  // Keyed by the first bytes read as a little-endian number.
+  std::vector<std::uint32_t> pairs_;
+  std::vector<std::uint32_t> triples_;
+  std::vector<std::uint32_t> quads_;
+  bool has_pairs_ = false;
+  // One-byte patterns' bytes, compared in place of looking their pairs up
+  // when there are few and no two-byte patterns.
+  static constexpr std::size_t most_compared_singles = 4;
+  std::vector<unsigned char> singles_;
+  bool has_two_byte_ = false;
+  bool has_triples_ = false;
+  bool has_quads_ = false;
+};
+
+}  // namespace henkan
