@@ -28,11 +28,11 @@ PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns)
     std::fill(mask, mask + head, 0xFF);  // byte order as the text is loaded
     std::memcpy(&entry.mask, mask, 8);
     if (pattern.size() < 4) {
-      shorts.emplace_back(pair, entry);
+      shorts.emplace_back(bucket_of(pair), entry);
     } else {
       unsigned quad = quad_hash(reinterpret_cast<const unsigned char*>(pattern.data()));
       long_filter_[quad >> 6] |= std::uint64_t{1} << (quad & 63);
-      longs.emplace_back(quad, entry);
+      longs.emplace_back(quad >> (quad_bits - bucket_bits), entry);
     }
   }
   std::vector<unsigned> firsts;
@@ -40,11 +40,10 @@ PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns)
   for (const auto& [first, index] : singles) {
     firsts.push_back(first);
   }
-  for (const auto& [pair, entry] : shorts) {
-    pairs_in_use.push_back(pair);
-  }
-  for (const auto& [quad, entry] : longs) {
-    pairs_in_use.push_back(static_cast<unsigned char>(entry.data[0]) << 8 | static_cast<unsigned char>(entry.data[1]));
+  for (const auto* keyed : {&shorts, &longs}) {
+    for (const auto& [bucket, entry] : *keyed) {
+      pairs_in_use.push_back(static_cast<unsigned char>(entry.data[0]) << 8 | static_cast<unsigned char>(entry.data[1]));
+    }
   }
   for (std::vector<unsigned>* list : {&firsts, &pairs_in_use}) {
     std::sort(list->begin(), list->end());
@@ -60,8 +59,8 @@ PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns)
   }
 
   group_by_key(256, singles, single_start_, singles_);
-  group_by_key(65536, shorts, short_start_, shorts_);
-  group_by_key(std::size_t{1} << quad_bits, longs, long_start_, longs_);
+  group_by_key(std::size_t{1} << bucket_bits, shorts, short_start_, shorts_);
+  group_by_key(std::size_t{1} << bucket_bits, longs, long_start_, longs_);
 }
 
 }  // namespace henkan

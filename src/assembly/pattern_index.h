@@ -125,7 +125,8 @@ class PatternIndex {
       return;
     }
     unsigned pair = static_cast<unsigned>(bytes[0]) << 8 | bytes[1];
-    for (std::uint32_t k = short_start_[pair]; k < short_start_[pair + 1]; ++k) {
+    unsigned short_bucket = bucket_of(pair);
+    for (std::uint32_t k = short_start_[short_bucket]; k < short_start_[short_bucket + 1]; ++k) {
       if (matches(shorts_[k], bytes, room)) {
         found(shorts_[k].index);
       }
@@ -136,8 +137,8 @@ class PatternIndex {
     if (!may_start_long(bytes)) {
       return;
     }
-    unsigned quad = quad_hash(bytes);
-    for (std::uint32_t k = long_start_[quad]; k < long_start_[quad + 1]; ++k) {
+    unsigned long_bucket = quad_hash(bytes) >> (quad_bits - bucket_bits);
+    for (std::uint32_t k = long_start_[long_bucket]; k < long_start_[long_bucket + 1]; ++k) {
       if (matches(longs_[k], bytes, room)) {
         found(longs_[k].index);
       }
@@ -154,6 +155,11 @@ class PatternIndex {
   };
 
   static constexpr unsigned quad_bits = 16;
+  // Patterns are grouped in this many buckets by their first bytes, small
+  // enough for the tables to stay in the cache; a bucket's patterns are
+  // compared with the text.
+  static constexpr unsigned bucket_bits = 12;
+  static unsigned bucket_of(unsigned pair) { return (pair * 2654435761u) >> (32 - bucket_bits); }
   // What starts with a byte pair: a pattern of one to three bytes, or a
   // longer one.
   static constexpr unsigned char short_start = 1;
@@ -240,10 +246,10 @@ class PatternIndex {
   std::array<unsigned char, 65536> starts_{};  // short_start | long_start by byte pair
   std::vector<std::uint32_t> single_start_;  // one-byte patterns by their byte
   std::vector<std::uint32_t> singles_;
-  std::vector<std::uint32_t> short_start_;  // two- and three-byte patterns by their first pair
+  std::vector<std::uint32_t> short_start_;  // two- and three-byte patterns by their first pair's bucket
   std::vector<Entry> shorts_;
   std::array<std::uint64_t, (1u << quad_bits) / 64> long_filter_{};
-  std::vector<std::uint32_t> long_start_;  // longer patterns by their first four bytes' hash
+  std::vector<std::uint32_t> long_start_;  // longer patterns by their first four bytes' bucket
   std::vector<Entry> longs_;
 };
 
