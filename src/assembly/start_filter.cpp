@@ -55,8 +55,8 @@ std::size_t StartFilter::passing_one_by_one(std::string_view text, std::size_t f
 }
 
 // Positions are written less `base`.
-std::size_t StartFilter::passing_one_by_one(std::string_view text, std::size_t base, std::size_t from,
-                                            std::size_t to, std::uint16_t* out) const {
+std::size_t StartFilter::passing_one_by_one(std::string_view text, std::size_t base, std::size_t from, std::size_t to,
+                                            std::uint16_t* out) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t count = 0;
   std::size_t i = from;
@@ -96,11 +96,11 @@ __attribute__((target("avx2"))) __m256i hashed(__m256i keys) {
 }  // namespace
 
 __attribute__((target("avx2"))) std::size_t StartFilter::passing_eight_at_a_time(std::string_view text,
-                                                                                std::size_t from, std::size_t to,
-                                                                                std::uint16_t* out) const {
+                                                                                 std::size_t from, std::size_t to,
+                                                                                 std::uint16_t* out) const {
   // Lane j holds bytes j to j + 3 of the sixteen loaded.
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6, 4, 5, 6, 7, 5, 6, 7, 8, 6,
-                                          7, 8, 9, 7, 8, 9, 10);
+  const __m256i spread =
+      _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6, 4, 5, 6, 7, 5, 6, 7, 8, 6, 7, 8, 9, 7, 8, 9, 10);
   const __m256i low_one = _mm256_set1_epi32(0xFF);
   const __m256i low_two = _mm256_set1_epi32(0xFFFF);
   const bool compare_singles = !has_two_byte_ && singles_.size() <= most_compared_singles;

@@ -53,8 +53,8 @@ TEST(StartFilter, PassesEveryStartAndAgreesWithItself) {
     int most_patterns;
   };
   const Mix mixes[] = {
-      {"ab", 3, 4},                                       // one to three bytes, dense
-      {"abcd\x82\x83\xA0", 6, 40},                        // every length
+      {"ab", 3, 4},                                     // one to three bytes, dense
+      {"abcd\x82\x83\xA0", 6, 40},                      // every length
       {std::string("\0\x01\xFF\x80 xyz", 8), 12, 300},  // hashed lengths, zero bytes
   };
   std::mt19937 random(1213);

@@ -1,0 +1,140 @@
+#include "assembly/compiled_rules.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace henkan {
+
+namespace {
+
+std::vector<std::string_view> patterns_of(const std::vector<Rule>& rules) {
+  std::vector<std::string_view> patterns;
+  patterns.reserve(rules.size());
+  for (const Rule& rule : rules) {
+    patterns.push_back(rule.pattern);
+  }
+  return patterns;
+}
+
+unsigned pair_at(std::string_view text, std::size_t pos) {
+  return static_cast<unsigned>(static_cast<unsigned char>(text[pos])) << 8 | static_cast<unsigned char>(text[pos + 1]);
+}
+
+PairInPattern pair_in_pattern(std::string_view pattern, std::uint32_t rule, std::size_t offset) {
+  unsigned char around[8] = {};
+  unsigned char mask[8] = {};
+  for (std::size_t j = 0; j < 8; ++j) {
+    std::size_t at = offset + j;  // three before the pair is j = 0
+    if (at < 3 || at - 3 >= pattern.size()) {
+      continue;
+    }
+    around[j] = static_cast<unsigned char>(pattern[at - 3]);
+    mask[j] = 0xFF;
+  }
+  bool whole = offset <= 3 && pattern.size() <= offset + 5;
+  PairInPattern entry{rule, static_cast<std::uint32_t>(offset), 0, 0, whole};
+  std::memcpy(&entry.around, around, 8);
+  std::memcpy(&entry.around_mask, mask, 8);
+  return entry;
+}
+
+}  // namespace
+
+bool is_newline_rule(const Rule& rule) { return rule.pattern == "\\n" || rule.pattern == "\\N"; }
+
+CompiledRules::CompiledRules(std::vector<Rule> rules) : own_rules_(std::move(rules)), index_(patterns_of(own_rules_)) {
+  rules_.reserve(own_rules_.size());
+  for (std::uint32_t r = 0; r < own_rules_.size(); ++r) {
+    const Rule& rule = own_rules_[r];
+    bool pattern_ends_pending = sjis::pending_after(rule.pattern, false);
+    std::array<bool, 2> replacement_ends_pending = {sjis::pending_after(rule.replacement, false),
+                                                    sjis::pending_after(rule.replacement, true)};
+    rules_.push_back({rule.pattern, rule.replacement, pattern_ends_pending, replacement_ends_pending,
+                      !pattern_ends_pending && !replacement_ends_pending[0], r, rule.replacement});
+    if (is_newline_rule(rule) && !line_end_) {
+      line_end_ = rule.replacement + "\r\n";
+    }
+    if (rule.pattern.find('\r') != std::string::npos || rule.replacement.find('\r') != std::string::npos) {
+      takes_crlf_ = false;
+    }
+  }
+  index_pattern_pairs();
+  find_rules_inside_replacements();
+  versions_.resize(rules_.size());
+  for (std::uint32_t r = 0; r < rules_.size(); ++r) {
+    CompiledRule& rule = rules_[r];
+    if (rule.simple && !inside_replacement_[r].empty()) {
+      rule.simple = trace_replacement(r);
+      if (rule.simple) {
+        rule.settled = versions_[r].back().after;
+        rule.final_replacement = versions_[r].back().text;
+      }
+    }
+  }
+}
+
+void CompiledRules::index_pattern_pairs() {
+  std::vector<std::pair<std::uint32_t, PairInPattern>> keyed;
+  for (std::uint32_t r = 0; r < rules_.size(); ++r) {
+    std::string_view pattern = rules_[r].pattern;
+    for (std::size_t k = 0; k + 1 < pattern.size(); ++k) {
+      keyed.emplace_back(pair_at(pattern, k), pair_in_pattern(pattern, r, k));
+    }
+  }
+  group_by_key(65536, keyed, pair_start_, pairs_);
+}
+
+void CompiledRules::find_rules_inside_replacements() {
+  inside_replacement_.resize(rules_.size());
+  for (std::uint32_t r = 0; r < rules_.size(); ++r) {
+    std::string_view replacement = rules_[r].replacement;
+    std::vector<std::uint32_t>& inside = inside_replacement_[r];
+    for (std::size_t pos = 0; pos < replacement.size(); ++pos) {
+      index_.for_each_at(replacement, pos, [&](std::uint32_t later) {
+        if (later > r) {
+          inside.push_back(later);
+        }
+      });
+    }
+    std::sort(inside.begin(), inside.end());
+    inside.erase(std::unique(inside.begin(), inside.end()), inside.end());
+  }
+}
+
+// Rewrites the rule's replacement alone by the later rules, as they would
+// rewrite it inside a line where nothing crosses its edges. False where the
+// versions would leave a character open, grow past a bound or keep
+// changing: such a rule is left to the rule-by-rule rewriting.
+bool CompiledRules::trace_replacement(std::uint32_t rule) {
+  constexpr std::size_t longest = 4096;
+  constexpr std::size_t most_steps = 256;
+  std::vector<Version>& versions = versions_[rule];
+  versions.push_back({std::string(rules_[rule].replacement), rule});
+  std::uint32_t after = rule;
+  std::string out;
+  for (std::size_t step = 0; step < most_steps; ++step) {
+    const std::string& text = versions.back().text;
+    std::uint32_t next = size();
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+      index_.for_each_at(text, pos, [&](std::uint32_t later) {
+        if (later > after && later < next) {
+          next = later;
+        }
+      });
+    }
+    if (next == size()) {
+      return true;
+    }
+    if (apply_rule(rules_[next], text, out, [](std::size_t, std::size_t) {})) {
+      // Once empty it stays so: no pattern is empty.
+      if (out.size() > longest || sjis::pending_after(out, false)) {
+        return false;
+      }
+      versions.push_back({out, next});
+    }
+    after = next;
+  }
+  return false;
+}
+
+}  // namespace henkan

@@ -1,0 +1,335 @@
+#include "assembly/one_pass.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace henkan {
+
+namespace {
+
+bool is_second_byte_at(std::string_view text, std::size_t pos) {
+  return pos < text.size() && sjis::is_second_byte(static_cast<unsigned char>(text[pos]));
+}
+
+unsigned pair_of(char first, char second) {
+  return static_cast<unsigned>(static_cast<unsigned char>(first)) << 8 | static_cast<unsigned char>(second);
+}
+
+unsigned pair_at(std::string_view text, std::size_t pos) { return pair_of(text[pos], text[pos + 1]); }
+
+constexpr std::uint32_t no_rule = static_cast<std::uint32_t>(-1);
+
+// Lines hold few occurrences: sorting them by insertion beats a general sort.
+template <class T, class Less>
+void sort_small(std::vector<T>& items, Less less) {
+  if (items.size() > 32) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    T item = items[i];
+    std::size_t j = i;
+    for (; j > 0 && less(item, items[j - 1]); --j) {
+      items[j] = items[j - 1];
+    }
+    items[j] = item;
+  }
+}
+
+// Bits [start, end) of word `w` of a bit set.
+std::uint64_t bits_in_word(std::size_t w, std::size_t start, std::size_t end) {
+  std::size_t first = std::max(start, w * 64) - w * 64;
+  std::size_t last = std::min(end, w * 64 + 64) - w * 64;
+  std::uint64_t upto_last = last == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << last) - 1;
+  return upto_last & ~((std::uint64_t{1} << first) - 1);
+}
+
+}  // namespace
+
+// The text on one side of a seam while the rules run, read from the seam
+// away: segment i holds for the rules up to `until[i]`, each after the one
+// before. Beyond the text lies the line's edge, or, where `open`, text
+// that the rules may still change.
+struct OnePass::SeamSide {
+  static constexpr std::size_t most = 8;
+  std::array<std::string_view, most> text;
+  std::array<std::uint32_t, most> until;
+  std::size_t count = 0;
+  bool open = true;
+  bool complete = true;  // false where the versions are too many to follow
+
+  void add(std::string_view segment, std::uint32_t last) {
+    if (count == most) {
+      complete = false;
+      return;
+    }
+    text[count] = segment;
+    until[count] = last;
+    ++count;
+  }
+};
+
+// Appends the rewritten line to `out`, or leaves `out` as it was when the
+// occurrences may interact.
+OnePass::Outcome OnePass::rewrite(std::string_view line, const std::vector<Occurrence>& occurrences, std::string& out) {
+  if (!choose_regions(line, occurrences)) {
+    return Outcome::undecided;
+  }
+  if (regions_.empty()) {
+    return Outcome::unchanged;
+  }
+  std::size_t line_at = out.size();
+  write_regions(line, out);
+  if (may_create_at_seams(line, std::string_view(out).substr(line_at))) {
+    out.resize(line_at);
+    return Outcome::undecided;
+  }
+  return Outcome::changed;
+}
+
+// Whether a later rule may find its pattern across the edge of a
+// replacement, where the rules one after the other would rewrite it.
+bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewritten) const {
+  for (std::size_t k = 0; k < regions_.size(); ++k) {
+    const Region& region = regions_[k];
+    bool evolves = region.settled != region.rule;
+    std::size_t before_start = k > 0 ? regions_[k - 1].end : 0;
+    // Where two replacements touch, the seam is looked at once, after the first.
+    if (region.start > before_start) {
+      if (evolves && may_create_while_rewritten(side_of(line.substr(before_start, region.start - before_start), k > 0),
+                                                side_of(region, line), region.settled)) {
+        return true;
+      }
+      if (may_create_across(rewritten, region.new_start, k, region.settled)) {
+        return true;
+      }
+    }
+    if (region.end == line.size()) {
+      continue;
+    }
+    std::size_t after_end = k + 1 < regions_.size() ? regions_[k + 1].start : line.size();
+    bool touches = region.end == after_end;
+    std::uint32_t threshold = touches ? std::max(region.settled, regions_[k + 1].settled) : region.settled;
+    bool timeline =
+        evolves || (touches && (regions_[k + 1].rule != region.rule || regions_[k + 1].settled != region.rule));
+    if (timeline) {
+      SeamSide right = touches ? side_of(regions_[k + 1], line)
+                               : side_of(line.substr(region.end, after_end - region.end), k + 1 < regions_.size());
+      if (may_create_while_rewritten(side_of(region, line), right, threshold)) {
+        return true;
+      }
+    }
+    if (may_create_across(rewritten, region.new_end, k, threshold)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes the occurrences in rule order, as the rules would find them: one
+// that overlaps a replacement made before it is gone, and of a rule's
+// overlapping occurrences the leftmost wins. That holds only while every
+// replacement leaves the boundaries elsewhere as they were; false when one
+// may not.
+bool OnePass::choose_regions(std::string_view line, const std::vector<Occurrence>& occurrences) {
+  aligned_.clear();
+  std::size_t known = 0;
+  bool known_pending = false;
+  for (Occurrence found : occurrences) {
+    std::size_t at = at_of(found);
+    bool pending = sjis::pending_before(line, known, known_pending, at);
+    known = at;
+    known_pending = pending;
+    if (pending && is_second_byte_at(line, at)) {
+      continue;  // starts on the second byte of a character
+    }
+    if (pending || !rules_[rule_of(found)].simple) {
+      return false;
+    }
+    aligned_.push_back(found);
+  }
+  sort_small(aligned_, std::less<>());
+  covered_.assign(line.size() / 64 + 1, 0);
+  regions_.clear();
+  for (Occurrence found : aligned_) {
+    std::uint32_t rule = rule_of(found);
+    std::size_t start = at_of(found);
+    std::size_t end = start + rules_[rule].pattern.size();
+    if (!is_covered(start, end)) {
+      cover(start, end);
+      regions_.push_back({start, end, rule, 0, 0, rules_[rule].settled});
+    }
+  }
+  sort_small(regions_, [](const Region& a, const Region& b) { return a.start < b.start; });
+  return true;
+}
+
+bool OnePass::is_covered(std::size_t start, std::size_t end) const {
+  for (std::size_t w = start / 64; w * 64 < end; ++w) {
+    if (covered_[w] & bits_in_word(w, start, end)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void OnePass::cover(std::size_t start, std::size_t end) {
+  for (std::size_t w = start / 64; w * 64 < end; ++w) {
+    covered_[w] |= bits_in_word(w, start, end);
+  }
+}
+
+// Appends the line with the regions replaced to `out`.
+void OnePass::write_regions(std::string_view line, std::string& out) {
+  std::size_t line_at = out.size();
+  std::size_t copied = 0;
+  for (Region& region : regions_) {
+    out.append(line.data() + copied, region.start - copied);
+    region.new_start = out.size() - line_at;
+    out.append(rules_[region.rule].final_replacement);
+    region.new_end = out.size() - line_at;
+    copied = region.end;
+  }
+  out.append(line.data() + copied, line.size() - copied);
+}
+
+// Whether, when a later rule runs, its pattern might stand across the seam
+// of the replacement `region` made. Around the seam the rewritten line is
+// the text that rule sees, unless another replacement in reach is made by
+// that rule or after it.
+bool OnePass::may_create_across(std::string_view text, std::size_t seam, std::size_t region,
+                                std::uint32_t threshold) const {
+  if (seam == 0 || seam >= text.size()) {
+    return false;
+  }
+  CompiledRules::Pairs later = rules_.pairs_after(pair_at(text, seam - 1), threshold);
+  // Windows between the neighbouring replacements hold no other.
+  auto free_from = region > 0 ? static_cast<std::ptrdiff_t>(regions_[region - 1].new_end) : PTRDIFF_MIN;
+  auto free_to =
+      region + 1 < regions_.size() ? static_cast<std::ptrdiff_t>(regions_[region + 1].new_start) : PTRDIFF_MAX;
+  for (const PairInPattern& entry : later) {
+    if (rules_.pattern_stands_across(text, seam, entry)) {
+      return true;
+    }
+    // The window may reach past the line's ends: the rule may see a longer
+    // line, where replacements are still to be made.
+    auto start = static_cast<std::ptrdiff_t>(seam) - 1 - static_cast<std::ptrdiff_t>(entry.offset);
+    auto end = start + static_cast<std::ptrdiff_t>(rules_[entry.rule].pattern.size());
+    if ((start < free_from || end > free_to) && window_holds_later_region(start, end, region, entry.rule)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+OnePass::SeamSide OnePass::side_of(const Region& region, std::string_view line) const {
+  SeamSide side;
+  side.add(line.substr(region.start, region.end - region.start), region.rule);
+  const std::vector<Version>& versions = rules_.versions(region.rule);
+  if (versions.empty()) {
+    side.add(rules_[region.rule].replacement, no_rule);
+    return side;
+  }
+  for (std::size_t v = 0; v < versions.size(); ++v) {
+    side.add(versions[v].text, v + 1 < versions.size() ? versions[v + 1].after : no_rule);
+  }
+  return side;
+}
+
+OnePass::SeamSide OnePass::side_of(std::string_view text, bool open) {
+  SeamSide side;
+  side.add(text, no_rule);
+  side.open = open;
+  return side;
+}
+
+namespace {
+
+// Whether `part` may stand at the seam end of `context`, at its end when
+// `before` and at its start otherwise; where it reaches past the context,
+// whether what lies beyond may still make it.
+bool may_stand(std::string_view context, bool open, std::string_view part, bool before) {
+  std::size_t common = std::min(context.size(), part.size());
+  std::string_view ours = before ? context.substr(context.size() - common) : context.substr(0, common);
+  std::string_view theirs = before ? part.substr(part.size() - common) : part.substr(0, common);
+  if (ours != theirs) {
+    return false;
+  }
+  return part.size() <= context.size() || open;
+}
+
+}  // namespace
+
+// Whether a rule up to `threshold` might find its pattern across the seam
+// between two sides after one of them has been replaced; after
+// `threshold` the rewritten line shows the text around the seam, and it is
+// looked at there.
+bool OnePass::may_create_while_rewritten(const SeamSide& left, const SeamSide& right, std::uint32_t threshold) const {
+  if (!left.complete || !right.complete) {
+    return true;
+  }
+  // Both sides hold their first segments (the text as it was) until the
+  // first replacement: nothing is made before.
+  std::size_t l = 0;
+  std::size_t r = 0;
+  std::uint32_t from = 0;
+  for (;;) {
+    std::uint32_t until = std::min(left.until[l], right.until[r]);
+    if ((l > 0 || r > 0) &&
+        may_create_between(left.text[l], left.open, right.text[r], right.open, from, std::min(until, threshold))) {
+      return true;
+    }
+    if (until >= threshold) {
+      return false;
+    }
+    from = until;
+    l += left.until[l] == until ? 1 : 0;
+    r += right.until[r] == until ? 1 : 0;
+  }
+}
+
+// Whether a rule in (after, last] might find its pattern across a seam with
+// `before` and `after` on its sides.
+bool OnePass::may_create_between(std::string_view before, bool before_open, std::string_view after_text,
+                                 bool after_open, std::uint32_t after, std::uint32_t last) const {
+  if (last <= after) {
+    return false;
+  }
+  if (before.empty() || after_text.empty()) {
+    return true;  // an empty replacement joins what lies beyond
+  }
+  for (const PairInPattern& entry : rules_.pairs_after(pair_of(before.back(), after_text.front()), after)) {
+    if (entry.rule > last) {
+      break;
+    }
+    std::string_view pattern = rules_[entry.rule].pattern;
+    if (may_stand(before, before_open, pattern.substr(0, entry.offset + 1), true) &&
+        may_stand(after_text, after_open, pattern.substr(entry.offset + 1), false)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool OnePass::window_holds_later_region(std::ptrdiff_t start, std::ptrdiff_t end, std::size_t region,
+                                        std::uint32_t rule) const {
+  auto intersects = [&](const Region& other) {
+    auto other_start = static_cast<std::ptrdiff_t>(other.new_start);
+    auto other_end = static_cast<std::ptrdiff_t>(other.new_end);
+    return other_start == other_end ? start < other_start && other_start < end : start < other_end && other_start < end;
+  };
+  for (std::size_t k = region; k-- > 0 && static_cast<std::ptrdiff_t>(regions_[k].new_end) > start;) {
+    if (regions_[k].settled >= rule && intersects(regions_[k])) {
+      return true;
+    }
+  }
+  for (std::size_t k = region + 1; k < regions_.size() && static_cast<std::ptrdiff_t>(regions_[k].new_start) < end;
+       ++k) {
+    if (regions_[k].settled >= rule && intersects(regions_[k])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace henkan

@@ -1,0 +1,78 @@
+// Rewrites a line in one pass from the occurrences of all patterns in it,
+// where that gives what the rules one after the other give.
+//
+// Taken in rule order, an occurrence is replaced unless an earlier
+// replacement took part of it, or an earlier occurrence of its own rule
+// did. That is what the rules do as long as no replacement changes
+// character boundaries elsewhere, and no later pattern is made inside a
+// replacement or across its edge. Replacements that later rules rewrite
+// are followed through their versions; at each edge, the text that meets
+// there is checked for later patterns while the replacements change, and
+// in the rewritten line after. Where any of that cannot be ruled out the
+// line is left undecided, for rewriting rule by rule.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembly/compiled_rules.h"
+
+namespace henkan {
+
+class OnePass {
+ public:
+  explicit OnePass(const CompiledRules& rules) : rules_(rules) {}
+
+  // An occurrence of a pattern in a line, at any byte: the rule's number in
+  // the high half, the position in the low, so that occurrences sort in the
+  // order the rules find them.
+  using Occurrence = std::uint64_t;
+  static Occurrence occurrence(std::uint32_t rule, std::size_t at) { return std::uint64_t{rule} << 32 | at; }
+  static std::uint32_t rule_of(Occurrence o) { return static_cast<std::uint32_t>(o >> 32); }
+  static std::size_t at_of(Occurrence o) { return static_cast<std::size_t>(o & 0xFFFFFFFF); }
+  // The longest line whose positions an occurrence can hold.
+  static constexpr std::size_t longest_line = 0xFFFFFFFF;
+
+  enum class Outcome { unchanged, changed, undecided };
+
+  // Appends the rewritten line to `out` when it changes; `occurrences`, by
+  // position, are all that occur in `line`.
+  Outcome rewrite(std::string_view line, const std::vector<Occurrence>& occurrences, std::string& out);
+
+ private:
+  // An occurrence that its rule replaces: where it was, and where its
+  // replacement stands in the rewritten line.
+  struct Region {
+    std::size_t start;
+    std::size_t end;
+    std::uint32_t rule;
+    std::size_t new_start;
+    std::size_t new_end;
+    std::uint32_t settled;
+  };
+  struct SeamSide;
+
+  bool choose_regions(std::string_view line, const std::vector<Occurrence>& occurrences);
+  bool is_covered(std::size_t start, std::size_t end) const;
+  void cover(std::size_t start, std::size_t end);
+  void write_regions(std::string_view line, std::string& out);
+  bool may_create_at_seams(std::string_view line, std::string_view rewritten) const;
+  SeamSide side_of(const Region& region, std::string_view line) const;
+  static SeamSide side_of(std::string_view text, bool open);
+  bool may_create_while_rewritten(const SeamSide& left, const SeamSide& right, std::uint32_t threshold) const;
+  bool may_create_between(std::string_view before, bool before_open, std::string_view after_text, bool after_open,
+                          std::uint32_t after, std::uint32_t last) const;
+  bool may_create_across(std::string_view text, std::size_t seam, std::size_t region, std::uint32_t threshold) const;
+  bool window_holds_later_region(std::ptrdiff_t start, std::ptrdiff_t end, std::size_t region,
+                                 std::uint32_t rule) const;
+
+  const CompiledRules& rules_;
+  std::vector<Occurrence> aligned_;
+  std::vector<Region> regions_;
+  std::vector<std::uint64_t> covered_;  // bytes of the line that regions take
+};
+
+}  // namespace henkan

@@ -1,0 +1,107 @@
+#include "assembly/rule_by_rule.h"
+
+#include <algorithm>
+
+namespace henkan {
+
+bool RuleByRule::rewrite(std::string_view line, const std::vector<std::uint32_t>& found, std::string_view& converted) {
+  candidates_ = found;
+  std::sort(candidates_.begin(), candidates_.end());
+  candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
+  return rewrite_with_candidates(line, converted);
+}
+
+bool RuleByRule::rewrite_searching(std::string_view line, std::string_view& converted) {
+  candidates_.clear();
+  const PatternIndex& index = rules_.index();
+  for (std::size_t at = index.next_candidate(line, 0, line.size()); at != PatternIndex::none;
+       at = index.next_candidate(line, at + 1, line.size())) {
+    add_candidates_at(line, at);
+  }
+  return rewrite_with_candidates(line, converted);
+}
+
+bool RuleByRule::rewrite_with_candidates(std::string_view line, std::string_view& converted) {
+  std::string_view text = line;
+  std::size_t current = 0;
+  bool changed = false;
+  auto landed = [&](std::size_t at, std::size_t length) {
+    if (landings_.size() < most_landings) {
+      landings_.push_back({at, length});
+    } else {
+      landings_left_out_ = true;
+    }
+  };
+  for (std::size_t k = 0; k < candidates_.size(); ++k) {
+    std::uint32_t rule = candidates_[k];
+    std::string& out = line_buffers_[changed ? 1 - current : 0];
+    landings_.clear();
+    landings_left_out_ = false;
+    if (!apply_rule(rules_[rule], text, out, landed)) {
+      continue;
+    }
+    current = changed ? 1 - current : 0;
+    changed = true;
+    text = line_buffers_[current];
+    if (landings_left_out_) {
+      add_later_candidates_anywhere(text, rule);
+    } else {
+      add_candidates_where_landed(text, rule);
+    }
+  }
+  converted = text;
+  return changed;
+}
+
+void RuleByRule::add_candidate(std::uint32_t rule) {
+  auto place = std::lower_bound(candidates_.begin(), candidates_.end(), rule);
+  if (place == candidates_.end() || *place != rule) {
+    candidates_.insert(place, rule);
+  }
+}
+
+void RuleByRule::add_candidates_at(std::string_view text, std::size_t pos) {
+  rules_.index().for_each_at(text, pos, [&](std::uint32_t rule) { add_candidate(rule); });
+}
+
+// A later pattern that occurs anew after a replacement lies inside the
+// replacement, or holds the two bytes that meet at one of its edges. (An
+// occurrence elsewhere was there before and is a candidate already.)
+void RuleByRule::add_candidates_where_landed(std::string_view text, std::uint32_t rule) {
+  for (std::uint32_t later : rules_.inside_replacement(rule)) {
+    add_candidate(later);
+  }
+  for (const Landing& landing : landings_) {
+    add_candidates_across(text, landing.at, rule);
+    if (landing.length > 0) {
+      add_candidates_across(text, landing.at + landing.length, rule);
+    }
+  }
+}
+
+void RuleByRule::add_later_candidates_anywhere(std::string_view text, std::uint32_t rule) {
+  const PatternIndex& index = rules_.index();
+  for (std::size_t at = index.next_candidate(text, 0, text.size()); at != PatternIndex::none;
+       at = index.next_candidate(text, at + 1, text.size())) {
+    index.for_each_at(text, at, [&](std::uint32_t later) {
+      if (later > rule) {
+        add_candidate(later);
+      }
+    });
+  }
+}
+
+void RuleByRule::add_candidates_across(std::string_view text, std::size_t seam, std::uint32_t rule) {
+  if (seam == 0 || seam >= text.size()) {
+    return;
+  }
+  unsigned pair =
+      static_cast<unsigned>(static_cast<unsigned char>(text[seam - 1])) << 8 | static_cast<unsigned char>(text[seam]);
+  for (const PairInPattern& entry : rules_.pairs_after(pair, rule)) {
+    if (rules_.pattern_stands_across(text, seam, entry)) {
+      add_candidate(entry.rule);
+    }
+  }
+}
+
+}  // namespace henkan
