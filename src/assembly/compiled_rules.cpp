@@ -63,7 +63,7 @@ CompiledRules::CompiledRules(std::vector<Rule> rules) : own_rules_(std::move(rul
   versions_.resize(rules_.size());
   for (std::uint32_t r = 0; r < rules_.size(); ++r) {
     CompiledRule& rule = rules_[r];
-    if (rule.simple && !inside_replacement_[r].empty()) {
+    if (rule.simple && later_inside_[r]) {
       rule.simple = trace_replacement(r);
       if (rule.simple) {
         rule.settled = versions_[r].back().after;
@@ -85,19 +85,14 @@ void CompiledRules::index_pattern_pairs() {
 }
 
 void CompiledRules::find_rules_inside_replacements() {
-  inside_replacement_.resize(rules_.size());
+  later_inside_.resize(rules_.size());
   for (std::uint32_t r = 0; r < rules_.size(); ++r) {
     std::string_view replacement = rules_[r].replacement;
-    std::vector<std::uint32_t>& inside = inside_replacement_[r];
-    for (std::size_t pos = 0; pos < replacement.size(); ++pos) {
-      index_.for_each_at(replacement, pos, [&](std::uint32_t later) {
-        if (later > r) {
-          inside.push_back(later);
-        }
-      });
+    bool found = false;
+    for (std::size_t pos = 0; pos < replacement.size() && !found; ++pos) {
+      index_.for_each_at(replacement, pos, [&](std::uint32_t later) { found = found || later > r; });
     }
-    std::sort(inside.begin(), inside.end());
-    inside.erase(std::unique(inside.begin(), inside.end()), inside.end());
+    later_inside_[r] = found;
   }
 }
 
@@ -114,16 +109,9 @@ bool CompiledRules::trace_replacement(std::uint32_t rule) {
   std::string out;
   for (std::size_t step = 0; step < most_steps; ++step) {
     const std::string& text = versions.back().text;
-    std::uint32_t next = size();
-    for (std::size_t pos = 0; pos < text.size(); ++pos) {
-      index_.for_each_at(text, pos, [&](std::uint32_t later) {
-        if (later > after && later < next) {
-          next = later;
-        }
-      });
-    }
+    std::uint32_t next = first_later_rule_in(text, after);
     if (next == size()) {
-      return true;
+      return trace_budget_ > 0;
     }
     if (apply_rule(rules_[next], text, out, [](std::size_t, std::size_t) {})) {
       // Once empty it stays so: no pattern is empty.
@@ -131,10 +119,27 @@ bool CompiledRules::trace_replacement(std::uint32_t rule) {
         return false;
       }
       versions.push_back({out, next});
+      trace_budget_ -= std::min(trace_budget_, out.size());
     }
     after = next;
   }
   return false;
+}
+
+// The first rule after `after` whose pattern occurs in `text`; size() when
+// none does, or when the budget for tracing is spent.
+std::uint32_t CompiledRules::first_later_rule_in(std::string_view text, std::uint32_t after) {
+  std::uint32_t next = size();
+  for (std::size_t pos = 0; pos < text.size() && trace_budget_ > 0; ++pos) {
+    --trace_budget_;
+    index_.for_each_at(text, pos, [&](std::uint32_t later) {
+      trace_budget_ -= std::min<std::size_t>(trace_budget_, 1);
+      if (later > after && later < next) {
+        next = later;
+      }
+    });
+  }
+  return trace_budget_ > 0 ? next : size();
 }
 
 }  // namespace henkan

@@ -69,8 +69,22 @@ class CompiledRules {
   const CompiledRule& operator[](std::uint32_t rule) const { return rules_[rule]; }
   const PatternIndex& index() const { return index_; }
 
-  // The rules after `rule` whose patterns occur inside its replacement.
-  const std::vector<std::uint32_t>& inside_replacement(std::uint32_t rule) const { return inside_replacement_[rule]; }
+  // Calls found(later) for each rule after `rule` whose pattern occurs
+  // inside its replacement, once for each place.
+  template <class Found>
+  void for_each_later_inside(std::uint32_t rule, Found found) const {
+    if (!later_inside_[rule]) {
+      return;
+    }
+    std::string_view replacement = rules_[rule].replacement;
+    for (std::size_t pos = 0; pos < replacement.size(); ++pos) {
+      index_.for_each_at(replacement, pos, [&](std::uint32_t later) {
+        if (later > rule) {
+          found(later);
+        }
+      });
+    }
+  }
 
   // The versions of the rule's replacement as later rules rewrite it;
   // empty where none does.
@@ -99,6 +113,7 @@ class CompiledRules {
   void index_pattern_pairs();
   void find_rules_inside_replacements();
   bool trace_replacement(std::uint32_t rule);
+  std::uint32_t first_later_rule_in(std::string_view text, std::uint32_t after);
 
   std::vector<Rule> own_rules_;  // what the views point into
   std::vector<CompiledRule> rules_;
@@ -108,7 +123,14 @@ class CompiledRules {
   // that meet there.
   std::vector<std::uint32_t> pair_start_;
   std::vector<PairInPattern> pairs_;
-  std::vector<std::vector<std::uint32_t>> inside_replacement_;
+  // For each rule, whether a later rule's pattern occurs inside its
+  // replacement.
+  std::vector<bool> later_inside_;
+  // What following the replacements through the later rules may still
+  // cost, in bytes looked at and patterns found: a rules file where
+  // many replacements are rewritten many times leaves the rest to the
+  // rule-by-rule rewriting.
+  std::size_t trace_budget_ = std::size_t{1} << 24;
   std::vector<std::vector<Version>> versions_;
   std::optional<std::string> line_end_;
   bool takes_crlf_ = true;

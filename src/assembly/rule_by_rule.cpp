@@ -68,9 +68,7 @@ void RuleByRule::add_candidates_at(std::string_view text, std::size_t pos) {
 // replacement, or holds the two bytes that meet at one of its edges. (An
 // occurrence elsewhere was there before and is a candidate already.)
 void RuleByRule::add_candidates_where_landed(std::string_view text, std::uint32_t rule) {
-  for (std::uint32_t later : rules_.inside_replacement(rule)) {
-    add_candidate(later);
-  }
+  rules_.for_each_later_inside(rule, [&](std::uint32_t later) { add_candidate(later); });
   for (const Landing& landing : landings_) {
     add_candidates_across(text, landing.at, rule);
     if (landing.length > 0) {

@@ -126,6 +126,13 @@ TEST(BodyConverter, HandlesLinesOfAnyLength) {
   EXPECT_EQ(converted({{"a", "cd"}, {"db", "X"}, {"cX", "Y"}, {"b", "never"}}, many + "\n"), rewritten + "\n");
 }
 
+// Every rule rewrites what each rule before it wrote, thousands of times
+// over.
+TEST(BodyConverter, TakesRulesThatRewriteEveryReplacementAgain) {
+  std::vector<Rule> rules(3000, Rule{"x", "xy"});
+  EXPECT_EQ(converted(rules, "axb\n"), "ax" + std::string(3000, 'y') + "b\n");
+}
+
 TEST(BodyConverter, ConvertsBlockAfterBlockWithTheSameRules) {
   BodyConverter converter({{"&", "&amp;"}, {"\\n", "<br>"}});
   EXPECT_EQ(written(converter, "a&\n"), "a&amp;<br>\n");
