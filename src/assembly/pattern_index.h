@@ -1,9 +1,10 @@
 // Finds where any of many literal patterns occurs, in one pass over the
-// text whatever the number of patterns. A table of the byte pairs that
-// patterns start with marks the places worth a closer look; there a table
-// of the first four bytes of the longer patterns rules out most places
-// before any pattern is compared, and only the patterns that share those
-// bytes are compared.
+// text whatever the number of patterns. With few distinct starts, blocks of
+// text are compared with each; otherwise the start filter (eight places at
+// a time), or a table of the byte pairs that patterns start with and one of
+// the first four bytes of the longer patterns (a place at a time), rules
+// out most places before any pattern is compared, and only the patterns
+// that share a place's first bytes are compared.
 #pragma once
 
 #include <algorithm>
