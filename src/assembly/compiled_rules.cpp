@@ -16,10 +16,6 @@ std::vector<std::string_view> patterns_of(const std::vector<Rule>& rules) {
   return patterns;
 }
 
-unsigned pair_at(std::string_view text, std::size_t pos) {
-  return static_cast<unsigned>(static_cast<unsigned char>(text[pos])) << 8 | static_cast<unsigned char>(text[pos + 1]);
-}
-
 PairInPattern pair_in_pattern(std::string_view pattern, std::uint32_t rule, std::size_t offset) {
   unsigned char around[8] = {};
   unsigned char mask[8] = {};

@@ -45,6 +45,12 @@ struct Version {
   std::uint32_t after;
 };
 
+// The key of a pair of adjacent bytes: the first in the high byte.
+inline unsigned pair_of(char first, char second) {
+  return static_cast<unsigned>(static_cast<unsigned char>(first)) << 8 | static_cast<unsigned char>(second);
+}
+inline unsigned pair_at(std::string_view text, std::size_t pos) { return pair_of(text[pos], text[pos + 1]); }
+
 // Where a pair of adjacent bytes stands in a pattern: the rule, and the
 // pair's offset in its pattern.
 struct PairInPattern {
@@ -96,7 +102,7 @@ class CompiledRules {
     const PairInPattern* begin() const { return first; }
     const PairInPattern* end() const { return last; }
   };
-  // Where the pair of bytes (first << 8 | second) stands in the patterns of
+  // Where the pair of bytes with key `pair` stands in the patterns of
   // the rules after `after`, in rule order.
   Pairs pairs_after(unsigned pair, std::uint32_t after) const;
 
@@ -180,9 +186,6 @@ inline bool CompiledRules::pattern_stands_across(std::string_view text, std::siz
 // further back.
 template <class Landed>
 bool apply_rule(const CompiledRule& rule, std::string_view text, std::string& out, Landed landed) {
-  auto is_second_byte_at = [&](std::size_t pos) {
-    return pos < text.size() && sjis::is_second_byte(static_cast<unsigned char>(text[pos]));
-  };
   std::size_t search = 0;
   std::size_t copied = 0;
   std::size_t known = 0;
@@ -197,11 +200,11 @@ bool apply_rule(const CompiledRule& rule, std::string_view text, std::string& ou
     bool pending = sjis::pending_before(text, known, known_pending, at);
     known = at;
     known_pending = pending;
-    if (pending && is_second_byte_at(at)) {
+    if (pending && sjis::is_second_byte_at(text, at)) {
       continue;  // starts on the second byte of a character
     }
     std::size_t end = at + rule.pattern.size();
-    if (rule.pattern_ends_pending && is_second_byte_at(end)) {
+    if (rule.pattern_ends_pending && sjis::is_second_byte_at(text, end)) {
       continue;  // ends on the first byte of a character
     }
     if (!matched) {

@@ -7,16 +7,6 @@ namespace henkan {
 
 namespace {
 
-bool is_second_byte_at(std::string_view text, std::size_t pos) {
-  return pos < text.size() && sjis::is_second_byte(static_cast<unsigned char>(text[pos]));
-}
-
-unsigned pair_of(char first, char second) {
-  return static_cast<unsigned>(static_cast<unsigned char>(first)) << 8 | static_cast<unsigned char>(second);
-}
-
-unsigned pair_at(std::string_view text, std::size_t pos) { return pair_of(text[pos], text[pos + 1]); }
-
 constexpr std::uint32_t no_rule = static_cast<std::uint32_t>(-1);
 
 // Lines hold few occurrences: sorting them by insertion beats a general sort.
@@ -140,7 +130,7 @@ bool OnePass::choose_regions(std::string_view line, const std::vector<Occurrence
     bool pending = sjis::pending_before(line, known, known_pending, at);
     known = at;
     known_pending = pending;
-    if (pending && is_second_byte_at(line, at)) {
+    if (pending && sjis::is_second_byte_at(line, at)) {
       continue;  // starts on the second byte of a character
     }
     if (pending || !rules_[rule_of(found)].simple) {

@@ -93,9 +93,7 @@ void RuleByRule::add_candidates_across(std::string_view text, std::size_t seam, 
   if (seam == 0 || seam >= text.size()) {
     return;
   }
-  unsigned pair =
-      static_cast<unsigned>(static_cast<unsigned char>(text[seam - 1])) << 8 | static_cast<unsigned char>(text[seam]);
-  for (const PairInPattern& entry : rules_.pairs_after(pair, rule)) {
+  for (const PairInPattern& entry : rules_.pairs_after(pair_at(text, seam - 1), rule)) {
     if (rules_.pattern_stands_across(text, seam, entry)) {
       add_candidate(entry.rule);
     }

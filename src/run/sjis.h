@@ -36,6 +36,11 @@ bool pending_after(std::string_view text, bool pending);
 // back stops at the first other byte and never goes beyond `known`.
 bool pending_before(std::string_view text, std::size_t known, bool known_pending, std::size_t pos);
 
+// Whether byte `pos` of `text` exists and can be a second byte.
+inline bool is_second_byte_at(std::string_view text, std::size_t pos) {
+  return pos < text.size() && is_second_byte(static_cast<unsigned char>(text[pos]));
+}
+
 // Whether `pos` starts a character of `text`, read from its start.
 bool is_boundary(std::string_view text, std::size_t pos);
 
