@@ -4,8 +4,8 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(_prefix x86_64-w64-mingw32)
-# The POSIX thread model, whose C++ library has std::mutex, which
-# GoogleTest needs; the program itself starts no thread.
+# The POSIX thread model, whose C++ library has std::thread and
+# std::mutex, which the program and GoogleTest use.
 set(CMAKE_C_COMPILER ${_prefix}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${_prefix}-g++-posix)
 set(CMAKE_RC_COMPILER ${_prefix}-windres)

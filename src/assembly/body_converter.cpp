@@ -1,146 +1,63 @@
 #include "assembly/body_converter.h"
 
-#include <algorithm>
-
 namespace henkan {
 
-namespace {
+BodyConverter::BodyConverter(std::vector<Rule> rules, std::size_t share_from)
+    : rules_(std::move(rules)), rewriter_(rules_), share_from_(share_from) {}
 
-std::size_t start_of_line(std::string_view text, std::size_t floor, std::size_t pos) {
-  while (pos > floor && text[pos - 1] != '\n') {
-    --pos;
+// Where a block is split between the threads: the line end nearest after
+// its middle, or before it; 0 where the block stays whole.
+std::size_t BodyConverter::share_point(std::string_view lines) const {
+  if (lines.size() < share_from_ || rules_.index().empty()) {
+    return 0;
   }
-  return pos;
-}
-
-std::size_t end_of_line(std::string_view text, std::size_t pos) {
-  std::size_t lf = text.find('\n', pos);
-  return lf == std::string_view::npos ? text.size() : lf + 1;
-}
-
-}  // namespace
-
-BodyConverter::BodyConverter(std::vector<Rule> rules)
-    : rules_(std::move(rules)), one_pass_(rules_), rule_by_rule_(rules_) {}
-
-// Finds the occurrences in the lines of [from, to) but stops once there
-// are many; returns where the lines whose occurrences are all found end.
-std::size_t BodyConverter::find_occurrences(std::string_view lines, std::size_t from, std::size_t to) {
-  found_.clear();
-  std::size_t stopped = rules_.index().for_each_occurrence(lines, from, to, [&](std::size_t at, std::uint32_t rule) {
-    found_.push_back({at, rule});
-    return found_.size() < most_found;
-  });
-  return stopped == PatternIndex::none ? to : start_of_line(lines, from, stopped);
-}
-
-// Rewrites the line [line_start, line_end) of `lines` into `lines_out_`;
-// when `all_found`, `occurrences_` are all that occur in it. Returns the
-// rewritten line when it is a block of its own and a copy can be spared.
-std::optional<std::string_view> BodyConverter::rewrite_line(std::string_view lines, std::size_t line_start,
-                                                            std::size_t line_end, bool all_found) {
-  std::string_view line = lines.substr(line_start, line_end - line_start);
-  if (all_found) {
-    std::size_t mark = lines_out_.size();
-    lines_out_.append(lines.data() + copied_, line_start - copied_);
-    switch (one_pass_.rewrite(line, occurrences_, lines_out_)) {
-      case OnePass::Outcome::changed:
-        copied_ = line_end;
-        return std::nullopt;
-      case OnePass::Outcome::unchanged:
-        lines_out_.resize(mark);
-        return std::nullopt;
-      case OnePass::Outcome::undecided:
-        lines_out_.resize(mark);
-        break;
-    }
+  std::size_t middle = lines.size() / 2;
+  std::size_t lf = lines.find('\n', middle);
+  if (lf == std::string_view::npos || lf + 1 == lines.size()) {
+    lf = lines.rfind('\n', middle);
   }
-  std::string_view converted;
-  bool changed;
-  if (all_found) {
-    found_rules_.clear();
-    for (OnePass::Occurrence occurrence : occurrences_) {
-      found_rules_.push_back(OnePass::rule_of(occurrence));
-    }
-    changed = rule_by_rule_.rewrite(line, found_rules_, converted);
-  } else {
-    changed = rule_by_rule_.rewrite_searching(line, converted);
-  }
-  if (!changed) {
-    return std::nullopt;
-  }
-  if (line_start == 0 && line_end == lines.size()) {
-    return converted;  // a block of one line, which may be huge: no copy
-  }
-  lines_out_.append(lines.data() + copied_, line_start - copied_);
-  lines_out_.append(converted);
-  copied_ = line_end;
-  return std::nullopt;
-}
-
-std::string_view BodyConverter::apply_rules(std::string_view lines) {
-  if (rules_.index().empty()) {
-    return lines;
-  }
-  lines_out_.clear();
-  copied_ = 0;
-  std::size_t pos = 0;  // the start of a line
-  while (pos < lines.size()) {
-    std::size_t chunk_end = end_of_line(lines, std::min(lines.size(), pos + chunk_size) - 1);
-    std::size_t complete_end = find_occurrences(lines, pos, chunk_end);
-    std::size_t floor = pos;
-    for (std::size_t k = 0; k < found_.size() && found_[k].at < complete_end;) {
-      std::size_t line_start = start_of_line(lines, floor, found_[k].at);
-      std::size_t line_end = end_of_line(lines, found_[k].at);
-      // Positions in a line are kept in 32 bits.
-      bool all_found = line_end - line_start <= OnePass::longest_line;
-      occurrences_.clear();
-      for (; k < found_.size() && found_[k].at < line_end; ++k) {
-        if (all_found) {
-          occurrences_.push_back(OnePass::occurrence(found_[k].rule, found_[k].at - line_start));
-        }
-      }
-      if (auto whole = rewrite_line(lines, line_start, line_end, all_found)) {
-        return *whole;
-      }
-      floor = line_end;
-    }
-    pos = chunk_end;
-    if (complete_end < chunk_end) {
-      // A line with more occurrences than are kept at once.
-      std::size_t line_end = end_of_line(lines, complete_end);
-      if (auto whole = rewrite_line(lines, complete_end, line_end, false)) {
-        return *whole;
-      }
-      pos = line_end;
-    }
-  }
-  if (copied_ == 0) {
-    return lines;
-  }
-  lines_out_.append(lines.data() + copied_, lines.size() - copied_);
-  return lines_out_;
+  return lf == std::string_view::npos ? 0 : lf + 1;
 }
 
 void BodyConverter::write(const Lines& lines, TextWriter& writer) {
-  std::string_view text = apply_rules(lines.text);
-  const std::optional<std::string>& line_end = rules_.line_end();
-  if (!line_end) {
-    if (lines.crlf) {
-      writer.write_raw(text);
-    } else {
-      writer.write(text);
-    }
-    return;
-  }
-  if (lines.crlf) {
-    writer.write_crlf_lines(text, *line_end);
+  std::size_t split = share_point(lines.text);
+  if (split == 0) {
+    write_rewritten(rewriter_.apply_rules(lines.text), lines.crlf, writer);
   } else {
-    writer.write_lines(text, *line_end);
+    if (!background_) {
+      background_ = std::make_unique<BackgroundRewriter>(rules_);
+    }
+    background_->start(lines.text.substr(split));
+    try {
+      write_rewritten(rewriter_.apply_rules(lines.text.substr(0, split)), lines.crlf, writer);
+    } catch (...) {
+      // The lines must outlive the other thread's work on them.
+      try {
+        background_->result();
+      } catch (...) {
+      }
+      throw;
+    }
+    write_rewritten(background_->result(), lines.crlf, writer);
   }
   // The rules never add or take a line end, but may empty the last line.
-  if (!lines.text.empty() && lines.text.back() != '\n') {
+  if (rules_.line_end() && !lines.text.empty() && lines.text.back() != '\n') {
     writer.write("\n");
+  }
+}
+
+void BodyConverter::write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const {
+  const std::optional<std::string>& line_end = rules_.line_end();
+  if (!line_end) {
+    if (crlf) {
+      writer.write_raw(rewritten);
+    } else {
+      writer.write(rewritten);
+    }
+  } else if (crlf) {
+    writer.write_crlf_lines(rewritten, *line_end);
+  } else {
+    writer.write_lines(rewritten, *line_end);
   }
 }
 

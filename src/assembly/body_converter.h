@@ -1,24 +1,17 @@
-// Rewrites text with the rules: literal patterns, applied one rule after the
-// other, each matching only at Shift-JIS character boundaries.
-//
-// Most lines hold no pattern at all, and most rules occur in few lines, so
-// the converter never runs every rule over every line: one pass over a
-// chunk of lines finds every occurrence of every pattern, and only the lines
-// with some are rewritten. Such a line is rewritten in one pass from its
-// occurrences where they cannot interact, and otherwise by running the
-// rules that occur in it one after the other.
+// Rewrites the text of an input with the rules and writes it, with the
+// newline rule's replacement before every line end. Blocks of lines are
+// rewritten by a BlockRewriter; a big block is split in two at a line end
+// and its second half rewritten on a second thread meanwhile.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "assembly/background_rewriter.h"
+#include "assembly/block_rewriter.h"
 #include "assembly/compiled_rules.h"
-#include "assembly/one_pass.h"
-#include "assembly/rule_by_rule.h"
 #include "assembly/rules.h"
 #include "run/text_io.h"
 
@@ -26,16 +19,19 @@ namespace henkan {
 
 class BodyConverter {
  public:
+  // Blocks this long and longer are shared with a second thread.
+  static constexpr std::size_t shared_from = std::size_t{64} << 10;
+
   // The rules must have non-empty patterns.
-  explicit BodyConverter(std::vector<Rule> rules);
+  explicit BodyConverter(std::vector<Rule> rules, std::size_t share_from = shared_from);
   // The rewriters refer to the rules.
   BodyConverter(const BodyConverter&) = delete;
   BodyConverter& operator=(const BodyConverter&) = delete;
 
-  // Rewrites whole lines by the rules: `lines` ends with LF unless it is the
-  // last line of a text that has none. The result stays valid until the
-  // next call and may be `lines` itself.
-  std::string_view apply_rules(std::string_view lines);
+  // Rewrites whole lines by the rules, on this thread: `lines` ends with LF
+  // unless it is the last line of a text that has none. The result stays
+  // valid until the next call and may be `lines` itself.
+  std::string_view apply_rules(std::string_view lines) { return rewriter_.apply_rules(lines); }
 
   // Rewrites `lines` and writes them, with the first newline rule's
   // replacement before every line end; a last line without LF gets one.
@@ -47,27 +43,13 @@ class BodyConverter {
   bool takes_crlf() const { return rules_.takes_crlf(); }
 
  private:
-  std::size_t find_occurrences(std::string_view lines, std::size_t from, std::size_t to);
-  std::optional<std::string_view> rewrite_line(std::string_view lines, std::size_t line_start, std::size_t line_end,
-                                               bool all_found);
+  std::size_t share_point(std::string_view lines) const;
+  void write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const;
 
   CompiledRules rules_;
-  OnePass one_pass_;
-  RuleByRule rule_by_rule_;
-
-  // The lines are searched for all patterns a chunk at a time, keeping at
-  // most so many occurrences; a line with more is rewritten rule by rule.
-  static constexpr std::size_t chunk_size = std::size_t{1} << 16;
-  static constexpr std::size_t most_found = std::size_t{1} << 14;
-  struct Found {
-    std::size_t at;
-    std::uint32_t rule;
-  };
-  std::vector<Found> found_;
-  std::vector<OnePass::Occurrence> occurrences_;  // of the line being rewritten
-  std::vector<std::uint32_t> found_rules_;
-  std::string lines_out_;
-  std::size_t copied_ = 0;  // how much of the lines precedes `lines_out_`'s end
+  BlockRewriter rewriter_;
+  std::size_t share_from_;
+  std::unique_ptr<BackgroundRewriter> background_;  // started for the first big block
 };
 
 }  // namespace henkan

@@ -140,6 +140,27 @@ TEST(BodyConverter, ConvertsBlockAfterBlockWithTheSameRules) {
   EXPECT_EQ(written(converter, "&&"), "&amp;&amp;\n");
 }
 
+// Every block of more than one line is split between the threads, block
+// after block; the halves come out in order, each line whole.
+TEST(BodyConverter, SharesBlocksWithASecondThreadInOrder) {
+  BodyConverter converter({{"&", "&amp;"}, {"\\n", "<br>"}, {"ab", "X"}}, 1);
+  const std::vector<std::pair<std::string, std::string>> blocks = {
+      {"a&\nb&\n", "a&amp;<br>\nb&amp;<br>\n"},
+      {"ab\nab\nab", "X<br>\nX<br>\nX\n"},
+      {"one line & no line end", "one line &amp; no line end\n"},
+      {"\n\n\n&\n", "<br>\n<br>\n<br>\n&amp;<br>\n"},
+      {std::string(5000, 'a') + "b\n" + std::string(3, 'b') + "\n", std::string(4999, 'a') + "X<br>\nbbb<br>\n"},
+  };
+  for (const auto& [block, expected] : blocks) {
+    EXPECT_EQ(written(converter, block), expected) << testing::PrintToString(block);
+  }
+  StringSink sink;
+  TextWriter writer(sink);
+  converter.write(Lines{"a&\r\nab\r\n", true}, writer);
+  ASSERT_TRUE(writer.flush().ok());
+  EXPECT_EQ(sink.bytes, "a&amp;<br>\r\nX<br>\r\n");
+}
+
 }  // namespace
 }  // namespace henkan
 
@@ -178,7 +199,9 @@ TEST(BodyConverter, AgreesWithThePlainReadingOfTheRules) {
         rules.push_back({pattern, random_text(random, mix.alphabet, 0, 4)});
       }
       std::string text = random_text(random, mix.alphabet + "\n\n", 0, 400);
-      EXPECT_EQ(converted(rules, text), plainly_converted(rules, text)) << "text " << testing::PrintToString(text);
+      std::string expected = plainly_converted(rules, text);
+      EXPECT_EQ(converted(rules, text), expected) << "text " << testing::PrintToString(text);
+      EXPECT_EQ(converted(rules, text, 1), expected) << "shared, text " << testing::PrintToString(text);
       if (HasFailure()) {
         for (const Rule& rule : rules) {
           std::cerr << testing::PrintToString(rule.pattern) << " -> " << testing::PrintToString(rule.replacement) << "\n";

@@ -1,0 +1,124 @@
+#include "assembly/block_rewriter.h"
+
+#include <algorithm>
+
+namespace henkan {
+
+namespace {
+
+std::size_t start_of_line(std::string_view text, std::size_t floor, std::size_t pos) {
+  while (pos > floor && text[pos - 1] != '\n') {
+    --pos;
+  }
+  return pos;
+}
+
+std::size_t end_of_line(std::string_view text, std::size_t pos) {
+  std::size_t lf = text.find('\n', pos);
+  return lf == std::string_view::npos ? text.size() : lf + 1;
+}
+
+}  // namespace
+
+BlockRewriter::BlockRewriter(const CompiledRules& rules) : rules_(rules), one_pass_(rules), rule_by_rule_(rules) {}
+
+// Finds the occurrences in the lines of [from, to) but stops once there
+// are many; returns where the lines whose occurrences are all found end.
+std::size_t BlockRewriter::find_occurrences(std::string_view lines, std::size_t from, std::size_t to) {
+  found_.clear();
+  std::size_t stopped = rules_.index().for_each_occurrence(lines, from, to, [&](std::size_t at, std::uint32_t rule) {
+    found_.push_back({at, rule});
+    return found_.size() < most_found;
+  });
+  return stopped == PatternIndex::none ? to : start_of_line(lines, from, stopped);
+}
+
+// Rewrites the line [line_start, line_end) of `lines` into `lines_out_`;
+// when `all_found`, `occurrences_` are all that occur in it. Returns the
+// rewritten line when it is a block of its own and a copy can be spared.
+std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lines, std::size_t line_start,
+                                                            std::size_t line_end, bool all_found) {
+  std::string_view line = lines.substr(line_start, line_end - line_start);
+  if (all_found) {
+    std::size_t mark = lines_out_.size();
+    lines_out_.append(lines.data() + copied_, line_start - copied_);
+    switch (one_pass_.rewrite(line, occurrences_, lines_out_)) {
+      case OnePass::Outcome::changed:
+        copied_ = line_end;
+        return std::nullopt;
+      case OnePass::Outcome::unchanged:
+        lines_out_.resize(mark);
+        return std::nullopt;
+      case OnePass::Outcome::undecided:
+        lines_out_.resize(mark);
+        break;
+    }
+  }
+  std::string_view converted;
+  bool changed;
+  if (all_found) {
+    found_rules_.clear();
+    for (OnePass::Occurrence occurrence : occurrences_) {
+      found_rules_.push_back(OnePass::rule_of(occurrence));
+    }
+    changed = rule_by_rule_.rewrite(line, found_rules_, converted);
+  } else {
+    changed = rule_by_rule_.rewrite_searching(line, converted);
+  }
+  if (!changed) {
+    return std::nullopt;
+  }
+  if (line_start == 0 && line_end == lines.size()) {
+    return converted;  // a block of one line, which may be huge: no copy
+  }
+  lines_out_.append(lines.data() + copied_, line_start - copied_);
+  lines_out_.append(converted);
+  copied_ = line_end;
+  return std::nullopt;
+}
+
+std::string_view BlockRewriter::apply_rules(std::string_view lines) {
+  if (rules_.index().empty()) {
+    return lines;
+  }
+  lines_out_.clear();
+  copied_ = 0;
+  std::size_t pos = 0;  // the start of a line
+  while (pos < lines.size()) {
+    std::size_t chunk_end = end_of_line(lines, std::min(lines.size(), pos + chunk_size) - 1);
+    std::size_t complete_end = find_occurrences(lines, pos, chunk_end);
+    std::size_t floor = pos;
+    for (std::size_t k = 0; k < found_.size() && found_[k].at < complete_end;) {
+      std::size_t line_start = start_of_line(lines, floor, found_[k].at);
+      std::size_t line_end = end_of_line(lines, found_[k].at);
+      // Positions in a line are kept in 32 bits.
+      bool all_found = line_end - line_start <= OnePass::longest_line;
+      occurrences_.clear();
+      for (; k < found_.size() && found_[k].at < line_end; ++k) {
+        if (all_found) {
+          occurrences_.push_back(OnePass::occurrence(found_[k].rule, found_[k].at - line_start));
+        }
+      }
+      if (auto whole = rewrite_line(lines, line_start, line_end, all_found)) {
+        return *whole;
+      }
+      floor = line_end;
+    }
+    pos = chunk_end;
+    if (complete_end < chunk_end) {
+      // A line with more occurrences than are kept at once.
+      std::size_t line_end = end_of_line(lines, complete_end);
+      if (auto whole = rewrite_line(lines, complete_end, line_end, false)) {
+        return *whole;
+      }
+      pos = line_end;
+    }
+  }
+  if (copied_ == 0) {
+    return lines;
+  }
+  lines_out_.append(lines.data() + copied_, lines.size() - copied_);
+  return lines_out_;
+}
+
+}  // namespace henkan

@@ -1,0 +1,65 @@
+// Rewrites a block of whole lines with the rules: literal patterns, applied
+// one rule after the other, each matching only at Shift-JIS character
+// boundaries.
+//
+// Most lines hold no pattern at all, and most rules occur in few lines, so
+// the rewriter never runs every rule over every line: one pass over a
+// chunk of lines finds every occurrence of every pattern, and only the lines
+// with some are rewritten. Such a line is rewritten in one pass from its
+// occurrences where they cannot interact, and otherwise by running the
+// rules that occur in it one after the other.
+//
+// A rewriter keeps its working buffers between blocks; each thread that
+// rewrites needs one of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembly/compiled_rules.h"
+#include "assembly/one_pass.h"
+#include "assembly/rule_by_rule.h"
+
+namespace henkan {
+
+class BlockRewriter {
+ public:
+  explicit BlockRewriter(const CompiledRules& rules);
+  // The rewriters refer to the rules.
+  BlockRewriter(const BlockRewriter&) = delete;
+  BlockRewriter& operator=(const BlockRewriter&) = delete;
+
+  // Rewrites whole lines by the rules: `lines` ends with LF unless it is the
+  // last line of a text that has none. The result stays valid until the
+  // next call and may be `lines` itself.
+  std::string_view apply_rules(std::string_view lines);
+
+ private:
+  std::size_t find_occurrences(std::string_view lines, std::size_t from, std::size_t to);
+  std::optional<std::string_view> rewrite_line(std::string_view lines, std::size_t line_start, std::size_t line_end,
+                                               bool all_found);
+
+  const CompiledRules& rules_;
+  OnePass one_pass_;
+  RuleByRule rule_by_rule_;
+
+  // The lines are searched for all patterns a chunk at a time, keeping at
+  // most so many occurrences; a line with more is rewritten rule by rule.
+  static constexpr std::size_t chunk_size = std::size_t{1} << 16;
+  static constexpr std::size_t most_found = std::size_t{1} << 14;
+  struct Found {
+    std::size_t at;
+    std::uint32_t rule;
+  };
+  std::vector<Found> found_;
+  std::vector<OnePass::Occurrence> occurrences_;  // of the line being rewritten
+  std::vector<std::uint32_t> found_rules_;
+  std::string lines_out_;
+  std::size_t copied_ = 0;  // how much of the lines precedes `lines_out_`'s end
+};
+
+}  // namespace henkan
