@@ -125,6 +125,8 @@ bool OnePass::choose_regions(std::string_view line, const std::vector<Occurrence
   aligned_.clear();
   std::size_t known = 0;
   bool known_pending = false;
+  std::size_t reach = 0;  // the end of the occurrences so far
+  bool overlapping = false;
   for (Occurrence found : occurrences) {
     std::size_t at = at_of(found);
     bool pending = sjis::pending_before(line, known, known_pending, at);
@@ -133,14 +135,26 @@ bool OnePass::choose_regions(std::string_view line, const std::vector<Occurrence
     if (pending && sjis::is_second_byte_at(line, at)) {
       continue;  // starts on the second byte of a character
     }
-    if (pending || !rules_[rule_of(found)].simple) {
+    const CompiledRule& rule = rules_[rule_of(found)];
+    if (pending || !rule.simple) {
       return false;
     }
+    overlapping = overlapping || at < reach;
+    reach = std::max(reach, at + rule.pattern.size());
     aligned_.push_back(found);
+  }
+  regions_.clear();
+  if (!overlapping) {
+    // Each is replaced, in whatever order.
+    for (Occurrence found : aligned_) {
+      std::uint32_t rule = rule_of(found);
+      std::size_t start = at_of(found);
+      regions_.push_back({start, start + rules_[rule].pattern.size(), rule, 0, 0, rules_[rule].settled});
+    }
+    return true;
   }
   sort_small(aligned_, std::less<>());
   covered_.assign(line.size() / 64 + 1, 0);
-  regions_.clear();
   for (Occurrence found : aligned_) {
     std::uint32_t rule = rule_of(found);
     std::size_t start = at_of(found);
