@@ -46,7 +46,7 @@ CompiledRules::CompiledRules(std::vector<Rule> rules) : own_rules_(std::move(rul
     std::array<bool, 2> replacement_ends_pending = {sjis::pending_after(rule.replacement, false),
                                                     sjis::pending_after(rule.replacement, true)};
     rules_.push_back({rule.pattern, rule.replacement, pattern_ends_pending, replacement_ends_pending,
-                      !pattern_ends_pending && !replacement_ends_pending[0], r, rule.replacement});
+                      !pattern_ends_pending && !replacement_ends_pending[0], r, rule.replacement, false, false});
     if (is_newline_rule(rule) && !line_end_) {
       line_end_ = rule.replacement + "\r\n";
     }
@@ -66,7 +66,65 @@ CompiledRules::CompiledRules(std::vector<Rule> rules) : own_rules_(std::move(rul
         rule.final_replacement = versions_[r].back().text;
       }
     }
+    if (rule.simple) {
+      close_edges(rule);
+    }
   }
+}
+
+void CompiledRules::close_edges(CompiledRule& rule) {
+  std::string_view text = rule.final_replacement;
+  // An empty replacement joins what lies on its sides.
+  if (!text.empty()) {
+    rule.closed_start = !may_stand_across_start(text, rule.settled);
+    rule.closed_end = !may_stand_across_end(text, rule.settled);
+  }
+}
+
+// Whether a pattern of a rule after `after` may start before `text` and
+// go on into it, agreeing with its bytes. The text starts a character, so
+// the pattern must have a character start there too.
+bool CompiledRules::may_stand_across_start(std::string_view text, std::uint32_t after) {
+  for (unsigned before = 0; before < 256; ++before) {
+    for (const PairInPattern& entry : pairs_after(pair_of(static_cast<char>(before), text.front()), after)) {
+      if (edge_budget_ == 0) {
+        return true;
+      }
+      --edge_budget_;
+      std::string_view pattern = rules_[entry.rule].pattern;
+      std::string_view inside = pattern.substr(entry.offset + 1);
+      std::size_t common = std::min(inside.size(), text.size());
+      if (inside.substr(0, common) == text.substr(0, common) && sjis::is_boundary(pattern, entry.offset + 1)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Whether a pattern of a rule after `after` may begin in `text` (or
+// before it) and end after it, agreeing with its bytes. A character starts
+// after the text, and where the pattern starts in the text, one starts
+// there too.
+bool CompiledRules::may_stand_across_end(std::string_view text, std::uint32_t after) {
+  for (unsigned beyond = 0; beyond < 256; ++beyond) {
+    for (const PairInPattern& entry : pairs_after(pair_of(text.back(), static_cast<char>(beyond)), after)) {
+      if (edge_budget_ == 0) {
+        return true;
+      }
+      --edge_budget_;
+      std::string_view pattern = rules_[entry.rule].pattern;
+      std::string_view inside = pattern.substr(0, entry.offset + 1);
+      std::size_t common = std::min(inside.size(), text.size());
+      bool starts_inside = inside.size() <= text.size();
+      if (inside.substr(inside.size() - common) == text.substr(text.size() - common) &&
+          sjis::is_boundary(pattern, entry.offset + 1) &&
+          (!starts_inside || sjis::is_boundary(text, text.size() - inside.size()))) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void CompiledRules::index_pattern_pairs() {

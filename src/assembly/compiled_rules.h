@@ -36,6 +36,10 @@ struct CompiledRule {
   // own number when none does.
   std::uint32_t settled;
   std::string_view final_replacement;  // as it stands after `settled`
+  // No pattern of a rule after `settled` can stand across the start, or
+  // the end, of `final_replacement`: that edge needs no looking at.
+  bool closed_start;
+  bool closed_end;
 };
 
 // A replacement as later rules rewrite it: `text` holds for the rules after
@@ -119,6 +123,9 @@ class CompiledRules {
   void index_pattern_pairs();
   void find_rules_inside_replacements();
   bool trace_replacement(std::uint32_t rule);
+  void close_edges(CompiledRule& rule);
+  bool may_stand_across_start(std::string_view text, std::uint32_t after);
+  bool may_stand_across_end(std::string_view text, std::uint32_t after);
   std::uint32_t first_later_rule_in(std::string_view text, std::uint32_t after);
 
   std::vector<Rule> own_rules_;  // what the views point into
@@ -137,6 +144,9 @@ class CompiledRules {
   // many replacements are rewritten many times leaves the rest to the
   // rule-by-rule rewriting.
   std::size_t trace_budget_ = std::size_t{1} << 24;
+  // The same for closing the edges of replacements, in patterns compared:
+  // the edges left open are looked at in each line.
+  std::size_t edge_budget_ = std::size_t{1} << 24;
   std::vector<std::vector<Version>> versions_;
   std::optional<std::string> line_end_;
   bool takes_crlf_ = true;

@@ -90,7 +90,7 @@ bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewrit
                                                 side_of(region, line), region.settled)) {
         return true;
       }
-      if (may_create_across(rewritten, region.new_start, k, region.settled)) {
+      if (!rules_[region.rule].closed_start && may_create_across(rewritten, region.new_start, k, region.settled)) {
         return true;
       }
     }
@@ -109,7 +109,9 @@ bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewrit
         return true;
       }
     }
-    if (may_create_across(rewritten, region.new_end, k, threshold)) {
+    // A pattern across the seam would stand across the edge of each side.
+    bool closed = rules_[region.rule].closed_end || (touches && rules_[regions_[k + 1].rule].closed_start);
+    if (!closed && may_create_across(rewritten, region.new_end, k, threshold)) {
       return true;
     }
   }

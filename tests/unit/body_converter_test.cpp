@@ -68,6 +68,8 @@ TEST(BodyConverter, RewritesWhatEarlierRulesWroteAsTheRulesInOrderWould) {
       {{{"x", ""}, {"ay", "Z"}, {"y", "b"}}, "axy\n", "Z\n"},      // made by an empty replacement
       {{{"a", "1"}, {"b", "2"}}, "a b a\n", "1 2 1\n"},            // apart, nothing meets
       {{{"ab", "X"}, {"bc", "Y"}}, "abcbc\n", "XcY\n"},            // overlapping occurrences
+      {{{"a", "\x83v"}, {"vb", "Z"}}, "ab\n", "\x83vb\n"},        // across the end, from a second byte
+      {{{"a", "\x83vv"}, {"vb", "Z"}}, "ab\n", "\x83vZ\n"},       // ... and from the character after it
   };
   for (const Case& c : cases) {
     EXPECT_EQ(converted(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
