@@ -24,8 +24,11 @@ void BackgroundRewriter::start(std::string_view lines) {
   changed_.notify_all();
 }
 
-std::string_view BackgroundRewriter::result() {
+std::string_view BackgroundRewriter::result(bool* waited) {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (waited) {
+    *waited = state_ != State::done;
+  }
   changed_.wait(lock, [this] { return state_ == State::done; });
   state_ = State::idle;
   if (failure_) {

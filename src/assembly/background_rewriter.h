@@ -25,8 +25,9 @@ class BackgroundRewriter {
   // is taken, even where the caller fails meanwhile. One block at a time.
   void start(std::string_view lines);
   // Waits for the block's rewritten lines, valid until the next start; what
-  // the rewriting threw is thrown here.
-  std::string_view result();
+  // the rewriting threw is thrown here. `waited` tells whether they were
+  // still being rewritten when asked for.
+  std::string_view result(bool* waited = nullptr);
 
  private:
   enum class State { idle, working, done };

@@ -1,20 +1,22 @@
 #include "assembly/body_converter.h"
 
+#include <algorithm>
+
 namespace henkan {
 
 BodyConverter::BodyConverter(std::vector<Rule> rules, std::size_t share_from)
     : rules_(std::move(rules)), rewriter_(rules_), share_from_(share_from) {}
 
 // Where a block is split between the threads: the line end nearest after
-// its middle, or before it; 0 where the block stays whole.
+// the calling thread's share, or before it; 0 where the block stays whole.
 std::size_t BodyConverter::share_point(std::string_view lines) const {
   if (lines.size() < share_from_ || rules_.index().empty()) {
     return 0;
   }
-  std::size_t middle = lines.size() / 2;
-  std::size_t lf = lines.find('\n', middle);
+  std::size_t own = lines.size() / share_unit * own_share_;
+  std::size_t lf = lines.find('\n', own);
   if (lf == std::string_view::npos || lf + 1 == lines.size()) {
-    lf = lines.rfind('\n', middle);
+    lf = lines.rfind('\n', own);
   }
   return lf == std::string_view::npos ? 0 : lf + 1;
 }
@@ -38,7 +40,14 @@ void BodyConverter::write(const Lines& lines, TextWriter& writer) {
       }
       throw;
     }
-    write_rewritten(background_->result(), lines.crlf, writer);
+    bool waited = false;
+    std::string_view rest = background_->result(&waited);
+    if (waited) {
+      own_share_ = std::min(own_share_ + 1, share_unit * 3 / 4);
+    } else {
+      own_share_ = std::max(own_share_ - 1, share_unit / 4);
+    }
+    write_rewritten(rest, lines.crlf, writer);
   }
   // The rules never add or take a line end, but may empty the last line.
   if (rules_.line_end() && !lines.text.empty() && lines.text.back() != '\n') {

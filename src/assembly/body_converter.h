@@ -49,6 +49,11 @@ class BodyConverter {
   CompiledRules rules_;
   BlockRewriter rewriter_;
   std::size_t share_from_;
+  // The calling thread's share of a block, in 1/256ths. It also reads and
+  // writes, so it takes less, as much less as keeps the two threads busy:
+  // it grows while the second thread is late, and shrinks while it is not.
+  static constexpr unsigned share_unit = 256;
+  unsigned own_share_ = share_unit / 2;
   std::unique_ptr<BackgroundRewriter> background_;  // started for the first big block
 };
 
