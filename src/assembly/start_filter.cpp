@@ -82,6 +82,23 @@ bool StartFilter::vectorized() {
 
 namespace {
 
+// For each set of eight lanes, the numbers of those in it, lowest first:
+// positions are written eight at a time, without a branch for each.
+struct LaneNumbers {
+  alignas(16) std::uint16_t of[256][8];
+  LaneNumbers() : of{} {
+    for (unsigned mask = 0; mask < 256; ++mask) {
+      unsigned k = 0;
+      for (std::uint16_t lane = 0; lane < 8; ++lane) {
+        if (mask >> lane & 1) {
+          of[mask][k++] = lane;
+        }
+      }
+    }
+  }
+};
+const LaneNumbers lane_numbers;
+
 // Bit `keys` of the bit set `words`, in bit 0 of each lane.
 __attribute__((target("avx2"))) __m256i look_up(const int* words, __m256i keys) {
   __m256i found = _mm256_i32gather_epi32(words, _mm256_srli_epi32(keys, 5), 4);
@@ -130,10 +147,11 @@ __attribute__((target("avx2"))) std::size_t StartFilter::passing_eight_at_a_time
       bits = _mm256_or_si256(bits, look_up(quad_words, hashed<hash_bits>(four_bytes)));
     }
     auto mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(bits, 31))));
-    while (mask != 0) {
-      out[count++] = static_cast<std::uint16_t>(i - from + static_cast<std::size_t>(__builtin_ctz(mask)));
-      mask &= mask - 1;
-    }
+    // Fewer have passed than were looked at, so all eight fit in `out`.
+    __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(lane_numbers.of[mask]));
+    __m128i positions = _mm_add_epi16(lanes, _mm_set1_epi16(static_cast<short>(i - from)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), positions);
+    count += static_cast<std::size_t>(__builtin_popcount(mask));
   }
   return count + passing_one_by_one(text, from, i, to, out + count);
 }
