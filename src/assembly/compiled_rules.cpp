@@ -66,51 +66,63 @@ CompiledRules::CompiledRules(std::vector<Rule> rules) : own_rules_(std::move(rul
         rule.final_replacement = versions_[r].back().text;
       }
     }
-    if (rule.simple) {
-      close_edges(rule);
+  }
+  edge_bytes_.resize(rules_.size());
+  for (std::uint32_t r = 0; r < rules_.size(); ++r) {
+    if (rules_[r].simple) {
+      close_edges(r);
     }
   }
 }
 
-void CompiledRules::close_edges(CompiledRule& rule) {
-  std::string_view text = rule.final_replacement;
+void CompiledRules::close_edges(std::uint32_t rule) {
+  CompiledRule& compiled = rules_[rule];
+  std::string_view text = compiled.final_replacement;
   // An empty replacement joins what lies on its sides.
   if (!text.empty()) {
-    rule.closed_start = !may_stand_across_start(text, rule.settled);
-    rule.closed_end = !may_stand_across_end(text, rule.settled);
+    EdgeBytes& edges = edge_bytes_[rule];
+    edges.before_start = may_stand_across_start(text, compiled.settled);
+    edges.after_end = may_stand_across_end(text, compiled.settled);
+    compiled.closed_start = edges.before_start.empty();
+    compiled.closed_end = edges.after_end.empty();
   }
 }
 
-// Whether a pattern of a rule after `after` may start before `text` and
-// go on into it, agreeing with its bytes. The text starts a character, so
-// the pattern must have a character start there too.
-bool CompiledRules::may_stand_across_start(std::string_view text, std::uint32_t after) {
+// The bytes after which a pattern of a rule after `after` may start before
+// `text` and go on into it, agreeing with its bytes. The text starts a
+// character, so the pattern must have a character start there too.
+ByteSet CompiledRules::may_stand_across_start(std::string_view text, std::uint32_t after) {
+  ByteSet bytes;
   for (unsigned before = 0; before < 256; ++before) {
     for (const PairInPattern& entry : pairs_after(pair_of(static_cast<char>(before), text.front()), after)) {
       if (edge_budget_ == 0) {
-        return true;
+        bytes.add(static_cast<unsigned char>(before));
+        break;
       }
       --edge_budget_;
       std::string_view pattern = rules_[entry.rule].pattern;
       std::string_view inside = pattern.substr(entry.offset + 1);
       std::size_t common = std::min(inside.size(), text.size());
       if (inside.substr(0, common) == text.substr(0, common) && sjis::is_boundary(pattern, entry.offset + 1)) {
-        return true;
+        bytes.add(static_cast<unsigned char>(before));
+        break;
       }
     }
   }
-  return false;
+  return bytes;
 }
 
-// Whether a pattern of a rule after `after` may begin in `text` (or
-// before it) and end after it, agreeing with its bytes. A character starts
-// after the text, and where the pattern starts in the text, one starts
-// there too.
-bool CompiledRules::may_stand_across_end(std::string_view text, std::uint32_t after) {
+// The bytes before which a pattern of a rule after `after` may begin in
+// `text` (or before it) and end after it, agreeing with its bytes. A
+// character starts after the text, and where the pattern starts in the
+// text, one starts there too.
+ByteSet CompiledRules::may_stand_across_end(std::string_view text, std::uint32_t after) {
+  ByteSet bytes;
   for (unsigned beyond = 0; beyond < 256; ++beyond) {
     for (const PairInPattern& entry : pairs_after(pair_of(text.back(), static_cast<char>(beyond)), after)) {
       if (edge_budget_ == 0) {
-        return true;
+        bytes.add(static_cast<unsigned char>(beyond));
+        break;
       }
       --edge_budget_;
       std::string_view pattern = rules_[entry.rule].pattern;
@@ -120,11 +132,12 @@ bool CompiledRules::may_stand_across_end(std::string_view text, std::uint32_t af
       if (inside.substr(inside.size() - common) == text.substr(text.size() - common) &&
           sjis::is_boundary(pattern, entry.offset + 1) &&
           (!starts_inside || sjis::is_boundary(text, text.size() - inside.size()))) {
-        return true;
+        bytes.add(static_cast<unsigned char>(beyond));
+        break;
       }
     }
   }
-  return false;
+  return bytes;
 }
 
 void CompiledRules::index_pattern_pairs() {

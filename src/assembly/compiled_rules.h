@@ -37,9 +37,29 @@ struct CompiledRule {
   std::uint32_t settled;
   std::string_view final_replacement;  // as it stands after `settled`
   // No pattern of a rule after `settled` can stand across the start, or
-  // the end, of `final_replacement`: that edge needs no looking at.
+  // the end, of `final_replacement`, whatever meets it there: that edge
+  // needs no looking at.
   bool closed_start;
   bool closed_end;
+};
+
+// A set of byte values.
+struct ByteSet {
+  std::array<std::uint64_t, 4> words{};
+  void add(unsigned char b) { words[b >> 6] |= std::uint64_t{1} << (b & 63); }
+  bool has(char b) const {
+    auto byte = static_cast<unsigned char>(b);
+    return (words[byte >> 6] >> (byte & 63) & 1) != 0;
+  }
+  bool empty() const { return (words[0] | words[1] | words[2] | words[3]) == 0; }
+  static ByteSet every() { return {{~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}}}; }
+};
+
+// The bytes that, meeting an edge of a replacement in a line, may begin or
+// end a later pattern across it: all others close that edge.
+struct EdgeBytes {
+  ByteSet before_start = ByteSet::every();
+  ByteSet after_end = ByteSet::every();
 };
 
 // A replacement as later rules rewrite it: `text` holds for the rules after
@@ -96,6 +116,9 @@ class CompiledRules {
     }
   }
 
+  // What may meet the edges of the rule's final replacement.
+  const EdgeBytes& edge_bytes(std::uint32_t rule) const { return edge_bytes_[rule]; }
+
   // The versions of the rule's replacement as later rules rewrite it;
   // empty where none does.
   const std::vector<Version>& versions(std::uint32_t rule) const { return versions_[rule]; }
@@ -123,9 +146,9 @@ class CompiledRules {
   void index_pattern_pairs();
   void find_rules_inside_replacements();
   bool trace_replacement(std::uint32_t rule);
-  void close_edges(CompiledRule& rule);
-  bool may_stand_across_start(std::string_view text, std::uint32_t after);
-  bool may_stand_across_end(std::string_view text, std::uint32_t after);
+  void close_edges(std::uint32_t rule);
+  ByteSet may_stand_across_start(std::string_view text, std::uint32_t after);
+  ByteSet may_stand_across_end(std::string_view text, std::uint32_t after);
   std::uint32_t first_later_rule_in(std::string_view text, std::uint32_t after);
 
   std::vector<Rule> own_rules_;  // what the views point into
@@ -148,6 +171,7 @@ class CompiledRules {
   // the edges left open are looked at in each line.
   std::size_t edge_budget_ = std::size_t{1} << 24;
   std::vector<std::vector<Version>> versions_;
+  std::vector<EdgeBytes> edge_bytes_;
   std::optional<std::string> line_end_;
   bool takes_crlf_ = true;
 };
