@@ -18,7 +18,7 @@ BackgroundRewriter::~BackgroundRewriter() {
 void BackgroundRewriter::start(std::string_view lines) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    lines_ = lines;
+    lines_.assign(lines);
     state_ = State::working;
   }
   changed_.notify_all();
@@ -44,6 +44,7 @@ void BackgroundRewriter::work() {
     if (state_ != State::working) {
       return;
     }
+    // Only this thread touches the lines until it is done.
     std::string_view lines = lines_;
     lock.unlock();
     std::string_view rewritten;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -21,8 +22,8 @@ class BackgroundRewriter {
   BackgroundRewriter(const BackgroundRewriter&) = delete;
   BackgroundRewriter& operator=(const BackgroundRewriter&) = delete;
 
-  // Starts rewriting `lines`, which must stay as they are until the result
-  // is taken, even where the caller fails meanwhile. One block at a time.
+  // Starts rewriting a copy of `lines`. One block at a time: the result
+  // must be taken before the next start.
   void start(std::string_view lines);
   // Waits for the block's rewritten lines, valid until the next start; what
   // the rewriting threw is thrown here. `waited` tells whether they were
@@ -38,7 +39,7 @@ class BackgroundRewriter {
   std::condition_variable changed_;
   State state_ = State::idle;
   bool stopping_ = false;
-  std::string_view lines_;
+  std::string lines_;
   std::string_view result_;
   std::exception_ptr failure_;
   std::thread thread_;  // started last, once the rest is ready

@@ -23,6 +23,8 @@ std::size_t BodyConverter::share_point(std::string_view lines) const {
 
 void BodyConverter::write(const Lines& lines, TextWriter& writer) {
   std::size_t split = share_point(lines.text);
+  // The other thread's part of the block before comes first.
+  write_shared(writer);
   if (split == 0) {
     write_rewritten(rewriter_.apply_rules(lines.text), lines.crlf, writer);
   } else {
@@ -30,29 +32,37 @@ void BodyConverter::write(const Lines& lines, TextWriter& writer) {
       background_ = std::make_unique<BackgroundRewriter>(rules_);
     }
     background_->start(lines.text.substr(split));
-    try {
-      write_rewritten(rewriter_.apply_rules(lines.text.substr(0, split)), lines.crlf, writer);
-    } catch (...) {
-      // The lines must outlive the other thread's work on them.
-      try {
-        background_->result();
-      } catch (...) {
-      }
-      throw;
-    }
-    bool waited = false;
-    std::string_view rest = background_->result(&waited);
-    if (waited) {
-      own_share_ = std::min(own_share_ + 1, share_unit * 3 / 4);
-    } else {
-      own_share_ = std::max(own_share_ - 1, share_unit / 4);
-    }
-    write_rewritten(rest, lines.crlf, writer);
+    shared_ = true;
+    shared_crlf_ = lines.crlf;
+    write_rewritten(rewriter_.apply_rules(lines.text.substr(0, split)), lines.crlf, writer);
   }
   // The rules never add or take a line end, but may empty the last line.
-  if (rules_.line_end() && !lines.text.empty() && lines.text.back() != '\n') {
+  newline_due_ = rules_.line_end() && !lines.text.empty() && lines.text.back() != '\n';
+}
+
+void BodyConverter::finish(TextWriter& writer) {
+  write_shared(writer);
+  if (newline_due_) {
     writer.write("\n");
+    newline_due_ = false;
   }
+}
+
+// Writes the other thread's part of the last block, once it is rewritten,
+// and moves the split toward the thread that was done first.
+void BodyConverter::write_shared(TextWriter& writer) {
+  if (!shared_) {
+    return;
+  }
+  shared_ = false;
+  bool waited = false;
+  std::string_view rest = background_->result(&waited);
+  if (waited) {
+    own_share_ = std::min(own_share_ + 1, share_unit * 3 / 4);
+  } else {
+    own_share_ = std::max(own_share_ - 1, share_unit / 4);
+  }
+  write_rewritten(rest, shared_crlf_, writer);
 }
 
 void BodyConverter::write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const {

@@ -1,7 +1,8 @@
 // Rewrites the text of an input with the rules and writes it, with the
 // newline rule's replacement before every line end. Blocks of lines are
 // rewritten by a BlockRewriter; a big block is split in two at a line end
-// and its second half rewritten on a second thread meanwhile.
+// and its second half rewritten on a second thread meanwhile, while this
+// one rewrites and writes the first half and reads the next block.
 #pragma once
 
 #include <cstddef>
@@ -35,8 +36,12 @@ class BodyConverter {
 
   // Rewrites `lines` and writes them, with the first newline rule's
   // replacement before every line end; a last line without LF gets one.
+  // The end of a big block may still be rewritten on the second thread
+  // when this returns, while the caller reads the next: it is written by
+  // the next call or by `finish`, which ends each text.
   void write(std::string_view lines, TextWriter& writer) { write(Lines{lines, false}, writer); }
   void write(const Lines& lines, TextWriter& writer);
+  void finish(TextWriter& writer);
 
   // Whether lines may come with their CR LF line ends: no rule holds a CR,
   // so none can tell the difference.
@@ -44,6 +49,7 @@ class BodyConverter {
 
  private:
   std::size_t share_point(std::string_view lines) const;
+  void write_shared(TextWriter& writer);
   void write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const;
 
   CompiledRules rules_;
@@ -55,6 +61,9 @@ class BodyConverter {
   static constexpr unsigned share_unit = 256;
   unsigned own_share_ = share_unit / 2;
   std::unique_ptr<BackgroundRewriter> background_;  // started for the first big block
+  bool shared_ = false;                             // whether it holds part of the last block
+  bool shared_crlf_ = false;
+  bool newline_due_ = false;
 };
 
 }  // namespace henkan

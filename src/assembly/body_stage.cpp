@@ -9,9 +9,12 @@ namespace henkan {
 void run_body_stage(RunState& state, Failures& failures) {
   BodyConverter converter(state.rules);
   auto convert = [&converter](TextReader& reader, TextWriter& writer) {
-    return for_each_block(reader, converter.takes_crlf(), writer, [&](const Lines& lines) {
+    Status read = for_each_block(reader, converter.takes_crlf(), writer, [&](const Lines& lines) {
       converter.write(lines, writer);
     });
+    // What was read before a failure is written all the same.
+    converter.finish(writer);
+    return read;
   };
   StageBuffers buffers;
   for (Input& input : state.inputs) {

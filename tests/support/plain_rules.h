@@ -92,6 +92,7 @@ inline std::string written(BodyConverter& converter, const std::string& lines) {
   StringSink sink;
   TextWriter writer(sink);
   converter.write(lines, writer);
+  converter.finish(writer);
   if (!writer.flush().ok()) {
     std::abort();  // memory never refuses a write
   }

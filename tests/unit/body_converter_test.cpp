@@ -142,25 +142,42 @@ TEST(BodyConverter, ConvertsBlockAfterBlockWithTheSameRules) {
   EXPECT_EQ(written(converter, "&&"), "&amp;&amp;\n");
 }
 
-// Every block of more than one line is split between the threads, block
-// after block; the halves come out in order, each line whole.
+// Every block of more than one line is split between the threads; the
+// second thread's part of a block is written before the next block, and
+// the last by `finish`, each line whole and in order.
 TEST(BodyConverter, SharesBlocksWithASecondThreadInOrder) {
-  BodyConverter converter({{"&", "&amp;"}, {"\\n", "<br>"}, {"ab", "X"}}, 1);
-  const std::vector<std::pair<std::string, std::string>> blocks = {
+  const std::vector<Rule> rules = {{"&", "&amp;"}, {"\\n", "<br>"}, {"ab", "X"}};
+  const std::vector<std::pair<std::string, std::string>> texts = {
       {"a&\nb&\n", "a&amp;<br>\nb&amp;<br>\n"},
       {"ab\nab\nab", "X<br>\nX<br>\nX\n"},
       {"one line & no line end", "one line &amp; no line end\n"},
       {"\n\n\n&\n", "<br>\n<br>\n<br>\n&amp;<br>\n"},
       {std::string(5000, 'a') + "b\n" + std::string(3, 'b') + "\n", std::string(4999, 'a') + "X<br>\nbbb<br>\n"},
   };
-  for (const auto& [block, expected] : blocks) {
-    EXPECT_EQ(written(converter, block), expected) << testing::PrintToString(block);
+  BodyConverter converter(rules, 1);
+  for (const auto& [text, expected] : texts) {
+    EXPECT_EQ(written(converter, text), expected) << testing::PrintToString(text);
   }
+
+  // One text in blocks: each block's end is still being rewritten while
+  // the next one comes.
   StringSink sink;
   TextWriter writer(sink);
-  converter.write(Lines{"a&\r\nab\r\n", true}, writer);
+  std::string expected;
+  for (const auto& [block, rewritten] : {texts[0], texts[3], texts[4], texts[1]}) {
+    converter.write(block, writer);
+    expected += rewritten;
+  }
+  converter.finish(writer);
   ASSERT_TRUE(writer.flush().ok());
-  EXPECT_EQ(sink.bytes, "a&amp;<br>\r\nX<br>\r\n");
+  EXPECT_EQ(read_as_text(sink.bytes), expected);
+
+  StringSink crlf_sink;
+  TextWriter crlf_writer(crlf_sink);
+  converter.write(Lines{"a&\r\nab\r\n", true}, crlf_writer);
+  converter.finish(crlf_writer);
+  ASSERT_TRUE(crlf_writer.flush().ok());
+  EXPECT_EQ(crlf_sink.bytes, "a&amp;<br>\r\nX<br>\r\n");
 }
 
 }  // namespace
