@@ -77,15 +77,22 @@ CompiledRules::CompiledRules(std::vector<Rule> rules) : own_rules_(std::move(rul
 
 void CompiledRules::close_edges(std::uint32_t rule) {
   CompiledRule& compiled = rules_[rule];
-  std::string_view text = compiled.final_replacement;
-  // An empty replacement joins what lies on its sides.
-  if (!text.empty()) {
-    EdgeBytes& edges = edge_bytes_[rule];
-    edges.before_start = may_stand_across_start(text, compiled.settled);
-    edges.after_end = may_stand_across_end(text, compiled.settled);
-    compiled.closed_start = edges.before_start.empty();
-    compiled.closed_end = edges.after_end.empty();
+  for (Version& version : versions_[rule]) {
+    version.edge_bytes = edge_bytes_of(version.text, version.after);
   }
+  EdgeBytes& edges = edge_bytes_[rule];
+  edges = versions_[rule].empty() ? edge_bytes_of(compiled.final_replacement, compiled.settled)
+                                  : versions_[rule].back().edge_bytes;
+  compiled.closed_start = edges.before_start.empty();
+  compiled.closed_end = edges.after_end.empty();
+}
+
+EdgeBytes CompiledRules::edge_bytes_of(std::string_view text, std::uint32_t after) {
+  // An empty replacement joins what lies on its sides.
+  if (text.empty()) {
+    return {};
+  }
+  return {may_stand_across_start(text, after), may_stand_across_end(text, after)};
 }
 
 // The bytes after which a pattern of a rule after `after` may start before
@@ -171,7 +178,7 @@ bool CompiledRules::trace_replacement(std::uint32_t rule) {
   constexpr std::size_t longest = 4096;
   constexpr std::size_t most_steps = 256;
   std::vector<Version>& versions = versions_[rule];
-  versions.push_back({std::string(rules_[rule].replacement), rule});
+  versions.push_back({std::string(rules_[rule].replacement), rule, {}});
   std::uint32_t after = rule;
   std::string out;
   for (std::size_t step = 0; step < most_steps; ++step) {
@@ -185,7 +192,7 @@ bool CompiledRules::trace_replacement(std::uint32_t rule) {
       if (out.size() > longest || sjis::pending_after(out, false)) {
         return false;
       }
-      versions.push_back({out, next});
+      versions.push_back({out, next, {}});
       trace_budget_ -= std::min(trace_budget_, out.size());
     }
     after = next;

@@ -67,6 +67,7 @@ struct EdgeBytes {
 struct Version {
   std::string text;
   std::uint32_t after;
+  EdgeBytes edge_bytes;  // for the rules after `after`
 };
 
 // The key of a pair of adjacent bytes: the first in the high byte.
@@ -147,6 +148,7 @@ class CompiledRules {
   void find_rules_inside_replacements();
   bool trace_replacement(std::uint32_t rule);
   void close_edges(std::uint32_t rule);
+  EdgeBytes edge_bytes_of(std::string_view text, std::uint32_t after);
   ByteSet may_stand_across_start(std::string_view text, std::uint32_t after);
   ByteSet may_stand_across_end(std::string_view text, std::uint32_t after);
   std::uint32_t first_later_rule_in(std::string_view text, std::uint32_t after);

@@ -39,22 +39,25 @@ std::uint64_t bits_in_word(std::size_t w, std::size_t start, std::size_t end) {
 // The text on one side of a seam while the rules run, read from the seam
 // away: segment i holds for the rules up to `until[i]`, each after the one
 // before. Beyond the text lies the line's edge, or, where `open`, text
-// that the rules may still change.
+// that the rules may still change. A replacement's segments come with the
+// bytes that may meet their edges as part of a later pattern.
 struct OnePass::SeamSide {
   static constexpr std::size_t most = 8;
   std::array<std::string_view, most> text;
   std::array<std::uint32_t, most> until;
+  std::array<const EdgeBytes*, most> edge_bytes;
   std::size_t count = 0;
   bool open = true;
   bool complete = true;  // false where the versions are too many to follow
 
-  void add(std::string_view segment, std::uint32_t last) {
+  void add(std::string_view segment, std::uint32_t last, const EdgeBytes* bytes = nullptr) {
     if (count == most) {
       complete = false;
       return;
     }
     text[count] = segment;
     until[count] = last;
+    edge_bytes[count] = bytes;
     ++count;
   }
 };
@@ -239,11 +242,11 @@ OnePass::SeamSide OnePass::side_of(const Region& region, std::string_view line) 
   side.add(line.substr(region.start, region.end - region.start), region.rule);
   const std::vector<Version>& versions = rules_.versions(region.rule);
   if (versions.empty()) {
-    side.add(rules_[region.rule].replacement, no_rule);
+    side.add(rules_[region.rule].replacement, no_rule, &rules_.edge_bytes(region.rule));
     return side;
   }
   for (std::size_t v = 0; v < versions.size(); ++v) {
-    side.add(versions[v].text, v + 1 < versions.size() ? versions[v + 1].after : no_rule);
+    side.add(versions[v].text, v + 1 < versions.size() ? versions[v + 1].after : no_rule, &versions[v].edge_bytes);
   }
   return side;
 }
@@ -287,7 +290,7 @@ bool OnePass::may_create_while_rewritten(const SeamSide& left, const SeamSide& r
   std::uint32_t from = 0;
   for (;;) {
     std::uint32_t until = std::min(left.until[l], right.until[r]);
-    if ((l > 0 || r > 0) &&
+    if ((l > 0 || r > 0) && !edges_closed(left, l, right, r) &&
         may_create_between(left.text[l], left.open, right.text[r], right.open, from, std::min(until, threshold))) {
       return true;
     }
@@ -298,6 +301,18 @@ bool OnePass::may_create_while_rewritten(const SeamSide& left, const SeamSide& r
     l += left.until[l] == until ? 1 : 0;
     r += right.until[r] == until ? 1 : 0;
   }
+}
+
+// Whether the bytes that meet at the seam, while segments `l` and `r`
+// stand there, close it for the rules those segments hold for.
+bool OnePass::edges_closed(const SeamSide& left, std::size_t l, const SeamSide& right, std::size_t r) {
+  std::string_view before = left.text[l];
+  std::string_view after = right.text[r];
+  if (before.empty() || after.empty()) {
+    return false;
+  }
+  return (left.edge_bytes[l] && !left.edge_bytes[l]->after_end.has(after.front())) ||
+         (right.edge_bytes[r] && !right.edge_bytes[r]->before_start.has(before.back()));
 }
 
 // Whether a rule in (after, last] might find its pattern across a seam with

@@ -63,6 +63,7 @@ class OnePass {
   SeamSide side_of(const Region& region, std::string_view line) const;
   static SeamSide side_of(std::string_view text, bool open);
   bool may_create_while_rewritten(const SeamSide& left, const SeamSide& right, std::uint32_t threshold) const;
+  static bool edges_closed(const SeamSide& left, std::size_t l, const SeamSide& right, std::size_t r);
   bool may_create_between(std::string_view before, bool before_open, std::string_view after_text, bool after_open,
                           std::uint32_t after, std::uint32_t last) const;
   bool may_create_across(std::string_view text, std::size_t seam, std::size_t region, std::uint32_t threshold) const;
