@@ -92,13 +92,13 @@ EdgeBytes CompiledRules::edge_bytes_of(std::string_view text, std::uint32_t afte
   if (text.empty()) {
     return {};
   }
-  return {may_stand_across_start(text, after), may_stand_across_end(text, after)};
+  return {bytes_meeting_start(text, after), bytes_meeting_end(text, after)};
 }
 
 // The bytes after which a pattern of a rule after `after` may start before
 // `text` and go on into it, agreeing with its bytes. The text starts a
 // character, so the pattern must have a character start there too.
-ByteSet CompiledRules::may_stand_across_start(std::string_view text, std::uint32_t after) {
+ByteSet CompiledRules::bytes_meeting_start(std::string_view text, std::uint32_t after) {
   ByteSet bytes;
   for (unsigned before = 0; before < 256; ++before) {
     for (const PairInPattern& entry : pairs_after(pair_of(static_cast<char>(before), text.front()), after)) {
@@ -123,7 +123,7 @@ ByteSet CompiledRules::may_stand_across_start(std::string_view text, std::uint32
 // `text` (or before it) and end after it, agreeing with its bytes. A
 // character starts after the text, and where the pattern starts in the
 // text, one starts there too.
-ByteSet CompiledRules::may_stand_across_end(std::string_view text, std::uint32_t after) {
+ByteSet CompiledRules::bytes_meeting_end(std::string_view text, std::uint32_t after) {
   ByteSet bytes;
   for (unsigned beyond = 0; beyond < 256; ++beyond) {
     for (const PairInPattern& entry : pairs_after(pair_of(text.back(), static_cast<char>(beyond)), after)) {

@@ -149,8 +149,8 @@ class CompiledRules {
   bool trace_replacement(std::uint32_t rule);
   void close_edges(std::uint32_t rule);
   EdgeBytes edge_bytes_of(std::string_view text, std::uint32_t after);
-  ByteSet may_stand_across_start(std::string_view text, std::uint32_t after);
-  ByteSet may_stand_across_end(std::string_view text, std::uint32_t after);
+  ByteSet bytes_meeting_start(std::string_view text, std::uint32_t after);
+  ByteSet bytes_meeting_end(std::string_view text, std::uint32_t after);
   std::uint32_t first_later_rule_in(std::string_view text, std::uint32_t after);
 
   std::vector<Rule> own_rules_;  // what the views point into
@@ -171,7 +171,7 @@ class CompiledRules {
   std::size_t trace_budget_ = std::size_t{1} << 24;
   // The same for closing the edges of replacements, in patterns compared:
   // the edges left open are looked at in each line.
-  std::size_t edge_budget_ = std::size_t{1} << 24;
+  std::size_t edge_budget_ = std::size_t{1} << 22;
   std::vector<std::vector<Version>> versions_;
   std::vector<EdgeBytes> edge_bytes_;
   std::optional<std::string> line_end_;
