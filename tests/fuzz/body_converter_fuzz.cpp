@@ -102,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   with_unused.insert(with_unused.begin() + static_cast<std::ptrdiff_t>(place), Rule{std::string(unused) + "a", "b"});
   FUZZ_CHECK(converted(with_unused, text) == result);
 
+  // Split between two threads at a line end, the text comes out the same.
+  FUZZ_CHECK(converted(rules, text, 1) == result);
+
   // A pattern replaced by a marker found nowhere else, and the marker by
   // the pattern, gives the text back.
   if (!rules.empty()) {
