@@ -95,8 +95,7 @@ bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewrit
       }
       // The byte before is the line's own, as it stays while no later
       // pattern stands across an edge.
-      bool closed = rules_[region.rule].closed_start ||
-                    !rules_.edge_bytes(region.rule).before_start.has(line[region.start - 1]);
+      bool closed = !rules_.edge_bytes(region.rule).before_start.has(line[region.start - 1]);
       if (!closed && may_create_across(rewritten, region.new_start, k, region.settled)) {
         return true;
       }
@@ -117,9 +116,8 @@ bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewrit
       }
     }
     // A pattern across the seam would stand across the edge of each side.
-    bool closed = rules_[region.rule].closed_end ||
-                  (touches ? rules_[regions_[k + 1].rule].closed_start
-                           : !rules_.edge_bytes(region.rule).after_end.has(line[region.end]));
+    bool closed = touches ? rules_[region.rule].closed_end || rules_[regions_[k + 1].rule].closed_start
+                          : !rules_.edge_bytes(region.rule).after_end.has(line[region.end]);
     if (!closed && may_create_across(rewritten, region.new_end, k, threshold)) {
       return true;
     }

@@ -13,11 +13,7 @@ bool RuleByRule::rewrite(std::string_view line, const std::vector<std::uint32_t>
 
 bool RuleByRule::rewrite_searching(std::string_view line, std::string_view& converted) {
   candidates_.clear();
-  const PatternIndex& index = rules_.index();
-  for (std::size_t at = index.next_candidate(line, 0, line.size()); at != PatternIndex::none;
-       at = index.next_candidate(line, at + 1, line.size())) {
-    add_candidates_at(line, at);
-  }
+  add_candidates_anywhere(line, 0);
   return rewrite_with_candidates(line, converted);
 }
 
@@ -44,7 +40,7 @@ bool RuleByRule::rewrite_with_candidates(std::string_view line, std::string_view
     changed = true;
     text = line_buffers_[current];
     if (landings_left_out_) {
-      add_later_candidates_anywhere(text, rule);
+      add_candidates_anywhere(text, rule + 1);
     } else {
       add_candidates_where_landed(text, rule);
     }
@@ -60,10 +56,6 @@ void RuleByRule::add_candidate(std::uint32_t rule) {
   }
 }
 
-void RuleByRule::add_candidates_at(std::string_view text, std::size_t pos) {
-  rules_.index().for_each_at(text, pos, [&](std::uint32_t rule) { add_candidate(rule); });
-}
-
 // A later pattern that occurs anew after a replacement lies inside the
 // replacement, or holds the two bytes that meet at one of its edges. (An
 // occurrence elsewhere was there before and is a candidate already.)
@@ -77,13 +69,14 @@ void RuleByRule::add_candidates_where_landed(std::string_view text, std::uint32_
   }
 }
 
-void RuleByRule::add_later_candidates_anywhere(std::string_view text, std::uint32_t rule) {
+// Adds the rules from `first` on whose patterns occur anywhere in `text`.
+void RuleByRule::add_candidates_anywhere(std::string_view text, std::uint32_t first) {
   const PatternIndex& index = rules_.index();
   for (std::size_t at = index.next_candidate(text, 0, text.size()); at != PatternIndex::none;
        at = index.next_candidate(text, at + 1, text.size())) {
-    index.for_each_at(text, at, [&](std::uint32_t later) {
-      if (later > rule) {
-        add_candidate(later);
+    index.for_each_at(text, at, [&](std::uint32_t rule) {
+      if (rule >= first) {
+        add_candidate(rule);
       }
     });
   }

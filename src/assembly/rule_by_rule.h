@@ -36,9 +36,8 @@ class RuleByRule {
 
   bool rewrite_with_candidates(std::string_view line, std::string_view& converted);
   void add_candidate(std::uint32_t rule);
-  void add_candidates_at(std::string_view text, std::size_t pos);
   void add_candidates_where_landed(std::string_view text, std::uint32_t rule);
-  void add_later_candidates_anywhere(std::string_view text, std::uint32_t rule);
+  void add_candidates_anywhere(std::string_view text, std::uint32_t first);
   void add_candidates_across(std::string_view text, std::size_t seam, std::uint32_t rule);
 
   const CompiledRules& rules_;
