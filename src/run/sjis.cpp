@@ -16,18 +16,6 @@ bool pending_after(std::string_view text, bool pending) {
   return pending;
 }
 
-bool pending_before(std::string_view text, std::size_t known, bool known_pending, std::size_t pos) {
-  std::size_t i = pos;
-  while (i > known && is_first_byte(byte_at(text, i - 1))) {
-    --i;
-  }
-  std::size_t run = pos - i;
-  if (i == known && known_pending) {
-    ++run;
-  }
-  return run % 2 == 1;
-}
-
 bool is_boundary(std::string_view text, std::size_t pos) {
   return pos >= text.size() || !pending_before(text, 0, false, pos) || !is_second_byte(byte_at(text, pos));
 }

@@ -34,7 +34,18 @@ bool pending_after(std::string_view text, bool pending);
 // `known` (<= pos). Every byte that can be a first byte can also be a second
 // byte, so only the run of such bytes just before `pos` decides; the look
 // back stops at the first other byte and never goes beyond `known`.
-bool pending_before(std::string_view text, std::size_t known, bool known_pending, std::size_t pos);
+// Inline: it runs for every occurrence of a pattern.
+inline bool pending_before(std::string_view text, std::size_t known, bool known_pending, std::size_t pos) {
+  std::size_t i = pos;
+  while (i > known && is_first_byte(static_cast<unsigned char>(text[i - 1]))) {
+    --i;
+  }
+  std::size_t run = pos - i;
+  if (i == known && known_pending) {
+    ++run;
+  }
+  return run % 2 == 1;
+}
 
 // Whether byte `pos` of `text` exists and can be a second byte.
 inline bool is_second_byte_at(std::string_view text, std::size_t pos) {
