@@ -68,6 +68,7 @@ CompiledRules::CompiledRules(std::vector<Rule> rules) : own_rules_(std::move(rul
     }
   }
   edge_bytes_.resize(rules_.size());
+  versions_edge_bytes_.resize(rules_.size());
   for (std::uint32_t r = 0; r < rules_.size(); ++r) {
     if (rules_[r].simple) {
       close_edges(r);
@@ -85,6 +86,16 @@ void CompiledRules::close_edges(std::uint32_t rule) {
                                   : versions_[rule].back().edge_bytes;
   compiled.closed_start = edges.before_start.empty();
   compiled.closed_end = edges.after_end.empty();
+  if (versions_[rule].empty()) {
+    versions_edge_bytes_[rule] = edges;
+    return;
+  }
+  EdgeBytes& any = versions_edge_bytes_[rule];
+  any = {ByteSet{}, ByteSet{}};
+  for (const Version& version : versions_[rule]) {
+    any.before_start.add(version.edge_bytes.before_start);
+    any.after_end.add(version.edge_bytes.after_end);
+  }
 }
 
 EdgeBytes CompiledRules::edge_bytes_of(std::string_view text, std::uint32_t after) {

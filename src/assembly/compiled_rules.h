@@ -52,6 +52,11 @@ struct ByteSet {
     return (words[byte >> 6] >> (byte & 63) & 1) != 0;
   }
   bool empty() const { return (words[0] | words[1] | words[2] | words[3]) == 0; }
+  void add(const ByteSet& other) {
+    for (std::size_t w = 0; w < words.size(); ++w) {
+      words[w] |= other.words[w];
+    }
+  }
   static ByteSet every() { return {{~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}}}; }
 };
 
@@ -119,6 +124,9 @@ class CompiledRules {
 
   // What may meet the edges of the rule's final replacement.
   const EdgeBytes& edge_bytes(std::uint32_t rule) const { return edge_bytes_[rule]; }
+  // What may meet the edges of any version of the rule's replacement: a
+  // byte outside these closes that edge while the versions change.
+  const EdgeBytes& versions_edge_bytes(std::uint32_t rule) const { return versions_edge_bytes_[rule]; }
 
   // The versions of the rule's replacement as later rules rewrite it;
   // empty where none does.
@@ -174,6 +182,7 @@ class CompiledRules {
   std::size_t edge_budget_ = std::size_t{1} << 22;
   std::vector<std::vector<Version>> versions_;
   std::vector<EdgeBytes> edge_bytes_;
+  std::vector<EdgeBytes> versions_edge_bytes_;
   std::optional<std::string> line_end_;
   bool takes_crlf_ = true;
 };

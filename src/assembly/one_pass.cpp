@@ -89,8 +89,9 @@ bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewrit
     std::size_t before_start = k > 0 ? regions_[k - 1].end : 0;
     // Where two replacements touch, the seam is looked at once, after the first.
     if (region.start > before_start) {
-      if (evolves && may_create_while_rewritten(side_of(line.substr(before_start, region.start - before_start), k > 0),
-                                                side_of(region, line), region.settled)) {
+      if (evolves && rules_.versions_edge_bytes(region.rule).before_start.has(line[region.start - 1]) &&
+          may_create_while_rewritten(side_of(line.substr(before_start, region.start - before_start), k > 0),
+                                     side_of(region, line), region.settled)) {
         return true;
       }
       // The byte before is the line's own, as it stays while no later
@@ -106,8 +107,9 @@ bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewrit
     std::size_t after_end = k + 1 < regions_.size() ? regions_[k + 1].start : line.size();
     bool touches = region.end == after_end;
     std::uint32_t threshold = touches ? std::max(region.settled, regions_[k + 1].settled) : region.settled;
-    bool timeline =
-        evolves || (touches && (regions_[k + 1].rule != region.rule || regions_[k + 1].settled != region.rule));
+    // The line's own byte after stays; the versions' edge bytes may rule out every change.
+    bool timeline = touches ? evolves || regions_[k + 1].rule != region.rule || regions_[k + 1].settled != region.rule
+                            : evolves && rules_.versions_edge_bytes(region.rule).after_end.has(line[region.end]);
     if (timeline) {
       SeamSide right = touches ? side_of(regions_[k + 1], line)
                                : side_of(line.substr(region.end, after_end - region.end), k + 1 < regions_.size());
