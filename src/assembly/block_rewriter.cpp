@@ -1,12 +1,20 @@
 #include "assembly/block_rewriter.h"
 
 #include <algorithm>
+#include <bit>
+
+#include "run/simd.h"
 
 namespace henkan {
 
 namespace {
 
 std::size_t start_of_line(std::string_view text, std::size_t floor, std::size_t pos) {
+  for (; pos >= floor + simd::width; pos -= simd::width) {
+    if (unsigned lf = simd::Block::load(text.data() + pos - simd::width).where('\n')) {
+      return pos - simd::width + static_cast<std::size_t>(std::bit_width(lf));
+    }
+  }
   while (pos > floor && text[pos - 1] != '\n') {
     --pos;
   }

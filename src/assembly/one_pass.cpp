@@ -133,7 +133,9 @@ bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewrit
 // replacement leaves the boundaries elsewhere as they were; false when one
 // may not.
 bool OnePass::choose_regions(std::string_view line, const std::vector<Occurrence>& occurrences) {
-  aligned_.clear();
+  // Sized once for the line, so that taking an occurrence is a store.
+  regions_.resize(std::max(regions_.size(), occurrences.size()));
+  std::size_t taken = 0;
   std::size_t known = 0;
   bool known_pending = false;
   std::size_t reach = 0;  // the end of the occurrences so far
@@ -148,23 +150,30 @@ bool OnePass::choose_regions(std::string_view line, const std::vector<Occurrence
     }
     const CompiledRule& rule = rules_[rule_of(found)];
     if (pending || !rule.simple) {
+      regions_.clear();
       return false;
     }
+    std::size_t end = at + rule.pattern.size();
     overlapping = overlapping || at < reach;
-    reach = std::max(reach, at + rule.pattern.size());
-    aligned_.push_back(found);
+    reach = std::max(reach, end);
+    regions_[taken++] = {at, end, rule_of(found), 0, 0, rule.settled};
   }
-  regions_.clear();
-  if (!overlapping) {
-    // Each is replaced, in whatever order.
-    for (Occurrence found : aligned_) {
-      std::uint32_t rule = rule_of(found);
-      std::size_t start = at_of(found);
-      regions_.push_back({start, start + rules_[rule].pattern.size(), rule, 0, 0, rules_[rule].settled});
-    }
-    return true;
+  regions_.resize(taken);
+  if (overlapping) {
+    take_in_rule_order(line);
+  }
+  return true;
+}
+
+// Keeps, of the regions by position, those that the rules would replace
+// one after the other, by position.
+void OnePass::take_in_rule_order(std::string_view line) {
+  aligned_.clear();
+  for (const Region& region : regions_) {
+    aligned_.push_back(occurrence(region.rule, region.start));
   }
   sort_small(aligned_, std::less<>());
+  regions_.clear();
   covered_.assign(line.size() / 64 + 1, 0);
   for (Occurrence found : aligned_) {
     std::uint32_t rule = rule_of(found);
@@ -176,7 +185,6 @@ bool OnePass::choose_regions(std::string_view line, const std::vector<Occurrence
     }
   }
   sort_small(regions_, [](const Region& a, const Region& b) { return a.start < b.start; });
-  return true;
 }
 
 bool OnePass::is_covered(std::size_t start, std::size_t end) const {

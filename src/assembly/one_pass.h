@@ -56,6 +56,7 @@ class OnePass {
   struct SeamSide;
 
   bool choose_regions(std::string_view line, const std::vector<Occurrence>& occurrences);
+  void take_in_rule_order(std::string_view line);
   bool is_covered(std::size_t start, std::size_t end) const;
   void cover(std::size_t start, std::size_t end);
   void write_regions(std::string_view line, std::string& out);

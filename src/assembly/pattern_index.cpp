@@ -15,18 +15,23 @@ PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns)
     if (pattern.size() == 1) {
       singles.emplace_back(first, i);
       for (unsigned second = 0; second < 256; ++second) {
-        starts_[first << 8 | second] |= short_start;
+        starts_[first << 8 | second] |= single_start;
       }
       continue;
     }
     unsigned pair = first << 8 | static_cast<unsigned char>(pattern[1]);
     starts_[pair] |= pattern.size() < 4 ? short_start : long_start;
-    Entry entry{i, static_cast<std::uint32_t>(pattern.size()), 0, 0, pattern.data()};
-    std::size_t head = std::min<std::size_t>(pattern.size(), 8);
-    std::memcpy(&entry.head, pattern.data(), head);
-    unsigned char mask[8] = {};
-    std::fill(mask, mask + head, 0xFF);  // byte order as the text is loaded
+    Entry entry{0, 0, 0, 0, i, static_cast<std::uint32_t>(pattern.size()), pattern.data()};
+    // Byte order as the text is loaded.
+    unsigned char mask[16] = {};
+    std::size_t compared = std::min<std::size_t>(pattern.size(), 16);
+    std::fill(mask, mask + compared, 0xFF);
+    unsigned char head[16] = {};
+    std::memcpy(head, pattern.data(), compared);
+    std::memcpy(&entry.head, head, 8);
+    std::memcpy(&entry.tail, head + 8, 8);
     std::memcpy(&entry.mask, mask, 8);
+    std::memcpy(&entry.tail_mask, mask + 8, 8);
     if (pattern.size() < 4) {
       shorts.emplace_back(bucket_of(pair), entry);
     } else {

@@ -114,44 +114,54 @@ class PatternIndex {
     return stopped;
   }
 
-  // Calls found(i) for every pattern i that occurs at `pos`.
+  // Calls found(i) for every pattern i that occurs at `pos`. Inlined: it
+  // runs at every place the filter lets pass.
   template <class Found>
-  void for_each_at(std::string_view text, std::size_t pos, Found found) const {
+  [[gnu::always_inline]] void for_each_at(std::string_view text, std::size_t pos, Found found) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + pos;
     const std::size_t room = text.size() - pos;
-    for (std::uint32_t i : singles_of(bytes[0])) {
-      found(i);
-    }
     if (room < 2) {
+      for (std::uint32_t i : singles_of(bytes[0])) {
+        found(i);
+      }
       return;
     }
     unsigned pair = static_cast<unsigned>(bytes[0]) << 8 | bytes[1];
-    unsigned short_bucket = bucket_of(pair);
-    for (std::uint32_t k = short_start_[short_bucket]; k < short_start_[short_bucket + 1]; ++k) {
-      if (matches(shorts_[k], bytes, room)) {
-        found(shorts_[k].index);
+    unsigned starts = starts_[pair];
+    if (starts & single_start) {
+      for (std::uint32_t i : singles_of(bytes[0])) {
+        found(i);
       }
     }
-    if (room < 4) {
-      return;
+    if (starts & short_start) {
+      unsigned bucket = bucket_of(pair);
+      for (std::uint32_t k = short_start_[bucket]; k < short_start_[bucket + 1]; ++k) {
+        if (matches(shorts_[k], bytes, room)) {
+          found(shorts_[k].index);
+        }
+      }
     }
-    if (!may_start_long(bytes)) {
-      return;
-    }
-    unsigned long_bucket = quad_hash(bytes) >> (quad_bits - bucket_bits);
-    for (std::uint32_t k = long_start_[long_bucket]; k < long_start_[long_bucket + 1]; ++k) {
-      if (matches(longs_[k], bytes, room)) {
-        found(longs_[k].index);
+    if ((starts & long_start) && room >= 4) {
+      unsigned quad = quad_hash(bytes);
+      if (long_filter_[quad >> 6] >> (quad & 63) & 1) {
+        unsigned bucket = quad >> (quad_bits - bucket_bits);
+        for (std::uint32_t k = long_start_[bucket]; k < long_start_[bucket + 1]; ++k) {
+          if (matches(longs_[k], bytes, room)) {
+            found(longs_[k].index);
+          }
+        }
       }
     }
   }
 
  private:
   struct Entry {
-    std::uint32_t index;
-    std::uint32_t size;
     std::uint64_t head;  // the first bytes, up to 8
     std::uint64_t mask;  // which bytes of `head` count
+    std::uint64_t tail;  // the next bytes, up to 8
+    std::uint64_t tail_mask;
+    std::uint32_t index;
+    std::uint32_t size;
     const char* data;
   };
 
@@ -161,10 +171,11 @@ class PatternIndex {
   // compared with the text.
   static constexpr unsigned bucket_bits = 12;
   static unsigned bucket_of(unsigned pair) { return (pair * 2654435761u) >> (32 - bucket_bits); }
-  // What starts with a byte pair: a pattern of one to three bytes, or a
-  // longer one.
+  // What starts with a byte pair: a pattern of one byte, of two or three,
+  // or a longer one.
   static constexpr unsigned char short_start = 1;
   static constexpr unsigned char long_start = 2;
+  static constexpr unsigned char single_start = 4;
 
   bool may_start_long(const unsigned char* bytes) const {
     unsigned quad = quad_hash(bytes);
@@ -181,15 +192,17 @@ class PatternIndex {
     if (entry.size > room) {
       return false;
     }
-    if (room >= 8) {
-      std::uint64_t value;
-      std::memcpy(&value, bytes, 8);
-      if ((value & entry.mask) != entry.head) {
-        return false;
-      }
-      return entry.size <= 8 || std::memcmp(entry.data + 8, bytes + 8, entry.size - 8) == 0;
+    if (room < 16) {
+      return std::memcmp(entry.data, bytes, entry.size) == 0;
     }
-    return std::memcmp(entry.data, bytes, entry.size) == 0;
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, bytes, 8);
+    std::memcpy(&tail, bytes + 8, 8);
+    if (((head & entry.mask) ^ entry.head) | ((tail & entry.tail_mask) ^ entry.tail)) {
+      return false;
+    }
+    return entry.size <= 16 || std::memcmp(entry.data + 16, bytes + 16, entry.size - 16) == 0;
   }
 
   // Bit i set where a pattern starts with the bytes at i and i + 1.
@@ -244,7 +257,7 @@ class PatternIndex {
 
   std::size_t count_ = 0;
   StartFilter filter_;
-  std::array<unsigned char, 65536> starts_{};  // short_start | long_start by byte pair
+  std::array<unsigned char, 65536> starts_{};  // single_start | short_start | long_start by byte pair
   std::vector<std::uint32_t> single_start_;  // one-byte patterns by their byte
   std::vector<std::uint32_t> singles_;
   std::vector<std::uint32_t> short_start_;  // two- and three-byte patterns by their first pair's bucket
