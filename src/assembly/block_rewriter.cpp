@@ -49,16 +49,16 @@ std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lin
   std::string_view line = lines.substr(line_start, line_end - line_start);
   if (all_found) {
     std::size_t mark = lines_out_.size();
-    lines_out_.append(lines.data() + copied_, line_start - copied_);
+    lines_out_.append(lines.substr(copied_, line_start - copied_));
     switch (one_pass_.rewrite(line, occurrences_, lines_out_)) {
       case OnePass::Outcome::changed:
         copied_ = line_end;
         return std::nullopt;
       case OnePass::Outcome::unchanged:
-        lines_out_.resize(mark);
+        lines_out_.shrink(mark);
         return std::nullopt;
       case OnePass::Outcome::undecided:
-        lines_out_.resize(mark);
+        lines_out_.shrink(mark);
         break;
     }
   }
@@ -79,7 +79,7 @@ std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lin
   if (line_start == 0 && line_end == lines.size()) {
     return converted;  // a block of one line, which may be huge: no copy
   }
-  lines_out_.append(lines.data() + copied_, line_start - copied_);
+  lines_out_.append(lines.substr(copied_, line_start - copied_));
   lines_out_.append(converted);
   copied_ = line_end;
   return std::nullopt;
@@ -125,8 +125,8 @@ std::string_view BlockRewriter::apply_rules(std::string_view lines) {
   if (copied_ == 0) {
     return lines;
   }
-  lines_out_.append(lines.data() + copied_, lines.size() - copied_);
-  return lines_out_;
+  lines_out_.append(lines.substr(copied_));
+  return lines_out_.view();
 }
 
 }  // namespace henkan

@@ -23,6 +23,7 @@
 #include "assembly/compiled_rules.h"
 #include "assembly/one_pass.h"
 #include "assembly/rule_by_rule.h"
+#include "assembly/text_builder.h"
 
 namespace henkan {
 
@@ -58,7 +59,7 @@ class BlockRewriter {
   std::vector<Found> found_;
   std::vector<OnePass::Occurrence> occurrences_;  // of the line being rewritten
   std::vector<std::uint32_t> found_rules_;
-  std::string lines_out_;
+  TextBuilder lines_out_;
   std::size_t copied_ = 0;  // how much of the lines precedes `lines_out_`'s end
 };
 

@@ -74,6 +74,23 @@ CompiledRules::CompiledRules(std::vector<Rule> rules) : own_rules_(std::move(rul
       close_edges(r);
     }
   }
+  pad_final_replacements();
+}
+
+// Moves the final replacements into one block, each followed by a copy
+// chunk of padding: the rewriting copies them a chunk at a time.
+void CompiledRules::pad_final_replacements() {
+  std::size_t size = 0;
+  for (const CompiledRule& rule : rules_) {
+    size += rule.final_replacement.size() + copy_chunk;
+  }
+  final_replacements_.assign(size, '\0');
+  std::size_t at = 0;
+  for (CompiledRule& rule : rules_) {
+    final_replacements_.replace(at, rule.final_replacement.size(), rule.final_replacement);
+    rule.final_replacement = std::string_view(final_replacements_).substr(at, rule.final_replacement.size());
+    at += rule.final_replacement.size() + copy_chunk;
+  }
 }
 
 void CompiledRules::close_edges(std::uint32_t rule) {

@@ -15,6 +15,7 @@
 
 #include "assembly/pattern_index.h"
 #include "assembly/rules.h"
+#include "assembly/text_builder.h"
 #include "run/sjis.h"
 
 namespace henkan {
@@ -35,7 +36,8 @@ struct CompiledRule {
   // The last rule that rewrites the replacement standing alone; the rule's
   // own number when none does.
   std::uint32_t settled;
-  std::string_view final_replacement;  // as it stands after `settled`
+  // As it stands after `settled`; readable a copy chunk at a time.
+  std::string_view final_replacement;
   // No pattern of a rule after `settled` can stand across the start, or
   // the end, of `final_replacement`, whatever meets it there: that edge
   // needs no looking at.
@@ -152,6 +154,7 @@ class CompiledRules {
   bool takes_crlf() const { return takes_crlf_; }
 
  private:
+  void pad_final_replacements();
   void index_pattern_pairs();
   void find_rules_inside_replacements();
   bool trace_replacement(std::uint32_t rule);
@@ -162,6 +165,7 @@ class CompiledRules {
   std::uint32_t first_later_rule_in(std::string_view text, std::uint32_t after);
 
   std::vector<Rule> own_rules_;  // what the views point into
+  std::string final_replacements_;  // each followed by a copy chunk of padding
   std::vector<CompiledRule> rules_;
   PatternIndex index_;
   // Every pair of adjacent bytes in the patterns, grouped by pair: a new

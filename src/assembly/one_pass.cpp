@@ -64,7 +64,7 @@ struct OnePass::SeamSide {
 
 // Appends the rewritten line to `out`, or leaves `out` as it was when the
 // occurrences may interact.
-OnePass::Outcome OnePass::rewrite(std::string_view line, const std::vector<Occurrence>& occurrences, std::string& out) {
+OnePass::Outcome OnePass::rewrite(std::string_view line, const std::vector<Occurrence>& occurrences, TextBuilder& out) {
   if (!choose_regions(line, occurrences)) {
     return Outcome::undecided;
   }
@@ -73,8 +73,8 @@ OnePass::Outcome OnePass::rewrite(std::string_view line, const std::vector<Occur
   }
   std::size_t line_at = out.size();
   write_regions(line, out);
-  if (may_create_at_seams(line, std::string_view(out).substr(line_at))) {
-    out.resize(line_at);
+  if (may_create_at_seams(line, out.view().substr(line_at))) {
+    out.shrink(line_at);
     return Outcome::undecided;
   }
   return Outcome::changed;
@@ -202,18 +202,36 @@ void OnePass::cover(std::size_t start, std::size_t end) {
   }
 }
 
-// Appends the line with the regions replaced to `out`.
-void OnePass::write_regions(std::string_view line, std::string& out) {
-  std::size_t line_at = out.size();
+// Appends the line with the regions replaced to `out`. Most pieces are
+// short: they are copied a chunk at a time, where the line goes on far
+// enough to read a whole chunk.
+void OnePass::write_regions(std::string_view line, TextBuilder& out) {
+  std::size_t size = line.size();
+  for (const Region& region : regions_) {
+    size = size - (region.end - region.start) + rules_[region.rule].final_replacement.size();
+  }
+  char* const start = out.extend(size);
+  char* to = start;
   std::size_t copied = 0;
+  auto copy_line_upto = [&](std::size_t end) {
+    std::size_t count = end - copied;
+    if (line.size() - copied >= count + copy_chunk) {
+      copy_in_chunks(to, line.data() + copied, count);
+    } else if (count > 0) {
+      std::memcpy(to, line.data() + copied, count);
+    }
+    to += count;
+  };
   for (Region& region : regions_) {
-    out.append(line.data() + copied, region.start - copied);
-    region.new_start = out.size() - line_at;
-    out.append(rules_[region.rule].final_replacement);
-    region.new_end = out.size() - line_at;
+    copy_line_upto(region.start);
+    region.new_start = static_cast<std::size_t>(to - start);
+    std::string_view replacement = rules_[region.rule].final_replacement;
+    copy_in_chunks(to, replacement.data(), replacement.size());
+    to += replacement.size();
+    region.new_end = static_cast<std::size_t>(to - start);
     copied = region.end;
   }
-  out.append(line.data() + copied, line.size() - copied);
+  copy_line_upto(line.size());
 }
 
 // Whether, when a later rule runs, its pattern might stand across the seam

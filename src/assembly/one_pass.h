@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "assembly/compiled_rules.h"
+#include "assembly/text_builder.h"
 
 namespace henkan {
 
@@ -40,7 +41,7 @@ class OnePass {
 
   // Appends the rewritten line to `out` when it changes; `occurrences`, by
   // position, are all that occur in `line`.
-  Outcome rewrite(std::string_view line, const std::vector<Occurrence>& occurrences, std::string& out);
+  Outcome rewrite(std::string_view line, const std::vector<Occurrence>& occurrences, TextBuilder& out);
 
  private:
   // An occurrence that its rule replaces: where it was, and where its
@@ -59,7 +60,7 @@ class OnePass {
   void take_in_rule_order(std::string_view line);
   bool is_covered(std::size_t start, std::size_t end) const;
   void cover(std::size_t start, std::size_t end);
-  void write_regions(std::string_view line, std::string& out);
+  void write_regions(std::string_view line, TextBuilder& out);
   bool may_create_at_seams(std::string_view line, std::string_view rewritten) const;
   SeamSide side_of(const Region& region, std::string_view line) const;
   static SeamSide side_of(std::string_view text, bool open);

@@ -41,6 +41,7 @@ class ByteBuffer {
   ByteBuffer& operator=(const ByteBuffer&) = delete;
 
   char* data() { return data_; }
+  const char* data() const { return data_; }
   std::size_t size() const { return size_; }
   // Grows to `size`, keeping the bytes.
   void grow(std::size_t size) {

@@ -1,0 +1,65 @@
+// Rewritten text, built piece by piece. Pieces are stored through a
+// pointer into room made for them, and the room always reaches
+// `copy_slack` bytes past the end, so that a short piece can be copied a
+// whole chunk at a time, past its own end, without a branch on its size.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "run/text_io.h"
+
+namespace henkan {
+
+// Copies `size` bytes in chunks of `copy_chunk`: reads and writes up to
+// the next multiple of it, which both sides must have room for.
+inline constexpr std::size_t copy_chunk = 32;
+inline void copy_in_chunks(char* to, const char* from, std::size_t size) {
+  for (std::size_t done = 0; done < size; done += copy_chunk) {
+    std::memcpy(to + done, from + done, copy_chunk);
+  }
+}
+
+class TextBuilder {
+ public:
+  static constexpr std::size_t copy_slack = copy_chunk;
+
+  TextBuilder() : buffer_(initial_size) {}
+
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {buffer_.data(), size_}; }
+  void clear() { size_ = 0; }
+  // Drops what follows the first `size` bytes.
+  void shrink(std::size_t size) { size_ = size; }
+
+  // Room for `count` more bytes, which the caller fills; until it does
+  // they are undefined.
+  char* extend(std::size_t count) {
+    if (buffer_.size() - size_ < count + copy_slack) {
+      grow(count);
+    }
+    char* room = buffer_.data() + size_;
+    size_ += count;
+    return room;
+  }
+
+  void append(std::string_view text) {
+    if (!text.empty()) {
+      std::memcpy(extend(text.size()), text.data(), text.size());
+    }
+  }
+
+ private:
+  static constexpr std::size_t initial_size = 64 * 1024;
+  void grow(std::size_t count) {
+    std::size_t needed = size_ + count + copy_slack;
+    std::size_t doubled = buffer_.size() * 2;
+    buffer_.grow(needed > doubled ? needed : doubled);
+  }
+
+  ByteBuffer buffer_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace henkan
