@@ -9,19 +9,36 @@ namespace henkan {
 
 namespace {
 
+// Lines are a few dozen bytes: their ends are looked for sixteen bytes at
+// a time, the last block of a search taken whole and its bytes beyond the
+// search masked off, so that no byte-by-byte loop ends it.
 std::size_t start_of_line(std::string_view text, std::size_t floor, std::size_t pos) {
-  for (; pos >= floor + simd::width; pos -= simd::width) {
-    if (unsigned lf = simd::Block::load(text.data() + pos - simd::width).where('\n')) {
-      return pos - simd::width + static_cast<std::size_t>(std::bit_width(lf));
+  if (text.size() < simd::width) {
+    while (pos > floor && text[pos - 1] != '\n') {
+      --pos;
     }
+    return pos;
   }
-  while (pos > floor && text[pos - 1] != '\n') {
-    --pos;
+  while (pos > floor) {
+    std::size_t from = pos >= simd::width ? pos - simd::width : 0;
+    unsigned lf = simd::Block::load(text.data() + from).where('\n');
+    lf &= (1u << (pos - from)) - 1;  // before pos
+    std::size_t low = std::max(from, floor);
+    lf &= ~((1u << (low - from)) - 1);  // from floor on
+    if (lf != 0) {
+      return from + static_cast<std::size_t>(std::bit_width(lf));
+    }
+    pos = low;
   }
   return pos;
 }
 
 std::size_t end_of_line(std::string_view text, std::size_t pos) {
+  for (; pos + simd::width <= text.size(); pos += simd::width) {
+    if (unsigned lf = simd::Block::load(text.data() + pos).where('\n')) {
+      return pos + static_cast<std::size_t>(simd::first(lf)) + 1;
+    }
+  }
   std::size_t lf = text.find('\n', pos);
   return lf == std::string_view::npos ? text.size() : lf + 1;
 }
@@ -49,7 +66,7 @@ std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lin
   std::string_view line = lines.substr(line_start, line_end - line_start);
   if (all_found) {
     std::size_t mark = lines_out_.size();
-    lines_out_.append(lines.substr(copied_, line_start - copied_));
+    lines_out_.append_piece(lines.data() + copied_, line_start - copied_, lines.size() - copied_);
     switch (one_pass_.rewrite(line, occurrences_, lines_out_)) {
       case OnePass::Outcome::changed:
         copied_ = line_end;

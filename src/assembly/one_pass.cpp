@@ -215,7 +215,7 @@ void OnePass::write_regions(std::string_view line, TextBuilder& out) {
   std::size_t copied = 0;
   auto copy_line_upto = [&](std::size_t end) {
     std::size_t count = end - copied;
-    if (line.size() - copied >= count + copy_chunk) {
+    if (count <= 4 * copy_chunk && line.size() - copied >= count + copy_chunk) {
       copy_in_chunks(to, line.data() + copied, count);
     } else if (count > 0) {
       std::memcpy(to, line.data() + copied, count);

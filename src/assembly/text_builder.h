@@ -14,7 +14,7 @@ namespace henkan {
 
 // Copies `size` bytes in chunks of `copy_chunk`: reads and writes up to
 // the next multiple of it, which both sides must have room for.
-inline constexpr std::size_t copy_chunk = 32;
+inline constexpr std::size_t copy_chunk = 64;
 inline void copy_in_chunks(char* to, const char* from, std::size_t size) {
   for (std::size_t done = 0; done < size; done += copy_chunk) {
     std::memcpy(to + done, from + done, copy_chunk);
@@ -42,6 +42,18 @@ class TextBuilder {
     char* room = buffer_.data() + size_;
     size_ += count;
     return room;
+  }
+
+  // Appends `count` bytes from `from`, which may be read on for
+  // `readable` bytes: short pieces with room after them are copied by
+  // chunks.
+  void append_piece(const char* from, std::size_t count, std::size_t readable) {
+    char* to = extend(count);
+    if (count <= 4 * copy_chunk && readable >= count + copy_chunk) {
+      copy_in_chunks(to, from, count);
+    } else if (count > 0) {
+      std::memcpy(to, from, count);
+    }
   }
 
   void append(std::string_view text) {
