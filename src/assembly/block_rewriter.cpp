@@ -45,16 +45,14 @@ std::size_t end_of_line(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-BlockRewriter::BlockRewriter(const CompiledRules& rules) : rules_(rules), one_pass_(rules), rule_by_rule_(rules) {}
+BlockRewriter::BlockRewriter(const CompiledRules& rules)
+    : rules_(rules), one_pass_(rules), rule_by_rule_(rules), found_(most_found + rules.size()) {}
 
 // Finds the occurrences in the lines of [from, to) but stops once there
 // are many; returns where the lines whose occurrences are all found end.
 std::size_t BlockRewriter::find_occurrences(std::string_view lines, std::size_t from, std::size_t to) {
-  found_.clear();
-  std::size_t stopped = rules_.index().for_each_occurrence(lines, from, to, [&](std::size_t at, std::uint32_t rule) {
-    found_.push_back({at, rule});
-    return found_.size() < most_found;
-  });
+  std::size_t stopped;
+  found_count_ = rules_.index().collect(lines, from, to, found_.data(), most_found, stopped);
   return stopped == PatternIndex::none ? to : start_of_line(lines, from, stopped);
 }
 
@@ -113,15 +111,15 @@ std::string_view BlockRewriter::apply_rules(std::string_view lines) {
     std::size_t chunk_end = end_of_line(lines, std::min(lines.size(), pos + chunk_size) - 1);
     std::size_t complete_end = find_occurrences(lines, pos, chunk_end);
     std::size_t floor = pos;
-    for (std::size_t k = 0; k < found_.size() && found_[k].at < complete_end;) {
+    for (std::size_t k = 0; k < found_count_ && found_[k].at < complete_end;) {
       std::size_t line_start = start_of_line(lines, floor, found_[k].at);
       std::size_t line_end = end_of_line(lines, found_[k].at);
       // Positions in a line are kept in 32 bits.
       bool all_found = line_end - line_start <= OnePass::longest_line;
       occurrences_.clear();
-      for (; k < found_.size() && found_[k].at < line_end; ++k) {
+      for (; k < found_count_ && found_[k].at < line_end; ++k) {
         if (all_found) {
-          occurrences_.push_back(OnePass::occurrence(found_[k].rule, found_[k].at - line_start));
+          occurrences_.push_back(OnePass::occurrence(found_[k].pattern, found_[k].at - line_start));
         }
       }
       if (auto whole = rewrite_line(lines, line_start, line_end, all_found)) {

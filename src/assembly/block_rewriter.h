@@ -52,11 +52,9 @@ class BlockRewriter {
   // most so many occurrences; a line with more is rewritten rule by rule.
   static constexpr std::size_t chunk_size = std::size_t{1} << 16;
   static constexpr std::size_t most_found = std::size_t{1} << 14;
-  struct Found {
-    std::size_t at;
-    std::uint32_t rule;
-  };
-  std::vector<Found> found_;
+  // Sized for the most kept, and the patterns at the last place.
+  std::vector<PatternIndex::Found> found_;
+  std::size_t found_count_ = 0;
   std::vector<OnePass::Occurrence> occurrences_;  // of the line being rewritten
   std::vector<std::uint32_t> found_rules_;
   TextBuilder lines_out_;

@@ -21,7 +21,7 @@ PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns)
     }
     unsigned pair = first << 8 | static_cast<unsigned char>(pattern[1]);
     starts_[pair] |= pattern.size() < 4 ? short_start : long_start;
-    Entry entry{0, 0, 0, 0, i, static_cast<std::uint32_t>(pattern.size()), pattern.data()};
+    Entry entry{0, 0, 0, 0, pattern.size(), pattern.data(), i};
     // Byte order as the text is loaded.
     unsigned char mask[16] = {};
     std::size_t compared = std::min<std::size_t>(pattern.size(), 16);
@@ -66,6 +66,11 @@ PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns)
   group_by_key(256, singles, single_start_, singles_);
   group_by_key(std::size_t{1} << bucket_bits, shorts, short_start_, shorts_);
   group_by_key(std::size_t{1} << bucket_bits, longs, long_start_, longs_);
+  // Buckets are read two entries at a time: the last is followed by one
+  // that never matches.
+  const Entry never{0, 0, 0, 0, static_cast<std::size_t>(-1), nullptr, 0};
+  shorts_.push_back(never);
+  longs_.push_back(never);
 }
 
 }  // namespace henkan

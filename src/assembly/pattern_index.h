@@ -83,36 +83,51 @@ class PatternIndex {
     return none;
   }
 
-  // Calls found(pos, i) for every pattern i that occurs at a position pos
-  // in [from, to), by position, while it returns true. Returns none, or the
-  // position at which found returned false.
-  template <class Found>
-  std::size_t for_each_occurrence(std::string_view text, std::size_t from, std::size_t to, Found found) const {
-    std::size_t stopped = none;
-    auto report_at = [&](std::size_t at) {
-      for_each_at(text, at, [&](std::uint32_t i) {
-        if (stopped == none && !found(at, i)) {
-          stopped = at;
-        }
-      });
-    };
+  // An occurrence of pattern `pattern` at `at`.
+  struct Found {
+    std::size_t at;
+    std::uint32_t pattern;
+  };
+
+  // Writes the occurrences at the positions in [from, to) to `out`, by
+  // position, until `most` or more are written: those at the position where
+  // that happens are all written, and the position is stored in `stopped`,
+  // which is none otherwise. `out` must have room for `most` + size()
+  // occurrences. Returns how many it wrote.
+  std::size_t collect(std::string_view text, std::size_t from, std::size_t to, Found* out, std::size_t most,
+                      std::size_t& stopped) const {
+    std::size_t count = 0;
+    stopped = none;
     if (few_starts_) {
-      // A few starts are compared sixteen bytes at a time: faster still.
-      for (std::size_t at = next_candidate(text, from, to); at != none && stopped == none;
-           at = next_candidate(text, at + 1, to)) {
-        report_at(at);
+      for (std::size_t at = next_candidate(text, from, to); at != none; at = next_candidate(text, at + 1, to)) {
+        for_each_at(text, at, [&](std::uint32_t i) { out[count++] = {at, i}; });
+        if (count >= most) {
+          stopped = at;
+          return count;
+        }
       }
-      return stopped;
+      return count;
     }
     std::array<std::uint16_t, StartFilter::window> passing;
-    for (std::size_t start = from; start < to && stopped == none; start += StartFilter::window) {
-      std::size_t count = filter_.passing(text, start, std::min(to, start + StartFilter::window), passing.data());
-      for (std::size_t k = 0; k < count && stopped == none; ++k) {
-        report_at(start + passing[k]);
+    for (std::size_t start = from; start < to; start += StartFilter::window) {
+      std::size_t passed = filter_.passing(text, start, std::min(to, start + StartFilter::window), passing.data());
+      for (std::size_t k = 0; k < passed; ++k) {
+        std::size_t at = start + passing[k];
+        if (text.size() - at >= Entry::compared) {
+          count = collect_at(text, at, out, count);
+        } else {
+          for_each_at(text, at, [&](std::uint32_t i) { out[count++] = {at, i}; });
+        }
+        if (count >= most) {
+          stopped = at;
+          return count;
+        }
       }
     }
-    return stopped;
+    return count;
   }
+
+  std::size_t size() const { return count_; }
 
   // Calls found(i) for every pattern i that occurs at `pos`. Inlined: it
   // runs at every place the filter lets pass.
@@ -156,14 +171,76 @@ class PatternIndex {
 
  private:
   struct Entry {
+    static constexpr std::size_t compared = 16;  // bytes compared in place
     std::uint64_t head;  // the first bytes, up to 8
     std::uint64_t mask;  // which bytes of `head` count
     std::uint64_t tail;  // the next bytes, up to 8
     std::uint64_t tail_mask;
-    std::uint32_t index;
-    std::uint32_t size;
+    std::size_t size;
     const char* data;
+    std::uint32_t index;
   };
+
+  // Whether the entry's pattern starts at `bytes`, which are at least
+  // `compared` long and go on for `room`: without a branch unless the
+  // pattern is longer than the bytes compared in place.
+  static bool matches_here(const Entry& entry, const unsigned char* bytes, std::size_t room) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, bytes, 8);
+    std::memcpy(&tail, bytes + 8, 8);
+    bool same = (((head & entry.mask) ^ entry.head) | ((tail & entry.tail_mask) ^ entry.tail)) == 0;
+    if (same && entry.size > Entry::compared) {
+      return entry.size <= room &&
+             std::memcmp(entry.data + Entry::compared, bytes + Entry::compared, entry.size - Entry::compared) == 0;
+    }
+    return same;
+  }
+
+  // Writes the occurrences of the bucket's entries at `bytes` to `out`
+  // from `count` on; two entries at a time, as most buckets hold one or
+  // two. The entry after a bucket always exists and never matches here:
+  // it starts another bucket, whose patterns start with other bytes, or it
+  // is the one that never matches.
+  static std::size_t collect_bucket(const Entry* first, const Entry* last, const unsigned char* bytes,
+                                    std::size_t room, std::size_t at, Found* out, std::size_t count) {
+    for (const Entry* entry = first; entry < last; entry += 2) {
+      bool one = matches_here(entry[0], bytes, room);
+      bool two = matches_here(entry[1], bytes, room);
+      out[count] = {at, entry[0].index};
+      count += one;
+      out[count] = {at, entry[1].index};
+      count += two;
+    }
+    return count;
+  }
+
+  // collect() at one position with at least `Entry::compared` bytes.
+  std::size_t collect_at(std::string_view text, std::size_t at, Found* out, std::size_t count) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    const std::size_t room = text.size() - at;
+    unsigned pair = static_cast<unsigned>(bytes[0]) << 8 | bytes[1];
+    unsigned starts = starts_[pair];
+    if (starts & single_start) {
+      for (std::uint32_t i : singles_of(bytes[0])) {
+        out[count++] = {at, i};
+      }
+    }
+    if (starts & short_start) {
+      unsigned bucket = bucket_of(pair);
+      count = collect_bucket(shorts_.data() + short_start_[bucket], shorts_.data() + short_start_[bucket + 1], bytes,
+                             room, at, out, count);
+    }
+    if (starts & long_start) {
+      unsigned quad = quad_hash(bytes);
+      if (long_filter_[quad >> 6] >> (quad & 63) & 1) {
+        unsigned bucket = quad >> (quad_bits - bucket_bits);
+        count = collect_bucket(longs_.data() + long_start_[bucket], longs_.data() + long_start_[bucket + 1], bytes,
+                               room, at, out, count);
+      }
+    }
+    return count;
+  }
 
   static constexpr unsigned quad_bits = 16;
   // Patterns are grouped in this many buckets by their first bytes, small

@@ -1,0 +1,102 @@
+#include "assembly/pattern_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace henkan {
+namespace {
+
+using Occurrences = std::vector<std::pair<std::size_t, std::uint32_t>>;
+
+// What collect() writes, by position and, at one position, by pattern.
+Occurrences collected(const PatternIndex& index, std::string_view text, std::size_t most, std::size_t* stopped) {
+  std::vector<PatternIndex::Found> out(most + index.size());
+  std::size_t count = index.collect(text, 0, text.size(), out.data(), most, *stopped);
+  Occurrences found;
+  for (std::size_t k = 0; k < count; ++k) {
+    found.emplace_back(out[k].at, out[k].pattern);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+Occurrences occurrences(const std::vector<std::string>& patterns, std::string_view text) {
+  Occurrences found;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (std::uint32_t i = 0; i < patterns.size(); ++i) {
+      if (text.substr(at).starts_with(patterns[i])) {
+        found.emplace_back(at, i);
+      }
+    }
+  }
+  return found;
+}
+
+std::string random_text(std::mt19937& random, std::string_view alphabet, std::size_t shortest, std::size_t longest) {
+  std::string text(std::uniform_int_distribution<std::size_t>(shortest, longest)(random), ' ');
+  for (char& c : text) {
+    c = alphabet[random() % alphabet.size()];
+  }
+  return text;
+}
+
+// Every occurrence of every pattern is collected once: patterns of every
+// length, many sharing their first bytes (buckets of several), longer
+// than the bytes compared in place, and at the text's last bytes; both
+// with few distinct starts and with many. Where it stops, it has collected
+// the occurrences up to and including the place where the count is reached.
+TEST(PatternIndex, CollectsEveryOccurrenceAndStopsAtAPlace) {
+  struct Mix {
+    std::string alphabet;
+    std::size_t longest_pattern;
+    int most_patterns;
+  };
+  const Mix mixes[] = {
+      {"ab", 3, 4},                                      // few starts
+      {"ab", 24, 60},                                    // shared prefixes, long patterns
+      {"abcd\x82\x83\xA0", 20, 300},                     // every length
+      {std::string("\0\x01\xFF\x80 xyz", 8), 18, 600},  // zero bytes
+  };
+  std::mt19937 random(1213);
+  for (const Mix& mix : mixes) {
+    for (int round = 0; round < 150; ++round) {
+      std::vector<std::string> patterns;
+      int count = std::uniform_int_distribution<int>(1, mix.most_patterns)(random);
+      for (int i = 0; i < count; ++i) {
+        patterns.push_back(random_text(random, mix.alphabet, 1, mix.longest_pattern));
+      }
+      std::vector<std::string_view> views(patterns.begin(), patterns.end());
+      PatternIndex index(views);
+      std::string text = random_text(random, mix.alphabet, 0, round % 10 == 0 ? 9000 : 120);
+      Occurrences expected = occurrences(patterns, text);
+
+      std::size_t stopped = 0;
+      EXPECT_EQ(collected(index, text, expected.size() + 1, &stopped), expected) << testing::PrintToString(text);
+      EXPECT_EQ(stopped, PatternIndex::none);
+
+      if (!expected.empty()) {
+        std::size_t most = 1 + random() % expected.size();
+        std::size_t place = expected[most - 1].first;
+        Occurrences upto;
+        for (const auto& occurrence : expected) {
+          if (occurrence.first <= place) {
+            upto.push_back(occurrence);
+          }
+        }
+        EXPECT_EQ(collected(index, text, most, &stopped), upto) << testing::PrintToString(text);
+        EXPECT_EQ(stopped, place);
+      }
+      if (HasFailure()) {
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace henkan
