@@ -160,31 +160,58 @@ bool OnePass::choose_regions(std::string_view line, const std::vector<Occurrence
   }
   regions_.resize(taken);
   if (overlapping) {
-    take_in_rule_order(line);
+    take_in_rule_order();
   }
   return true;
 }
 
 // Keeps, of the regions by position, those that the rules would replace
-// one after the other, by position.
-void OnePass::take_in_rule_order(std::string_view line) {
-  aligned_.clear();
-  for (const Region& region : regions_) {
-    aligned_.push_back(occurrence(region.rule, region.start));
+// one after the other, by position. A region that overlaps none stays;
+// each run of regions chained by overlaps is decided on its own.
+void OnePass::take_in_rule_order() {
+  std::size_t kept = 0;
+  for (std::size_t first = 0; first < regions_.size();) {
+    std::size_t last = first + 1;
+    std::size_t reach = regions_[first].end;
+    for (; last < regions_.size() && regions_[last].start < reach; ++last) {
+      reach = std::max(reach, regions_[last].end);
+    }
+    if (last - first == 1) {
+      regions_[kept++] = regions_[first];
+    } else {
+      kept = take_overlapping(first, last, kept);
+    }
+    first = last;
   }
-  sort_small(aligned_, std::less<>());
-  regions_.clear();
-  covered_.assign(line.size() / 64 + 1, 0);
-  for (Occurrence found : aligned_) {
+  regions_.resize(kept);
+}
+
+// Takes the overlapping regions [first, last) in rule order: one that
+// overlaps a region taken before is gone. Stores those taken from `kept`
+// on, by position, and returns where they end.
+std::size_t OnePass::take_overlapping(std::size_t first, std::size_t last, std::size_t kept) {
+  std::size_t base = regions_[first].start;
+  in_rule_order_.clear();
+  std::size_t reach = base;
+  for (std::size_t k = first; k < last; ++k) {
+    in_rule_order_.push_back(occurrence(regions_[k].rule, regions_[k].start - base));
+    reach = std::max(reach, regions_[k].end);
+  }
+  sort_small(in_rule_order_, std::less<>());
+  covered_.assign((reach - base) / 64 + 1, 0);
+  taken_.clear();
+  for (Occurrence found : in_rule_order_) {
     std::uint32_t rule = rule_of(found);
     std::size_t start = at_of(found);
     std::size_t end = start + rules_[rule].pattern.size();
     if (!is_covered(start, end)) {
       cover(start, end);
-      regions_.push_back({start, end, rule, 0, 0, rules_[rule].settled});
+      taken_.push_back({base + start, base + end, rule, 0, 0, rules_[rule].settled});
     }
   }
-  sort_small(regions_, [](const Region& a, const Region& b) { return a.start < b.start; });
+  sort_small(taken_, [](const Region& a, const Region& b) { return a.start < b.start; });
+  std::copy(taken_.begin(), taken_.end(), regions_.begin() + static_cast<std::ptrdiff_t>(kept));
+  return kept + taken_.size();
 }
 
 bool OnePass::is_covered(std::size_t start, std::size_t end) const {

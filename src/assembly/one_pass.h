@@ -57,7 +57,8 @@ class OnePass {
   struct SeamSide;
 
   bool choose_regions(std::string_view line, const std::vector<Occurrence>& occurrences);
-  void take_in_rule_order(std::string_view line);
+  void take_in_rule_order();
+  std::size_t take_overlapping(std::size_t first, std::size_t last, std::size_t kept);
   bool is_covered(std::size_t start, std::size_t end) const;
   void cover(std::size_t start, std::size_t end);
   void write_regions(std::string_view line, TextBuilder& out);
@@ -73,9 +74,10 @@ class OnePass {
                                  std::uint32_t rule) const;
 
   const CompiledRules& rules_;
-  std::vector<Occurrence> aligned_;
+  std::vector<Occurrence> in_rule_order_;  // a run of overlapping regions
   std::vector<Region> regions_;
-  std::vector<std::uint64_t> covered_;  // bytes of the line that regions take
+  std::vector<Region> taken_;  // of a run of overlapping regions
+  std::vector<std::uint64_t> covered_;  // bytes of a run of overlapping regions that regions take
 };
 
 }  // namespace henkan

@@ -68,6 +68,7 @@ TEST(BodyConverter, RewritesWhatEarlierRulesWroteAsTheRulesInOrderWould) {
       {{{"x", ""}, {"ay", "Z"}, {"y", "b"}}, "axy\n", "Z\n"},      // made by an empty replacement
       {{{"a", "1"}, {"b", "2"}}, "a b a\n", "1 2 1\n"},            // apart, nothing meets
       {{{"ab", "X"}, {"bc", "Y"}}, "abcbc\n", "XcY\n"},            // overlapping occurrences
+      {{{"abcdefg", "X"}, {"bc", "Y"}, {"ef", "Z"}}, "abcdefg\n", "X\n"},  // ... two within one
       {{{"a", "\x83v"}, {"vb", "Z"}}, "ab\n", "\x83vb\n"},        // across the end, from a second byte
       {{{"a", "\x83vv"}, {"vb", "Z"}}, "ab\n", "\x83vZ\n"},       // ... and from the character after it
   };
