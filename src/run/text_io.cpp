@@ -177,6 +177,15 @@ void TextWriter::write_buffer() {
 }
 
 void TextWriter::append(const char* data, std::size_t size) {
+  // A long piece, such as a rewritten block, goes to the sink as it is:
+  // copying it through the buffer would cost a pass over its bytes.
+  if (size >= buffer_.size() / 4 && size > 0) {
+    write_buffer();
+    if (error_.ok()) {
+      error_ = sink_.write(data, size);
+    }
+    return;
+  }
   while (size > 0) {
     if (used_ == buffer_.size()) {
       write_buffer();

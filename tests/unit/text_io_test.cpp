@@ -163,6 +163,26 @@ TEST(TextWriter, WritesEveryLineEndAsCrLf) {
   }
 }
 
+// Short pieces are buffered and long ones written as they are, in order.
+TEST(TextWriter, WritesPiecesAsTheyAreInOrderWhateverTheirSize) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"ab", std::string(20, 'L'), "cd"},
+      {std::string(20, 'L'), "x", std::string(9, 'M'), "y"},
+      {"a", "b", "c", "d", "e", "f", "g", "h", "i"},
+  };
+  for (const std::vector<std::string>& pieces : cases) {
+    MemorySink sink;
+    TextWriter writer(sink, 8);
+    std::string all;
+    for (const std::string& piece : pieces) {
+      writer.write_raw(piece);
+      all += piece;
+    }
+    ASSERT_TRUE(writer.flush().ok());
+    EXPECT_EQ(sink.bytes, all);
+  }
+}
+
 TEST(TextWriter, ReportsAFailedWriteAtFlush) {
   MemorySink sink(/*fail_after=*/10);
   TextWriter writer(sink, 4);
