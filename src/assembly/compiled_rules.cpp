@@ -77,19 +77,20 @@ CompiledRules::CompiledRules(std::vector<Rule> rules) : own_rules_(std::move(rul
   pad_final_replacements();
 }
 
-// Moves the final replacements into one block, each followed by a copy
-// chunk of padding: the rewriting copies them a chunk at a time.
+// Moves the final replacements into one block followed by a copy chunk
+// of padding: the rewriting copies them a chunk at a time, reading on into
+// the ones after. Packed, they stay in the nearest cache.
 void CompiledRules::pad_final_replacements() {
-  std::size_t size = 0;
+  std::size_t size = copy_chunk;
   for (const CompiledRule& rule : rules_) {
-    size += rule.final_replacement.size() + copy_chunk;
+    size += rule.final_replacement.size();
   }
   final_replacements_.assign(size, '\0');
   std::size_t at = 0;
   for (CompiledRule& rule : rules_) {
     final_replacements_.replace(at, rule.final_replacement.size(), rule.final_replacement);
     rule.final_replacement = std::string_view(final_replacements_).substr(at, rule.final_replacement.size());
-    at += rule.final_replacement.size() + copy_chunk;
+    at += rule.final_replacement.size();
   }
 }
 

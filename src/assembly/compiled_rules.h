@@ -165,7 +165,7 @@ class CompiledRules {
   std::uint32_t first_later_rule_in(std::string_view text, std::uint32_t after);
 
   std::vector<Rule> own_rules_;  // what the views point into
-  std::string final_replacements_;  // each followed by a copy chunk of padding
+  std::string final_replacements_;  // and a copy chunk of padding
   std::vector<CompiledRule> rules_;
   PatternIndex index_;
   // Every pair of adjacent bytes in the patterns, grouped by pair: a new

@@ -156,7 +156,7 @@ bool OnePass::choose_regions(std::string_view line, const std::vector<Occurrence
     std::size_t end = at + rule.pattern.size();
     overlapping = overlapping || at < reach;
     reach = std::max(reach, end);
-    regions_[taken++] = {at, end, rule_of(found), 0, 0, rule.settled};
+    regions_[taken++] = Region(at, end, rule_of(found), rule.settled);
   }
   regions_.resize(taken);
   if (overlapping) {
@@ -206,7 +206,7 @@ std::size_t OnePass::take_overlapping(std::size_t first, std::size_t last, std::
     std::size_t end = start + rules_[rule].pattern.size();
     if (!is_covered(start, end)) {
       cover(start, end);
-      taken_.push_back({base + start, base + end, rule, 0, 0, rules_[rule].settled});
+      taken_.emplace_back(base + start, base + end, rule, rules_[rule].settled);
     }
   }
   sort_small(taken_, [](const Region& a, const Region& b) { return a.start < b.start; });

@@ -47,12 +47,19 @@ class OnePass {
   // An occurrence that its rule replaces: where it was, and where its
   // replacement stands in the rewritten line.
   struct Region {
+    // Left as it is, not zeroed: room for a line's regions is made for
+    // each line.
+    Region() {}
+    Region(std::size_t from, std::size_t to, std::uint32_t of_rule, std::uint32_t settled_by)
+        : start(from), end(to), rule(of_rule), settled(settled_by) {}
+
     std::size_t start;
     std::size_t end;
     std::uint32_t rule;
+    std::uint32_t settled;
+    // Set as the line is written.
     std::size_t new_start;
     std::size_t new_end;
-    std::uint32_t settled;
   };
   struct SeamSide;
 
