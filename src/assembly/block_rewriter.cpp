@@ -57,7 +57,7 @@ std::size_t BlockRewriter::find_occurrences(std::string_view lines, std::size_t 
 }
 
 // Rewrites the line [line_start, line_end) of `lines` into `lines_out_`;
-// when `all_found`, `occurrences_` are all that occur in it. Returns the
+// when `all_found`, `line_found_` are all the occurrences in it. Returns the
 // rewritten line when it is a block of its own and a copy can be spared.
 std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lines, std::size_t line_start,
                                                             std::size_t line_end, bool all_found) {
@@ -65,7 +65,7 @@ std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lin
   if (all_found) {
     std::size_t mark = lines_out_.size();
     lines_out_.append_piece(lines.data() + copied_, line_start - copied_, lines.size() - copied_);
-    switch (one_pass_.rewrite(line, occurrences_, lines_out_)) {
+    switch (one_pass_.rewrite(line, line_found_, line_start, lines_out_)) {
       case OnePass::Outcome::changed:
         copied_ = line_end;
         return std::nullopt;
@@ -81,8 +81,8 @@ std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lin
   bool changed;
   if (all_found) {
     found_rules_.clear();
-    for (OnePass::Occurrence occurrence : occurrences_) {
-      found_rules_.push_back(OnePass::rule_of(occurrence));
+    for (const PatternIndex::Found& found : line_found_) {
+      found_rules_.push_back(found.pattern);
     }
     changed = rule_by_rule_.rewrite(line, found_rules_, converted);
   } else {
@@ -116,12 +116,11 @@ std::string_view BlockRewriter::apply_rules(std::string_view lines) {
       std::size_t line_end = end_of_line(lines, found_[k].at);
       // Positions in a line are kept in 32 bits.
       bool all_found = line_end - line_start <= OnePass::longest_line;
-      occurrences_.clear();
-      for (; k < found_count_ && found_[k].at < line_end; ++k) {
-        if (all_found) {
-          occurrences_.push_back(OnePass::occurrence(found_[k].pattern, found_[k].at - line_start));
-        }
+      std::size_t first = k;
+      while (k < found_count_ && found_[k].at < line_end) {
+        ++k;
       }
+      line_found_ = std::span<const PatternIndex::Found>(found_).subspan(first, k - first);
       if (auto whole = rewrite_line(lines, line_start, line_end, all_found)) {
         return *whole;
       }

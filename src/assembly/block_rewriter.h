@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,7 @@ class BlockRewriter {
   // Sized for the most kept, and the patterns at the last place.
   std::vector<PatternIndex::Found> found_;
   std::size_t found_count_ = 0;
-  std::vector<OnePass::Occurrence> occurrences_;  // of the line being rewritten
+  std::span<const PatternIndex::Found> line_found_;  // in the line being rewritten
   std::vector<std::uint32_t> found_rules_;
   TextBuilder lines_out_;
   std::size_t copied_ = 0;  // how much of the lines precedes `lines_out_`'s end

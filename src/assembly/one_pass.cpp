@@ -64,8 +64,9 @@ struct OnePass::SeamSide {
 
 // Appends the rewritten line to `out`, or leaves `out` as it was when the
 // occurrences may interact.
-OnePass::Outcome OnePass::rewrite(std::string_view line, const std::vector<Occurrence>& occurrences, TextBuilder& out) {
-  if (!choose_regions(line, occurrences)) {
+OnePass::Outcome OnePass::rewrite(std::string_view line, std::span<const PatternIndex::Found> found,
+                                  std::size_t line_start, TextBuilder& out) {
+  if (!choose_regions(line, found, line_start)) {
     return Outcome::undecided;
   }
   if (regions_.empty()) {
@@ -132,23 +133,24 @@ bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewrit
 // overlapping occurrences the leftmost wins. That holds only while every
 // replacement leaves the boundaries elsewhere as they were; false when one
 // may not.
-bool OnePass::choose_regions(std::string_view line, const std::vector<Occurrence>& occurrences) {
+bool OnePass::choose_regions(std::string_view line, std::span<const PatternIndex::Found> found,
+                             std::size_t line_start) {
   // Sized once for the line, so that taking an occurrence is a store.
-  regions_.resize(std::max(regions_.size(), occurrences.size()));
+  regions_.resize(std::max(regions_.size(), found.size()));
   std::size_t taken = 0;
   std::size_t known = 0;
   bool known_pending = false;
   std::size_t reach = 0;  // the end of the occurrences so far
   bool overlapping = false;
-  for (Occurrence found : occurrences) {
-    std::size_t at = at_of(found);
+  for (const PatternIndex::Found& occurrence : found) {
+    std::size_t at = occurrence.at - line_start;
     bool pending = sjis::pending_before(line, known, known_pending, at);
     known = at;
     known_pending = pending;
     if (pending && sjis::is_second_byte_at(line, at)) {
       continue;  // starts on the second byte of a character
     }
-    const CompiledRule& rule = rules_[rule_of(found)];
+    const CompiledRule& rule = rules_[occurrence.pattern];
     if (pending || !rule.simple) {
       regions_.clear();
       return false;
@@ -156,7 +158,7 @@ bool OnePass::choose_regions(std::string_view line, const std::vector<Occurrence
     std::size_t end = at + rule.pattern.size();
     overlapping = overlapping || at < reach;
     reach = std::max(reach, end);
-    regions_[taken++] = Region(at, end, rule_of(found), rule.settled);
+    regions_[taken++] = Region(at, end, occurrence.pattern, rule.settled);
   }
   regions_.resize(taken);
   if (overlapping) {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +40,11 @@ class OnePass {
 
   enum class Outcome { unchanged, changed, undecided };
 
-  // Appends the rewritten line to `out` when it changes; `occurrences`, by
-  // position, are all that occur in `line`.
-  Outcome rewrite(std::string_view line, const std::vector<Occurrence>& occurrences, TextBuilder& out);
+  // Appends the rewritten line to `out` when it changes; `found`, by
+  // position, are all the occurrences in `line`, at positions of a text
+  // where the line starts at `line_start`.
+  Outcome rewrite(std::string_view line, std::span<const PatternIndex::Found> found, std::size_t line_start,
+                  TextBuilder& out);
 
  private:
   // An occurrence that its rule replaces: where it was, and where its
@@ -63,7 +66,7 @@ class OnePass {
   };
   struct SeamSide;
 
-  bool choose_regions(std::string_view line, const std::vector<Occurrence>& occurrences);
+  bool choose_regions(std::string_view line, std::span<const PatternIndex::Found> found, std::size_t line_start);
   void take_in_rule_order();
   std::size_t take_overlapping(std::size_t first, std::size_t last, std::size_t kept);
   bool is_covered(std::size_t start, std::size_t end) const;
