@@ -12,13 +12,17 @@
 
 namespace henkan {
 
-// Copies `size` bytes in chunks of `copy_chunk`: reads and writes up to
-// the next multiple of it, which both sides must have room for.
+// Copies `size` bytes in chunks of `copy_chunk`: reads and writes at least
+// one chunk, and up to the next multiple of it, which both sides must have
+// room for. Most pieces take one chunk whatever their size, empty ones
+// too, so the loop rarely goes round.
 inline constexpr std::size_t copy_chunk = 64;
 inline void copy_in_chunks(char* to, const char* from, std::size_t size) {
-  for (std::size_t done = 0; done < size; done += copy_chunk) {
+  std::size_t done = 0;
+  do {
     std::memcpy(to + done, from + done, copy_chunk);
-  }
+    done += copy_chunk;
+  } while (done < size);
 }
 
 class TextBuilder {
