@@ -121,6 +121,11 @@ __attribute__((target("avx2"))) std::size_t StartFilter::passing_eight_at_a_time
   const __m256i low_one = _mm256_set1_epi32(0xFF);
   const __m256i low_two = _mm256_set1_epi32(0xFFFF);
   const bool compare_singles = !has_two_byte_ && singles_.size() <= most_compared_singles;
+  // The singles compared, repeated to fill the four: no loop in the loop.
+  __m256i single[most_compared_singles];
+  for (std::size_t k = 0; k < most_compared_singles; ++k) {
+    single[k] = _mm256_set1_epi32(singles_.empty() ? -1 : singles_[k % singles_.size()]);
+  }
   const __m256i low_three = _mm256_set1_epi32(0xFFFFFF);
   const auto* pair_words = reinterpret_cast<const int*>(pairs_.data());
   const auto* triple_words = reinterpret_cast<const int*>(triples_.data());
@@ -134,9 +139,8 @@ __attribute__((target("avx2"))) std::size_t StartFilter::passing_eight_at_a_time
     __m256i bits = _mm256_setzero_si256();
     if (compare_singles) {
       __m256i first = _mm256_and_si256(four_bytes, low_one);
-      for (unsigned char single : singles_) {
-        bits = _mm256_or_si256(bits, _mm256_cmpeq_epi32(first, _mm256_set1_epi32(single)));
-      }
+      bits = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(first, single[0]), _mm256_cmpeq_epi32(first, single[1])),
+                             _mm256_or_si256(_mm256_cmpeq_epi32(first, single[2]), _mm256_cmpeq_epi32(first, single[3])));
     } else if (has_pairs_) {
       bits = _mm256_or_si256(bits, look_up(pair_words, _mm256_and_si256(four_bytes, low_two)));
     }
