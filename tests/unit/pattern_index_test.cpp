@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/random_text.h"
+
 namespace henkan {
 namespace {
 
@@ -35,14 +37,6 @@ Occurrences occurrences(const std::vector<std::string>& patterns, std::string_vi
     }
   }
   return found;
-}
-
-std::string random_text(std::mt19937& random, std::string_view alphabet, std::size_t shortest, std::size_t longest) {
-  std::string text(std::uniform_int_distribution<std::size_t>(shortest, longest)(random), ' ');
-  for (char& c : text) {
-    c = alphabet[random() % alphabet.size()];
-  }
-  return text;
 }
 
 // Every occurrence of every pattern is collected once: patterns of every

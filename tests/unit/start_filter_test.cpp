@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/random_text.h"
+
 namespace henkan {
 namespace {
 
@@ -34,14 +36,6 @@ std::vector<std::size_t> starts(const std::vector<std::string>& patterns, const 
     }
   }
   return positions;
-}
-
-std::string random_text(std::mt19937& random, std::string_view alphabet, std::size_t shortest, std::size_t longest) {
-  std::string text(std::uniform_int_distribution<std::size_t>(shortest, longest)(random), ' ');
-  for (char& c : text) {
-    c = alphabet[random() % alphabet.size()];
-  }
-  return text;
 }
 
 // Every place where a pattern starts passes, also in the last bytes of the
