@@ -243,13 +243,8 @@ void OnePass::write_regions(std::string_view line, TextBuilder& out) {
   char* to = start;
   std::size_t copied = 0;
   auto copy_line_upto = [&](std::size_t end) {
-    std::size_t count = end - copied;
-    if (count <= 4 * copy_chunk && line.size() - copied >= count + copy_chunk) {
-      copy_in_chunks(to, line.data() + copied, count);
-    } else if (count > 0) {
-      std::memcpy(to, line.data() + copied, count);
-    }
-    to += count;
+    copy_piece(to, line.data() + copied, end - copied, line.size() - copied);
+    to += end - copied;
   };
   for (Region& region : regions_) {
     copy_line_upto(region.start);

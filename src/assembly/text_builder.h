@@ -25,6 +25,17 @@ inline void copy_in_chunks(char* to, const char* from, std::size_t size) {
   } while (done < size);
 }
 
+// Copies `count` bytes from `from`, which may be read on for `readable`
+// bytes, to `to`, which has room for a chunk past them: a short piece with
+// room after it by chunks, any other as it is.
+inline void copy_piece(char* to, const char* from, std::size_t count, std::size_t readable) {
+  if (count <= 4 * copy_chunk && readable >= count + copy_chunk) {
+    copy_in_chunks(to, from, count);
+  } else if (count > 0) {
+    std::memcpy(to, from, count);
+  }
+}
+
 class TextBuilder {
  public:
   static constexpr std::size_t copy_slack = copy_chunk;
@@ -52,12 +63,7 @@ class TextBuilder {
   // `readable` bytes: short pieces with room after them are copied by
   // chunks.
   void append_piece(const char* from, std::size_t count, std::size_t readable) {
-    char* to = extend(count);
-    if (count <= 4 * copy_chunk && readable >= count + copy_chunk) {
-      copy_in_chunks(to, from, count);
-    } else if (count > 0) {
-      std::memcpy(to, from, count);
-    }
+    copy_piece(extend(count), from, count, readable);
   }
 
   void append(std::string_view text) {
