@@ -57,15 +57,15 @@ std::size_t BlockRewriter::find_occurrences(std::string_view lines, std::size_t 
 }
 
 // Rewrites the line [line_start, line_end) of `lines` into `lines_out_`;
-// when `all_found`, `line_found_` are all the occurrences in it. Returns the
+// `found` are all the occurrences in it, where they are known. Returns the
 // rewritten line when it is a block of its own and a copy can be spared.
 std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lines, std::size_t line_start,
-                                                            std::size_t line_end, bool all_found) {
+                                                            std::size_t line_end, std::optional<FoundSpan> found) {
   std::string_view line = lines.substr(line_start, line_end - line_start);
-  if (all_found) {
+  if (found) {
     std::size_t mark = lines_out_.size();
     lines_out_.append_piece(lines.data() + copied_, line_start - copied_, lines.size() - copied_);
-    switch (one_pass_.rewrite(line, line_found_, line_start, lines_out_)) {
+    switch (one_pass_.rewrite(line, *found, line_start, lines_out_)) {
       case OnePass::Outcome::changed:
         copied_ = line_end;
         return std::nullopt;
@@ -79,10 +79,10 @@ std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lin
   }
   std::string_view converted;
   bool changed;
-  if (all_found) {
+  if (found) {
     found_rules_.clear();
-    for (const PatternIndex::Found& found : line_found_) {
-      found_rules_.push_back(found.pattern);
+    for (const PatternIndex::Found& occurrence : *found) {
+      found_rules_.push_back(occurrence.pattern);
     }
     changed = rule_by_rule_.rewrite(line, found_rules_, converted);
   } else {
@@ -120,8 +120,11 @@ std::string_view BlockRewriter::apply_rules(std::string_view lines) {
       while (k < found_count_ && found_[k].at < line_end) {
         ++k;
       }
-      line_found_ = std::span<const PatternIndex::Found>(found_).subspan(first, k - first);
-      if (auto whole = rewrite_line(lines, line_start, line_end, all_found)) {
+      std::optional<FoundSpan> in_line;
+      if (all_found) {
+        in_line = FoundSpan(found_).subspan(first, k - first);
+      }
+      if (auto whole = rewrite_line(lines, line_start, line_end, in_line)) {
         return *whole;
       }
       floor = line_end;
@@ -130,7 +133,7 @@ std::string_view BlockRewriter::apply_rules(std::string_view lines) {
     if (complete_end < chunk_end) {
       // A line with more occurrences than are kept at once.
       std::size_t line_end = end_of_line(lines, complete_end);
-      if (auto whole = rewrite_line(lines, complete_end, line_end, false)) {
+      if (auto whole = rewrite_line(lines, complete_end, line_end, std::nullopt)) {
         return *whole;
       }
       pos = line_end;

@@ -42,8 +42,9 @@ class BlockRewriter {
 
  private:
   std::size_t find_occurrences(std::string_view lines, std::size_t from, std::size_t to);
+  using FoundSpan = std::span<const PatternIndex::Found>;
   std::optional<std::string_view> rewrite_line(std::string_view lines, std::size_t line_start, std::size_t line_end,
-                                               bool all_found);
+                                               std::optional<FoundSpan> found);
 
   const CompiledRules& rules_;
   OnePass one_pass_;
@@ -56,7 +57,6 @@ class BlockRewriter {
   // Sized for the most kept, and the patterns at the last place.
   std::vector<PatternIndex::Found> found_;
   std::size_t found_count_ = 0;
-  std::span<const PatternIndex::Found> line_found_;  // in the line being rewritten
   std::vector<std::uint32_t> found_rules_;
   TextBuilder lines_out_;
   std::size_t copied_ = 0;  // how much of the lines precedes `lines_out_`'s end

@@ -28,14 +28,8 @@ class OnePass {
  public:
   explicit OnePass(const CompiledRules& rules) : rules_(rules) {}
 
-  // An occurrence of a pattern in a line, at any byte: the rule's number in
-  // the high half, the position in the low, so that occurrences sort in the
-  // order the rules find them.
-  using Occurrence = std::uint64_t;
-  static Occurrence occurrence(std::uint32_t rule, std::size_t at) { return std::uint64_t{rule} << 32 | at; }
-  static std::uint32_t rule_of(Occurrence o) { return static_cast<std::uint32_t>(o >> 32); }
-  static std::size_t at_of(Occurrence o) { return static_cast<std::size_t>(o & 0xFFFFFFFF); }
-  // The longest line whose positions an occurrence can hold.
+  // The longest line it rewrites: positions in a run of overlapping
+  // occurrences are kept in 32 bits.
   static constexpr std::size_t longest_line = 0xFFFFFFFF;
 
   enum class Outcome { unchanged, changed, undecided };
@@ -65,6 +59,14 @@ class OnePass {
     std::size_t new_end;
   };
   struct SeamSide;
+
+  // An occurrence in a run of overlapping regions: the rule's number in the
+  // high half, the position from the run's start in the low, so that
+  // occurrences sort in the order the rules find them.
+  using Occurrence = std::uint64_t;
+  static Occurrence occurrence(std::uint32_t rule, std::size_t at) { return std::uint64_t{rule} << 32 | at; }
+  static std::uint32_t rule_of(Occurrence o) { return static_cast<std::uint32_t>(o >> 32); }
+  static std::size_t at_of(Occurrence o) { return static_cast<std::size_t>(o & 0xFFFFFFFF); }
 
   bool choose_regions(std::string_view line, std::span<const PatternIndex::Found> found, std::size_t line_start);
   void take_in_rule_order();
