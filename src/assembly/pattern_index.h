@@ -190,8 +190,10 @@ class PatternIndex {
     std::memcpy(&head, bytes, 8);
     std::memcpy(&tail, bytes + 8, 8);
     bool same = (((head & entry.mask) ^ entry.head) | ((tail & entry.tail_mask) ^ entry.tail)) == 0;
-    if (same && entry.size > Entry::compared) {
-      return entry.size <= room &&
+    // Whether the bytes agree is the text's to say, and unpredictable:
+    // the branch is on the entry's size, which rarely goes past them.
+    if (entry.size > Entry::compared) {
+      return same && entry.size <= room &&
              std::memcmp(entry.data + Entry::compared, bytes + Entry::compared, entry.size - Entry::compared) == 0;
     }
     return same;
