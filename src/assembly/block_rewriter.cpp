@@ -65,7 +65,7 @@ std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lin
   if (found) {
     std::size_t mark = lines_out_.size();
     lines_out_.append_piece(lines.data() + copied_, line_start - copied_, lines.size() - copied_);
-    switch (one_pass_.rewrite(line, *found, line_start, lines_out_)) {
+    switch (one_pass_.rewrite(lines, line_start, line_end, *found, lines_out_)) {
       case OnePass::Outcome::changed:
         copied_ = line_end;
         return std::nullopt;

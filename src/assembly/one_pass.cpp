@@ -64,8 +64,9 @@ struct OnePass::SeamSide {
 
 // Appends the rewritten line to `out`, or leaves `out` as it was when the
 // occurrences may interact.
-OnePass::Outcome OnePass::rewrite(std::string_view line, std::span<const PatternIndex::Found> found,
-                                  std::size_t line_start, TextBuilder& out) {
+OnePass::Outcome OnePass::rewrite(std::string_view text, std::size_t line_start, std::size_t line_end,
+                                  std::span<const PatternIndex::Found> found, TextBuilder& out) {
+  std::string_view line = text.substr(line_start, line_end - line_start);
   if (!choose_regions(line, found, line_start)) {
     return Outcome::undecided;
   }
@@ -73,7 +74,7 @@ OnePass::Outcome OnePass::rewrite(std::string_view line, std::span<const Pattern
     return Outcome::unchanged;
   }
   std::size_t line_at = out.size();
-  write_regions(line, out);
+  write_regions(line, text.size() - line_start, out);
   if (may_create_at_seams(line, out.view().substr(line_at))) {
     out.shrink(line_at);
     return Outcome::undecided;
@@ -232,9 +233,10 @@ void OnePass::cover(std::size_t start, std::size_t end) {
 }
 
 // Appends the line with the regions replaced to `out`. Most pieces are
-// short: they are copied a chunk at a time, where the line goes on far
-// enough to read a whole chunk.
-void OnePass::write_regions(std::string_view line, TextBuilder& out) {
+// short: they are copied a chunk at a time, where the text goes on far
+// enough past them (`readable` bytes from the line's start) to read a
+// whole chunk.
+void OnePass::write_regions(std::string_view line, std::size_t readable, TextBuilder& out) {
   std::size_t size = line.size();
   for (const Region& region : regions_) {
     size = size - (region.end - region.start) + rules_[region.rule].final_replacement.size();
@@ -243,7 +245,7 @@ void OnePass::write_regions(std::string_view line, TextBuilder& out) {
   char* to = start;
   std::size_t copied = 0;
   auto copy_line_upto = [&](std::size_t end) {
-    copy_piece(to, line.data() + copied, end - copied, line.size() - copied);
+    copy_piece(to, line.data() + copied, end - copied, readable - copied);
     to += end - copied;
   };
   for (Region& region : regions_) {

@@ -34,11 +34,10 @@ class OnePass {
 
   enum class Outcome { unchanged, changed, undecided };
 
-  // Appends the rewritten line to `out` when it changes; `found`, by
-  // position, are all the occurrences in `line`, at positions of a text
-  // where the line starts at `line_start`.
-  Outcome rewrite(std::string_view line, std::span<const PatternIndex::Found> found, std::size_t line_start,
-                  TextBuilder& out);
+  // Appends the line [line_start, line_end) of `text`, rewritten, to `out`
+  // when it changes; `found`, by position, are all the occurrences in it.
+  Outcome rewrite(std::string_view text, std::size_t line_start, std::size_t line_end,
+                  std::span<const PatternIndex::Found> found, TextBuilder& out);
 
  private:
   // An occurrence that its rule replaces: where it was, and where its
@@ -73,7 +72,7 @@ class OnePass {
   std::size_t take_overlapping(std::size_t first, std::size_t last, std::size_t kept);
   bool is_covered(std::size_t start, std::size_t end) const;
   void cover(std::size_t start, std::size_t end);
-  void write_regions(std::string_view line, TextBuilder& out);
+  void write_regions(std::string_view line, std::size_t readable, TextBuilder& out);
   bool may_create_at_seams(std::string_view line, std::string_view rewritten) const;
   SeamSide side_of(const Region& region, std::string_view line) const;
   static SeamSide side_of(std::string_view text, bool open);
