@@ -136,8 +136,9 @@ bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewrit
 // may not.
 bool OnePass::choose_regions(std::string_view line, std::span<const PatternIndex::Found> found,
                              std::size_t line_start) {
-  // Sized once for the line, so that taking an occurrence is a store.
-  regions_.resize(std::max(regions_.size(), found.size()));
+  // Room for the line's regions, so that taking an occurrence is a store.
+  regions_.make_room(found.size());
+  std::size_t growth = 0;
   std::size_t taken = 0;
   std::size_t known = 0;
   bool known_pending = false;
@@ -153,15 +154,17 @@ bool OnePass::choose_regions(std::string_view line, std::span<const PatternIndex
     }
     const CompiledRule& rule = rules_[occurrence.pattern];
     if (pending || !rule.simple) {
-      regions_.clear();
+      regions_.set_size(0);
       return false;
     }
     std::size_t end = at + rule.pattern.size();
     overlapping = overlapping || at < reach;
     reach = std::max(reach, end);
     regions_[taken++] = Region(at, end, occurrence.pattern, rule.settled);
+    growth += rule.final_replacement.size() - rule.pattern.size();
   }
-  regions_.resize(taken);
+  regions_.set_size(taken);
+  growth_ = growth;
   if (overlapping) {
     take_in_rule_order();
   }
@@ -186,7 +189,11 @@ void OnePass::take_in_rule_order() {
     }
     first = last;
   }
-  regions_.resize(kept);
+  regions_.set_size(kept);
+  growth_ = 0;
+  for (const Region& region : regions_) {
+    growth_ += rules_[region.rule].final_replacement.size() - (region.end - region.start);
+  }
 }
 
 // Takes the overlapping regions [first, last) in rule order: one that
@@ -237,11 +244,7 @@ void OnePass::cover(std::size_t start, std::size_t end) {
 // enough past them (`readable` bytes from the line's start) to read a
 // whole chunk.
 void OnePass::write_regions(std::string_view line, std::size_t readable, TextBuilder& out) {
-  std::size_t size = line.size();
-  for (const Region& region : regions_) {
-    size = size - (region.end - region.start) + rules_[region.rule].final_replacement.size();
-  }
-  char* const start = out.extend(size);
+  char* const start = out.extend(line.size() + growth_);
   char* to = start;
   std::size_t copied = 0;
   auto copy_line_upto = [&](std::size_t end) {

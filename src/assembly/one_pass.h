@@ -59,6 +59,30 @@ class OnePass {
   };
   struct SeamSide;
 
+  // The regions of a line, in room that only grows: sizing it for a line
+  // is a store, not a resize and its branches.
+  class Regions {
+   public:
+    void make_room(std::size_t count) {
+      if (room_.size() < count) {
+        room_.resize(count);
+      }
+    }
+    void set_size(std::size_t count) { size_ = count; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Region& operator[](std::size_t k) { return room_[k]; }
+    const Region& operator[](std::size_t k) const { return room_[k]; }
+    Region* begin() { return room_.data(); }
+    Region* end() { return room_.data() + size_; }
+    const Region* begin() const { return room_.data(); }
+    const Region* end() const { return room_.data() + size_; }
+
+   private:
+    std::vector<Region> room_;
+    std::size_t size_ = 0;
+  };
+
   // An occurrence in a run of overlapping regions: the rule's number in the
   // high half, the position from the run's start in the low, so that
   // occurrences sort in the order the rules find them.
@@ -86,7 +110,10 @@ class OnePass {
 
   const CompiledRules& rules_;
   std::vector<Occurrence> in_rule_order_;  // a run of overlapping regions
-  std::vector<Region> regions_;
+  Regions regions_;
+  // How much longer the line is with its regions replaced (wrapping
+  // where it is shorter).
+  std::size_t growth_ = 0;
   std::vector<Region> taken_;  // of a run of overlapping regions
   std::vector<std::uint64_t> covered_;  // bytes of a run of overlapping regions that regions take
 };
