@@ -24,7 +24,7 @@ void set_bit(std::vector<std::uint32_t>& bits, std::uint32_t key) { bits[key >> 
 }  // namespace
 
 StartFilter::StartFilter(const std::vector<std::string_view>& patterns)
-    : pairs_(65536 / 32), triples_((std::size_t{1} << hash_bits) / 32), quads_((std::size_t{1} << hash_bits) / 32) {
+    : pairs_(65536 / 32), heads_(std::size_t{1} << head_bits) {
   for (std::string_view pattern : patterns) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(pattern.data());
     if (pattern.size() == 1) {
@@ -40,11 +40,13 @@ StartFilter::StartFilter(const std::vector<std::string_view>& patterns)
       has_pairs_ = true;
       has_two_byte_ = true;
     } else if (pattern.size() == 3) {
-      set_bit(triples_, hash(little_endian(bytes, 3)));
-      has_triples_ = true;
+      std::uint32_t three_bytes = little_endian(bytes, 3);
+      heads_[head_word(three_bytes)] |= std::uint32_t{1} << three_bit(three_bytes);
+      has_heads_ = true;
     } else if (pattern.size() >= 4) {
-      set_bit(quads_, hash(little_endian(bytes, 4)));
-      has_quads_ = true;
+      std::uint32_t four_bytes = little_endian(bytes, 4);
+      heads_[head_word(four_bytes)] |= std::uint32_t{1} << fourth_bit(four_bytes);
+      has_heads_ = true;
     }
   }
 }
@@ -105,10 +107,6 @@ __attribute__((target("avx2"))) __m256i look_up(const int* words, __m256i keys) 
   return _mm256_srlv_epi32(found, _mm256_and_si256(keys, _mm256_set1_epi32(31)));
 }
 
-template <unsigned Bits>
-__attribute__((target("avx2"))) __m256i hashed(__m256i keys) {
-  return _mm256_srli_epi32(_mm256_mullo_epi32(keys, _mm256_set1_epi32(static_cast<int>(2654435761u))), 32 - Bits);
-}
 
 }  // namespace
 
@@ -127,9 +125,11 @@ __attribute__((target("avx2"))) std::size_t StartFilter::passing_eight_at_a_time
     single[k] = _mm256_set1_epi32(singles_.empty() ? -1 : singles_[k % singles_.size()]);
   }
   const __m256i low_three = _mm256_set1_epi32(0xFFFFFF);
+  const __m256i low_four = _mm256_set1_epi32(15);
+  const __m256i high_half = _mm256_set1_epi32(16);
+  const __m256i head_factor = _mm256_set1_epi32(static_cast<int>(2654435761u));
   const auto* pair_words = reinterpret_cast<const int*>(pairs_.data());
-  const auto* triple_words = reinterpret_cast<const int*>(triples_.data());
-  const auto* quad_words = reinterpret_cast<const int*>(quads_.data());
+  const auto* head_words = reinterpret_cast<const int*>(heads_.data());
 
   std::size_t count = 0;
   std::size_t i = from;
@@ -144,11 +144,12 @@ __attribute__((target("avx2"))) std::size_t StartFilter::passing_eight_at_a_time
     } else if (has_pairs_) {
       bits = _mm256_or_si256(bits, look_up(pair_words, _mm256_and_si256(four_bytes, low_two)));
     }
-    if (has_triples_) {
-      bits = _mm256_or_si256(bits, look_up(triple_words, hashed<hash_bits>(_mm256_and_si256(four_bytes, low_three))));
-    }
-    if (has_quads_) {
-      bits = _mm256_or_si256(bits, look_up(quad_words, hashed<hash_bits>(four_bytes)));
+    if (has_heads_) {
+      __m256i hash = _mm256_mullo_epi32(_mm256_and_si256(four_bytes, low_three), head_factor);
+      __m256i head = _mm256_i32gather_epi32(head_words, _mm256_srli_epi32(hash, 32 - head_bits), 4);
+      __m256i fourth = _mm256_and_si256(_mm256_srli_epi32(four_bytes, 24), low_four);
+      __m256i three = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(hash, 28 - head_bits), low_four), high_half);
+      bits = _mm256_or_si256(bits, _mm256_or_si256(_mm256_srlv_epi32(head, fourth), _mm256_srlv_epi32(head, three)));
     }
     auto mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(bits, 31))));
     // Fewer have passed than were looked at, so all eight fit in `out`.

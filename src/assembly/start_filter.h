@@ -1,11 +1,15 @@
 // Rules out, many positions at a time, the places where no pattern can
 // start. A position passes when its first two bytes are those of a one- or
-// two-byte pattern (a pattern of one byte takes every second byte), or a
-// hash of its first three or four bytes is that of a pattern of three, or
-// of four and more, bytes. Every place where a pattern starts passes; a few
-// others do too, and are ruled out by comparing.
+// two-byte pattern (a pattern of one byte takes every second byte), or when
+// the word of the head table for a hash of its first three bytes has one of
+// two bits: in its low half the bit for its fourth byte, which patterns of
+// four bytes and more set, or in its high half the bit for a second hash of
+// the three bytes, which patterns of three bytes set. Every place where a
+// pattern starts passes; a few others do too, and are ruled out by
+// comparing.
 //
-// Where the processor has AVX2, eight positions are looked up at once.
+// Where the processor has AVX2, eight positions are looked up at once, one
+// lookup for the patterns of three bytes and more.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +37,13 @@ class StartFilter {
   static bool vectorized();
 
  private:
-  static constexpr unsigned hash_bits = 18;
-  static std::uint32_t hash(std::uint32_t bytes) { return (bytes * 2654435761u) >> (32 - hash_bits); }
+  static constexpr unsigned head_bits = 14;
+  static std::uint32_t head_hash(std::uint32_t four_bytes) { return (four_bytes & 0xFFFFFF) * 2654435761u; }
+  static std::uint32_t head_word(std::uint32_t four_bytes) { return head_hash(four_bytes) >> (32 - head_bits); }
+  static std::uint32_t fourth_bit(std::uint32_t four_bytes) { return four_bytes >> 24 & 15; }
+  static std::uint32_t three_bit(std::uint32_t four_bytes) {
+    return 16 | (head_hash(four_bytes) >> (28 - head_bits) & 15);
+  }
 
   // Bit `key` of a bit set of 32-bit words.
   static std::uint32_t bit(const std::vector<std::uint32_t>& bits, std::uint32_t key) {
@@ -42,8 +51,9 @@ class StartFilter {
   }
 
   bool passes(std::uint32_t four_bytes) const {
-    return (bit(pairs_, four_bytes & 0xFFFF) | bit(triples_, hash(four_bytes & 0xFFFFFF)) |
-            bit(quads_, hash(four_bytes))) != 0;
+    std::uint32_t head = heads_[head_word(four_bytes)];
+    return (bit(pairs_, four_bytes & 0xFFFF) | ((head >> fourth_bit(four_bytes) | head >> three_bit(four_bytes)) & 1)) !=
+           0;
   }
 
   std::size_t passing_one_by_one(std::string_view text, std::size_t base, std::size_t from, std::size_t to,
@@ -53,16 +63,14 @@ class StartFilter {
 
   // Keyed by the first bytes read as a little-endian number.
   std::vector<std::uint32_t> pairs_;
-  std::vector<std::uint32_t> triples_;
-  std::vector<std::uint32_t> quads_;
+  std::vector<std::uint32_t> heads_;
   bool has_pairs_ = false;
   // One-byte patterns' bytes, compared in place of looking their pairs up
   // when there are few and no two-byte patterns.
   static constexpr std::size_t most_compared_singles = 4;
   std::vector<unsigned char> singles_;
   bool has_two_byte_ = false;
-  bool has_triples_ = false;
-  bool has_quads_ = false;
+  bool has_heads_ = false;
 };
 
 }  // namespace henkan
