@@ -57,10 +57,11 @@ std::size_t BlockRewriter::find_occurrences(std::string_view lines, std::size_t 
 }
 
 // Rewrites the line [line_start, line_end) of `lines` into `lines_out_`;
-// `found` are all the occurrences in it, where they are known. Returns the
-// rewritten line when it is a block of its own and a copy can be spared.
+// `found` are all the occurrences in it, or null where they are not all
+// known. Returns the rewritten line when it is a block of its own and a
+// copy can be spared.
 std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lines, std::size_t line_start,
-                                                            std::size_t line_end, std::optional<FoundSpan> found) {
+                                                            std::size_t line_end, const FoundSpan* found) {
   std::string_view line = lines.substr(line_start, line_end - line_start);
   if (found) {
     std::size_t mark = lines_out_.size();
@@ -120,11 +121,8 @@ std::string_view BlockRewriter::apply_rules(std::string_view lines) {
       while (k < found_count_ && found_[k].at < line_end) {
         ++k;
       }
-      std::optional<FoundSpan> in_line;
-      if (all_found) {
-        in_line = FoundSpan(found_).subspan(first, k - first);
-      }
-      if (auto whole = rewrite_line(lines, line_start, line_end, in_line)) {
+      FoundSpan in_line = FoundSpan(found_).subspan(first, k - first);
+      if (auto whole = rewrite_line(lines, line_start, line_end, all_found ? &in_line : nullptr)) {
         return *whole;
       }
       floor = line_end;
@@ -133,7 +131,7 @@ std::string_view BlockRewriter::apply_rules(std::string_view lines) {
     if (complete_end < chunk_end) {
       // A line with more occurrences than are kept at once.
       std::size_t line_end = end_of_line(lines, complete_end);
-      if (auto whole = rewrite_line(lines, complete_end, line_end, std::nullopt)) {
+      if (auto whole = rewrite_line(lines, complete_end, line_end, nullptr)) {
         return *whole;
       }
       pos = line_end;

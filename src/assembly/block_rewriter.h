@@ -44,7 +44,7 @@ class BlockRewriter {
   std::size_t find_occurrences(std::string_view lines, std::size_t from, std::size_t to);
   using FoundSpan = std::span<const PatternIndex::Found>;
   std::optional<std::string_view> rewrite_line(std::string_view lines, std::size_t line_start, std::size_t line_end,
-                                               std::optional<FoundSpan> found);
+                                               const FoundSpan* found);
 
   const CompiledRules& rules_;
   OnePass one_pass_;
