@@ -107,29 +107,38 @@ __attribute__((target("avx2"))) __m256i look_up(const int* words, __m256i keys) 
   return _mm256_srlv_epi32(found, _mm256_and_si256(keys, _mm256_set1_epi32(31)));
 }
 
+// What the eight-at-a-time loop looks up. Which lookups a set of patterns
+// needs is fixed for its lifetime: the loop is made for each combination,
+// without a test in it, and with its constants in registers.
+struct Lookups {
+  __m256i single[4];
+  const int* pair_words;
+  const int* head_words;
+};
 
-}  // namespace
-
-__attribute__((target("avx2"))) std::size_t StartFilter::passing_eight_at_a_time(std::string_view text,
-                                                                                 std::size_t from, std::size_t to,
-                                                                                 std::uint16_t* out) const {
+template <bool CompareSingles, bool LookUpPairs, bool LookUpHeads, unsigned HeadBits>
+__attribute__((target("avx2"))) std::size_t eight_at_a_time(const Lookups& lookups, std::string_view text,
+                                                             std::size_t from, std::size_t to, std::uint16_t* out,
+                                                             std::size_t& done) {
   // Lane j holds bytes j to j + 3 of the sixteen loaded.
   const __m256i spread =
       _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6, 4, 5, 6, 7, 5, 6, 7, 8, 6, 7, 8, 9, 7, 8, 9, 10);
   const __m256i low_one = _mm256_set1_epi32(0xFF);
   const __m256i low_two = _mm256_set1_epi32(0xFFFF);
-  const bool compare_singles = !has_two_byte_ && singles_.size() <= most_compared_singles;
-  // The singles compared, repeated to fill the four: no loop in the loop.
-  __m256i single[most_compared_singles];
-  for (std::size_t k = 0; k < most_compared_singles; ++k) {
-    single[k] = _mm256_set1_epi32(singles_.empty() ? -1 : singles_[k % singles_.size()]);
-  }
   const __m256i low_three = _mm256_set1_epi32(0xFFFFFF);
   const __m256i low_four = _mm256_set1_epi32(15);
   const __m256i high_half = _mm256_set1_epi32(16);
   const __m256i head_factor = _mm256_set1_epi32(static_cast<int>(2654435761u));
-  const auto* pair_words = reinterpret_cast<const int*>(pairs_.data());
-  const auto* head_words = reinterpret_cast<const int*>(heads_.data());
+  // Copied: the stores to `out` may alias anything, which would have the
+  // loop load them again each time round.
+  const __m256i single0 = lookups.single[0];
+  const __m256i single1 = lookups.single[1];
+  const __m256i single2 = lookups.single[2];
+  const __m256i single3 = lookups.single[3];
+  const int* const pair_words = lookups.pair_words;
+  const int* const head_words = lookups.head_words;
+  const __m128i eight = _mm_set1_epi16(8);
+  __m128i position = _mm_setzero_si128();  // of the first of the eight, less `from`
 
   std::size_t count = 0;
   std::size_t i = from;
@@ -137,28 +146,58 @@ __attribute__((target("avx2"))) std::size_t StartFilter::passing_eight_at_a_time
     __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
     __m256i four_bytes = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(loaded), spread);
     __m256i bits = _mm256_setzero_si256();
-    if (compare_singles) {
+    if constexpr (CompareSingles) {
       __m256i first = _mm256_and_si256(four_bytes, low_one);
-      bits = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(first, single[0]), _mm256_cmpeq_epi32(first, single[1])),
-                             _mm256_or_si256(_mm256_cmpeq_epi32(first, single[2]), _mm256_cmpeq_epi32(first, single[3])));
-    } else if (has_pairs_) {
+      bits = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(first, single0), _mm256_cmpeq_epi32(first, single1)),
+                             _mm256_or_si256(_mm256_cmpeq_epi32(first, single2), _mm256_cmpeq_epi32(first, single3)));
+    }
+    if constexpr (LookUpPairs) {
       bits = _mm256_or_si256(bits, look_up(pair_words, _mm256_and_si256(four_bytes, low_two)));
     }
-    if (has_heads_) {
+    if constexpr (LookUpHeads) {
       __m256i hash = _mm256_mullo_epi32(_mm256_and_si256(four_bytes, low_three), head_factor);
-      __m256i head = _mm256_i32gather_epi32(head_words, _mm256_srli_epi32(hash, 32 - head_bits), 4);
+      __m256i head = _mm256_i32gather_epi32(head_words, _mm256_srli_epi32(hash, 32 - HeadBits), 4);
       __m256i fourth = _mm256_and_si256(_mm256_srli_epi32(four_bytes, 24), low_four);
-      __m256i three = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(hash, 28 - head_bits), low_four), high_half);
+      __m256i three = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(hash, 28 - HeadBits), low_four), high_half);
       bits = _mm256_or_si256(bits, _mm256_or_si256(_mm256_srlv_epi32(head, fourth), _mm256_srlv_epi32(head, three)));
     }
     auto mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(bits, 31))));
     // Fewer have passed than were looked at, so all eight fit in `out`.
     __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(lane_numbers.of[mask]));
-    __m128i positions = _mm_add_epi16(lanes, _mm_set1_epi16(static_cast<short>(i - from)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), positions);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), _mm_add_epi16(lanes, position));
+    position = _mm_add_epi16(position, eight);
     count += static_cast<std::size_t>(__builtin_popcount(mask));
   }
-  return count + passing_one_by_one(text, from, i, to, out + count);
+  done = i;
+  return count;
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) std::size_t StartFilter::passing_eight_at_a_time(std::string_view text,
+                                                                                 std::size_t from, std::size_t to,
+                                                                                 std::uint16_t* out) const {
+  Lookups lookups{};
+  // The singles compared, repeated to fill the four: no loop in the loop.
+  for (std::size_t k = 0; k < most_compared_singles; ++k) {
+    lookups.single[k] = _mm256_set1_epi32(singles_.empty() ? -1 : singles_[k % singles_.size()]);
+  }
+  lookups.pair_words = reinterpret_cast<const int*>(pairs_.data());
+  lookups.head_words = reinterpret_cast<const int*>(heads_.data());
+  const bool compare_singles = !has_two_byte_ && singles_.size() <= most_compared_singles;
+  const bool pairs = has_pairs_ && !compare_singles;
+  std::size_t done = from;
+  std::size_t count;
+  if (has_heads_) {
+    count = compare_singles ? eight_at_a_time<true, false, true, head_bits>(lookups, text, from, to, out, done)
+            : pairs         ? eight_at_a_time<false, true, true, head_bits>(lookups, text, from, to, out, done)
+                            : eight_at_a_time<false, false, true, head_bits>(lookups, text, from, to, out, done);
+  } else {
+    count = compare_singles ? eight_at_a_time<true, false, false, head_bits>(lookups, text, from, to, out, done)
+            : pairs         ? eight_at_a_time<false, true, false, head_bits>(lookups, text, from, to, out, done)
+                            : eight_at_a_time<false, false, false, head_bits>(lookups, text, from, to, out, done);
+  }
+  return count + passing_one_by_one(text, from, done, to, out + count);
 }
 
 std::size_t StartFilter::passing(std::string_view text, std::size_t from, std::size_t to, std::uint16_t* out) const {
