@@ -36,6 +36,15 @@ std::uint64_t bits_in_word(std::size_t w, std::size_t start, std::size_t end) {
 
 }  // namespace
 
+// What meets a seam on one side: text, beyond which text that the rules
+// may still change lies where `open`, and the bytes that may meet it as
+// part of a later pattern where it is a replacement.
+struct OnePass::AtSeam {
+  std::string_view text;
+  bool open;
+  const EdgeBytes* edge_bytes;
+};
+
 // The text on one side of a seam while the rules run, read from the seam
 // away: segment i holds for the rules up to `until[i]`, each after the one
 // before. Beyond the text lies the line's edge, or, where `open`, text
@@ -49,6 +58,19 @@ struct OnePass::SeamSide {
   std::size_t count = 0;
   bool open = true;
   bool complete = true;  // false where the versions are too many to follow
+  // Past a replacement, the line's own text up to the next replacement (or
+  // to the line's edge, where not `beyond_open`): while the replacement is
+  // empty, that text meets the seam. Empty where the next one touches.
+  std::string_view beyond;
+  bool beyond_open = true;
+
+  // What meets the seam while segment i holds.
+  AtSeam at_seam(std::size_t i) const {
+    if (text[i].empty()) {
+      return {beyond, beyond_open, nullptr};
+    }
+    return {text[i], open, edge_bytes[i]};
+  }
 
   void add(std::string_view segment, std::uint32_t last, const EdgeBytes* bytes = nullptr) {
     if (count == most) {
@@ -93,7 +115,7 @@ bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewrit
     if (region.start > before_start) {
       if (evolves && rules_.versions_edge_bytes(region.rule).before_start.has(line[region.start - 1]) &&
           may_create_while_rewritten(side_of(line.substr(before_start, region.start - before_start), k > 0),
-                                     side_of(region, line), region.settled)) {
+                                     side_of(k, line, false), region.settled)) {
         return true;
       }
       // The byte before is the line's own, as it stays while no later
@@ -113,9 +135,9 @@ bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewrit
     bool timeline = touches ? evolves || regions_[k + 1].rule != region.rule || regions_[k + 1].settled != region.rule
                             : evolves && rules_.versions_edge_bytes(region.rule).after_end.has(line[region.end]);
     if (timeline) {
-      SeamSide right = touches ? side_of(regions_[k + 1], line)
+      SeamSide right = touches ? side_of(k + 1, line, false)
                                : side_of(line.substr(region.end, after_end - region.end), k + 1 < regions_.size());
-      if (may_create_while_rewritten(side_of(region, line), right, threshold)) {
+      if (may_create_while_rewritten(side_of(k, line, true), right, threshold)) {
         return true;
       }
     }
@@ -292,8 +314,20 @@ bool OnePass::may_create_across(std::string_view text, std::size_t seam, std::si
   return false;
 }
 
-OnePass::SeamSide OnePass::side_of(const Region& region, std::string_view line) const {
+// The side of a seam that region k stands on, the seam's left when
+// `on_left`.
+OnePass::SeamSide OnePass::side_of(std::size_t k, std::string_view line, bool on_left) const {
+  const Region& region = regions_[k];
   SeamSide side;
+  if (on_left) {
+    std::size_t from = k > 0 ? regions_[k - 1].end : 0;
+    side.beyond = line.substr(from, region.start - from);
+    side.beyond_open = k > 0;
+  } else {
+    std::size_t to = k + 1 < regions_.size() ? regions_[k + 1].start : line.size();
+    side.beyond = line.substr(region.end, to - region.end);
+    side.beyond_open = k + 1 < regions_.size();
+  }
   side.add(line.substr(region.start, region.end - region.start), region.rule);
   const std::vector<Version>& versions = rules_.versions(region.rule);
   if (versions.empty()) {
@@ -345,8 +379,10 @@ bool OnePass::may_create_while_rewritten(const SeamSide& left, const SeamSide& r
   std::uint32_t from = 0;
   for (;;) {
     std::uint32_t until = std::min(left.until[l], right.until[r]);
-    if ((l > 0 || r > 0) && !edges_closed(left, l, right, r) &&
-        may_create_between(left.text[l], left.open, right.text[r], right.open, from, std::min(until, threshold))) {
+    AtSeam before = left.at_seam(l);
+    AtSeam after = right.at_seam(r);
+    if ((l > 0 || r > 0) && !edges_closed(before, after) &&
+        may_create_between(before.text, before.open, after.text, after.open, from, std::min(until, threshold))) {
       return true;
     }
     if (until >= threshold) {
@@ -358,16 +394,14 @@ bool OnePass::may_create_while_rewritten(const SeamSide& left, const SeamSide& r
   }
 }
 
-// Whether the bytes that meet at the seam, while segments `l` and `r`
-// stand there, close it for the rules those segments hold for.
-bool OnePass::edges_closed(const SeamSide& left, std::size_t l, const SeamSide& right, std::size_t r) {
-  std::string_view before = left.text[l];
-  std::string_view after = right.text[r];
-  if (before.empty() || after.empty()) {
+// Whether the bytes that meet at the seam close it for the rules the
+// replacements there hold for.
+bool OnePass::edges_closed(const AtSeam& before, const AtSeam& after) {
+  if (before.text.empty() || after.text.empty()) {
     return false;
   }
-  return (left.edge_bytes[l] && !left.edge_bytes[l]->after_end.has(after.front())) ||
-         (right.edge_bytes[r] && !right.edge_bytes[r]->before_start.has(before.back()));
+  return (before.edge_bytes && !before.edge_bytes->after_end.has(after.text.front())) ||
+         (after.edge_bytes && !after.edge_bytes->before_start.has(before.text.back()));
 }
 
 // Whether a rule in (after, last] might find its pattern across a seam with
@@ -378,7 +412,7 @@ bool OnePass::may_create_between(std::string_view before, bool before_open, std:
     return false;
   }
   if (before.empty() || after_text.empty()) {
-    return true;  // an empty replacement joins what lies beyond
+    return true;  // an empty replacement joins replacements that touch it
   }
   for (const PairInPattern& entry : rules_.pairs_after(pair_of(before.back(), after_text.front()), after)) {
     if (entry.rule > last) {

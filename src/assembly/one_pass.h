@@ -57,6 +57,7 @@ class OnePass {
     std::size_t new_start;
     std::size_t new_end;
   };
+  struct AtSeam;
   struct SeamSide;
 
   // The regions of a line, in room that only grows: sizing it for a line
@@ -98,10 +99,10 @@ class OnePass {
   void cover(std::size_t start, std::size_t end);
   void write_regions(std::string_view line, std::size_t readable, TextBuilder& out);
   bool may_create_at_seams(std::string_view line, std::string_view rewritten) const;
-  SeamSide side_of(const Region& region, std::string_view line) const;
+  SeamSide side_of(std::size_t k, std::string_view line, bool on_left) const;
   static SeamSide side_of(std::string_view text, bool open);
   bool may_create_while_rewritten(const SeamSide& left, const SeamSide& right, std::uint32_t threshold) const;
-  static bool edges_closed(const SeamSide& left, std::size_t l, const SeamSide& right, std::size_t r);
+  static bool edges_closed(const AtSeam& before, const AtSeam& after);
   bool may_create_between(std::string_view before, bool before_open, std::string_view after_text, bool after_open,
                           std::uint32_t after, std::uint32_t last) const;
   bool may_create_across(std::string_view text, std::size_t seam, std::size_t region, std::uint32_t threshold) const;

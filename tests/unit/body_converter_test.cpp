@@ -66,6 +66,11 @@ TEST(BodyConverter, RewritesWhatEarlierRulesWroteAsTheRulesInOrderWould) {
       {{{"a", "1"}, {"1b2", "Z"}, {"c", "2"}}, "abc\n", "1b2\n"},  // ... of which one comes too late
       {{{"a", "1"}, {"1bc", "Z"}, {"c", "2"}}, "abc\n", "Z\n"},    // made before a later replacement
       {{{"x", ""}, {"ay", "Z"}, {"y", "b"}}, "axy\n", "Z\n"},      // made by an empty replacement
+      {{{"x", ""}, {"by", "Z"}, {"y", "q"}}, "bxyc\n", "Zc\n"},    // ... with the text before it
+      {{{"x", ""}, {"yc", "Z"}, {"y", "b"}}, "yxc\n", "Z\n"},      // ... or after it
+      {{{"x", ""}, {"bab", ""}, {"b", " "}}, "baxb\n", "\n"},      // ... and a replacement before that
+      {{{"x", ""}, {"bab", ""}, {"b", " "}}, "bxab\n", "\n"},      // ... or after
+      {{{"x", ""}, {"by", "Z"}, {"y", "q"}}, "bcxy\n", "bcq\n"},   // ... not making it
       {{{"a", "1"}, {"b", "2"}}, "a b a\n", "1 2 1\n"},            // apart, nothing meets
       {{{"ab", "X"}, {"bc", "Y"}}, "abcbc\n", "XcY\n"},            // overlapping occurrences
       {{{"abcdefg", "X"}, {"bc", "Y"}, {"ef", "Z"}}, "abcdefg\n", "X\n"},  // ... two within one
