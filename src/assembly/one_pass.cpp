@@ -46,43 +46,50 @@ struct OnePass::AtSeam {
 };
 
 // The text on one side of a seam while the rules run, read from the seam
-// away: segment i holds for the rules up to `until[i]`, each after the one
-// before. Beyond the text lies the line's edge, or, where `open`, text
-// that the rules may still change. A replacement's segments come with the
-// bytes that may meet their edges as part of a later pattern.
+// away: a region's segments, or the line's own text that no rule changes.
+// Beyond the text lies the line's edge, or, where `open`, text that the
+// rules may still change.
 struct OnePass::SeamSide {
-  static constexpr std::size_t most = 8;
-  std::array<std::string_view, most> text;
-  std::array<std::uint32_t, most> until;
-  std::array<const EdgeBytes*, most> edge_bytes;
-  std::size_t count = 0;
+  const Segment* segments = nullptr;  // none for the line's own text
+  std::string_view own_text;
   bool open = true;
-  bool complete = true;  // false where the versions are too many to follow
-  // Past a replacement, the line's own text up to the next replacement (or
-  // to the line's edge, where not `beyond_open`): while the replacement is
-  // empty, that text meets the seam. Empty where the next one touches.
+  // Past a region, the line's own text up to the next region (or to the
+  // line's edge, where not `beyond_open`): while the region's replacement
+  // is empty, that text meets the seam. Empty where the next one touches.
   std::string_view beyond;
   bool beyond_open = true;
 
+  std::uint32_t until(std::size_t i) const { return segments ? segments[i].until : no_rule; }
+
   // What meets the seam while segment i holds.
   AtSeam at_seam(std::size_t i) const {
-    if (text[i].empty()) {
+    if (!segments) {
+      return {own_text, open, nullptr};
+    }
+    if (segments[i].text.empty()) {
       return {beyond, beyond_open, nullptr};
     }
-    return {text[i], open, edge_bytes[i]};
-  }
-
-  void add(std::string_view segment, std::uint32_t last, const EdgeBytes* bytes = nullptr) {
-    if (count == most) {
-      complete = false;
-      return;
-    }
-    text[count] = segment;
-    until[count] = last;
-    edge_bytes[count] = bytes;
-    ++count;
+    return {segments[i].text, open, segments[i].edge_bytes};
   }
 };
+
+// Each rule's segments, for the sides of seams at its regions.
+OnePass::OnePass(const CompiledRules& rules) : rules_(rules) {
+  segments_start_.reserve(rules.size());
+  for (std::uint32_t rule = 0; rule < rules.size(); ++rule) {
+    segments_start_.push_back(static_cast<std::uint32_t>(segments_.size()));
+    segments_.push_back({rules[rule].pattern, rule, nullptr});
+    const std::vector<Version>& versions = rules.versions(rule);
+    if (versions.empty()) {
+      segments_.push_back({rules[rule].replacement, no_rule, &rules.edge_bytes(rule)});
+      continue;
+    }
+    for (std::size_t v = 0; v < versions.size(); ++v) {
+      segments_.push_back(
+          {versions[v].text, v + 1 < versions.size() ? versions[v + 1].after : no_rule, &versions[v].edge_bytes});
+    }
+  }
+}
 
 // Appends the rewritten line to `out`, or leaves `out` as it was when the
 // occurrences may interact.
@@ -315,10 +322,12 @@ bool OnePass::may_create_across(std::string_view text, std::size_t seam, std::si
 }
 
 // The side of a seam that region k stands on, the seam's left when
-// `on_left`.
+// `on_left`. Its first segment is the rule's pattern, which is what the
+// line holds there.
 OnePass::SeamSide OnePass::side_of(std::size_t k, std::string_view line, bool on_left) const {
   const Region& region = regions_[k];
   SeamSide side;
+  side.segments = segments_.data() + segments_start_[region.rule];
   if (on_left) {
     std::size_t from = k > 0 ? regions_[k - 1].end : 0;
     side.beyond = line.substr(from, region.start - from);
@@ -328,21 +337,12 @@ OnePass::SeamSide OnePass::side_of(std::size_t k, std::string_view line, bool on
     side.beyond = line.substr(region.end, to - region.end);
     side.beyond_open = k + 1 < regions_.size();
   }
-  side.add(line.substr(region.start, region.end - region.start), region.rule);
-  const std::vector<Version>& versions = rules_.versions(region.rule);
-  if (versions.empty()) {
-    side.add(rules_[region.rule].replacement, no_rule, &rules_.edge_bytes(region.rule));
-    return side;
-  }
-  for (std::size_t v = 0; v < versions.size(); ++v) {
-    side.add(versions[v].text, v + 1 < versions.size() ? versions[v + 1].after : no_rule, &versions[v].edge_bytes);
-  }
   return side;
 }
 
 OnePass::SeamSide OnePass::side_of(std::string_view text, bool open) {
   SeamSide side;
-  side.add(text, no_rule);
+  side.own_text = text;
   side.open = open;
   return side;
 }
@@ -369,16 +369,13 @@ bool may_stand(std::string_view context, bool open, std::string_view part, bool 
 // `threshold` the rewritten line shows the text around the seam, and it is
 // looked at there.
 bool OnePass::may_create_while_rewritten(const SeamSide& left, const SeamSide& right, std::uint32_t threshold) const {
-  if (!left.complete || !right.complete) {
-    return true;
-  }
   // Both sides hold their first segments (the text as it was) until the
   // first replacement: nothing is made before.
   std::size_t l = 0;
   std::size_t r = 0;
   std::uint32_t from = 0;
   for (;;) {
-    std::uint32_t until = std::min(left.until[l], right.until[r]);
+    std::uint32_t until = std::min(left.until(l), right.until(r));
     AtSeam before = left.at_seam(l);
     AtSeam after = right.at_seam(r);
     if ((l > 0 || r > 0) && !edges_closed(before, after) &&
@@ -389,8 +386,8 @@ bool OnePass::may_create_while_rewritten(const SeamSide& left, const SeamSide& r
       return false;
     }
     from = until;
-    l += left.until[l] == until ? 1 : 0;
-    r += right.until[r] == until ? 1 : 0;
+    l += left.until(l) == until ? 1 : 0;
+    r += right.until(r) == until ? 1 : 0;
   }
 }
 
