@@ -109,12 +109,25 @@ std::string_view BlockRewriter::apply_rules(std::string_view lines) {
   copied_ = 0;
   std::size_t pos = 0;  // the start of a line
   while (pos < lines.size()) {
-    std::size_t chunk_end = end_of_line(lines, std::min(lines.size(), pos + chunk_size) - 1);
+    std::size_t marked_end = std::min(lines.size(), pos + chunk_size);
+    std::size_t chunk_end = end_of_line(lines, marked_end - 1);
     std::size_t complete_end = find_occurrences(lines, pos, chunk_end);
+    // Marking a chunk's line ends costs about what finding those of a few
+    // hundred lines one by one does.
+    if (found_count_ >= chunk_size / 128) {
+      line_ends_.mark(lines, pos, marked_end);
+    } else {
+      marked_end = pos;
+    }
     std::size_t floor = pos;
     for (std::size_t k = 0; k < found_count_ && found_[k].at < complete_end;) {
-      std::size_t line_start = start_of_line(lines, floor, found_[k].at);
-      std::size_t line_end = end_of_line(lines, found_[k].at);
+      std::size_t at = found_[k].at;
+      // The last line of a chunk may go on past the bytes marked.
+      std::size_t line_start = at < marked_end ? line_ends_.start_before(at, floor) : start_of_line(lines, floor, at);
+      std::size_t line_end = at < marked_end ? line_ends_.end_after(at) : LineEnds::none;
+      if (line_end == LineEnds::none) {
+        line_end = end_of_line(lines, std::max(at, marked_end));
+      }
       // Positions in a line are kept in 32 bits.
       bool all_found = line_end - line_start <= OnePass::longest_line;
       std::size_t first = k;

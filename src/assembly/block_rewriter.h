@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "assembly/compiled_rules.h"
+#include "assembly/line_ends.h"
 #include "assembly/one_pass.h"
 #include "assembly/rule_by_rule.h"
 #include "assembly/text_builder.h"
@@ -58,6 +59,7 @@ class BlockRewriter {
   std::vector<PatternIndex::Found> found_;
   std::size_t found_count_ = 0;
   std::vector<std::uint32_t> found_rules_;
+  LineEnds line_ends_;  // of the chunk searched, up to its size
   TextBuilder lines_out_;
   std::size_t copied_ = 0;  // how much of the lines precedes `lines_out_`'s end
 };
