@@ -5,6 +5,8 @@
 // it cannot foresee for most lines.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -30,7 +32,35 @@ class LineEnds {
  private:
   std::vector<std::uint64_t> bits_;
   std::size_t from_ = 0;
-  std::size_t to_ = 0;
 };
+
+// Inline: they run for every line with occurrences.
+inline std::size_t LineEnds::end_after(std::size_t pos) const {
+  std::size_t offset = pos - from_;
+  std::size_t w = offset / 64;
+  std::uint64_t word = bits_[w] & (~std::uint64_t{0} << (offset % 64));
+  while (word == 0) {
+    if (++w == bits_.size()) {
+      return none;
+    }
+    word = bits_[w];
+  }
+  return from_ + w * 64 + static_cast<std::size_t>(std::countr_zero(word)) + 1;
+}
+
+inline std::size_t LineEnds::start_before(std::size_t pos, std::size_t floor) const {
+  std::size_t offset = pos - from_;
+  std::size_t w = offset / 64;
+  std::uint64_t word = bits_[w] & ((std::uint64_t{1} << (offset % 64)) - 1);
+  std::size_t floor_word = (std::max(floor, from_) - from_) / 64;
+  while (word == 0) {
+    if (w == floor_word) {
+      return floor;
+    }
+    word = bits_[--w];
+  }
+  std::size_t start = from_ + w * 64 + static_cast<std::size_t>(63 - std::countl_zero(word)) + 1;
+  return std::max(start, floor);
+}
 
 }  // namespace henkan
