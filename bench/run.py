@@ -37,6 +37,31 @@ def measure(command, runs, **kw):
     return statistics.median(times), max(peaks)
 
 
+def use_rules(prog, n):
+    """Points the program's settings at the rules file of n rules."""
+    # settings paths are relative to the program's folder: a link there
+    # leads to the data folder
+    write_settings(prog, "rules\\rules%d.rules" % n)
+    if os.path.lexists(os.path.join(prog, "rules")):
+        os.remove(os.path.join(prog, "rules"))
+    os.symlink(ARGS.data, os.path.join(prog, "rules"))
+
+
+def measure_interleaved(prog, henkan, link, rule_counts):
+    """henkan's median time and peak memory at each rule count, its runs
+    taken in turns: the machine's speed drifts from minute to minute, and
+    the rule counts' times are compared with each other."""
+    times = {n: [] for n in rule_counts}
+    peaks = {n: [] for n in rule_counts}
+    for _ in range(ARGS.runs):
+        for n in rule_counts:
+            use_rules(prog, n)
+            seconds, peak = run_timed([henkan, link])
+            times[n].append(seconds)
+            peaks[n].append(peak)
+    return {n: (statistics.median(times[n]), max(peaks[n])) for n in rule_counts}
+
+
 def write_settings(prog, rules_path, extension="NOCHANGE", folder="out\\"):
     os.makedirs(os.path.join(prog, "設定"), exist_ok=True)
     for name in ("head.txt", "foot.txt"):
@@ -142,20 +167,17 @@ def main():
         os.symlink(corpus, link)
         mb = os.path.getsize(corpus) / 1e6
         copy_time, copy_peak = measure([os.path.join(data, "textcopy"), corpus, out_file], ARGS.runs)
+        henkan_times = measure_interleaved(prog, henkan, link, rule_counts)
         for n in rule_counts:
             rules = os.path.join(data, "rules%d" % n)
-            # settings paths are relative to the program's folder: a link
-            # there leads to the data folder
-            write_settings(prog, "rules\\rules%d.rules" % n)
-            if os.path.lexists(os.path.join(prog, "rules")):
-                os.remove(os.path.join(prog, "rules"))
-            os.symlink(data, os.path.join(prog, "rules"))
+            use_rules(prog, n)
             row = {"size": size, "rules": n, "mb": mb, "copy": (copy_time, copy_peak)}
-            row["henkan"] = measure([henkan, link], ARGS.runs)
+            row["henkan"] = henkan_times[n]
             if "sed" in peers:
                 row["sed"] = measure(["env", "LC_ALL=C", "sed", "-f", rules + ".sed"], ARGS.runs,
                                      stdin=corpus, stdout=out_file)
                 if size == min(sizes):
+                    run_timed([henkan, link])  # its output for these rules
                     row["same_as_sed"] = compare_with_sed(
                         corpus, henkan_body(os.path.join(inputs, "out", "corpus.txt")),
                         open(out_file, "rb").read(), rules + ".rules")
