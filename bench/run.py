@@ -53,7 +53,7 @@ def measure_interleaved(prog, henkan, link, rule_counts):
     the rule counts' times are compared with each other."""
     times = {n: [] for n in rule_counts}
     peaks = {n: [] for n in rule_counts}
-    for _ in range(ARGS.runs):
+    for _ in range(max(ARGS.runs, ARGS.henkan_runs)):
         for n in rule_counts:
             use_rules(prog, n)
             seconds, peak = run_timed([henkan, link])
@@ -132,6 +132,8 @@ def main():
     parser.add_argument("--sizes", default="20 200")
     parser.add_argument("--rules", default="0 10 100 1000")
     parser.add_argument("--runs", type=int, default=5)
+    # henkan's runs are short: more of them steady its medians at no cost
+    parser.add_argument("--henkan-runs", type=int, default=7)
     parser.add_argument("--peers", default="sed perl python")
     ARGS = parser.parse_args()
     data = ARGS.data

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/run.sh [--sizes "20 200"] [--rules "0 10 100 1000"] [--runs N]
+# bench/run.sh [--sizes "20 200"] [--rules "0 10 100 1000"] [--runs N] [--henkan-runs N]
 # Builds henkan and measures it against sed, perl, python and a plain C
 # text-mode copy on real Japanese text; writes bench/results.md and
 # bench/throughput.png. Not part of the tests: it takes about an hour
