@@ -75,6 +75,24 @@ CompiledRules::CompiledRules(std::vector<Rule> rules) : own_rules_(std::move(rul
     }
   }
   pad_final_replacements();
+  lay_out_segments();
+}
+
+void CompiledRules::lay_out_segments() {
+  segments_start_.reserve(rules_.size());
+  for (std::uint32_t rule = 0; rule < rules_.size(); ++rule) {
+    segments_start_.push_back(static_cast<std::uint32_t>(segments_.size()));
+    segments_.push_back({rules_[rule].pattern, rule, nullptr});
+    const std::vector<Version>& versions = versions_[rule];
+    if (versions.empty()) {
+      segments_.push_back({rules_[rule].replacement, Segment::no_rule, &edge_bytes_[rule]});
+      continue;
+    }
+    for (std::size_t v = 0; v < versions.size(); ++v) {
+      segments_.push_back({versions[v].text, v + 1 < versions.size() ? versions[v + 1].after : Segment::no_rule,
+                           &versions[v].edge_bytes});
+    }
+  }
 }
 
 // Moves the final replacements into one block followed by a copy chunk

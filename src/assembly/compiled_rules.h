@@ -77,6 +77,18 @@ struct Version {
   EdgeBytes edge_bytes;  // for the rules after `after`
 };
 
+// The text where a rule's pattern stood while the rules run: `text` for the
+// rules up to `until`, after the segment before. First the pattern, up to
+// the rule itself; then the replacement, or its versions, with the bytes
+// that may meet their edges as part of a later pattern; the last holds for
+// every rule after.
+struct Segment {
+  static constexpr std::uint32_t no_rule = static_cast<std::uint32_t>(-1);
+  std::string_view text;
+  std::uint32_t until;
+  const EdgeBytes* edge_bytes;
+};
+
 // The key of a pair of adjacent bytes: the first in the high byte.
 inline unsigned pair_of(char first, char second) {
   return static_cast<unsigned>(static_cast<unsigned char>(first)) << 8 | static_cast<unsigned char>(second);
@@ -134,6 +146,9 @@ class CompiledRules {
   // empty where none does.
   const std::vector<Version>& versions(std::uint32_t rule) const { return versions_[rule]; }
 
+  // The rule's segments, the last with `until` no_rule.
+  const Segment* segments(std::uint32_t rule) const { return segments_.data() + segments_start_[rule]; }
+
   struct Pairs {
     const PairInPattern* first;
     const PairInPattern* last;
@@ -159,6 +174,7 @@ class CompiledRules {
   void find_rules_inside_replacements();
   bool trace_replacement(std::uint32_t rule);
   void close_edges(std::uint32_t rule);
+  void lay_out_segments();
   EdgeBytes edge_bytes_of(std::string_view text, std::uint32_t after);
   ByteSet bytes_meeting_start(std::string_view text, std::uint32_t after);
   ByteSet bytes_meeting_end(std::string_view text, std::uint32_t after);
@@ -187,6 +203,8 @@ class CompiledRules {
   std::vector<std::vector<Version>> versions_;
   std::vector<EdgeBytes> edge_bytes_;
   std::vector<EdgeBytes> versions_edge_bytes_;
+  std::vector<Segment> segments_;  // rule r's from segments_start_[r] on
+  std::vector<std::uint32_t> segments_start_;
   std::optional<std::string> line_end_;
   bool takes_crlf_ = true;
 };

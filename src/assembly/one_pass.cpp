@@ -7,7 +7,7 @@ namespace henkan {
 
 namespace {
 
-constexpr std::uint32_t no_rule = static_cast<std::uint32_t>(-1);
+constexpr std::uint32_t no_rule = Segment::no_rule;
 
 // Lines hold few occurrences: sorting them by insertion beats a general sort.
 template <class T, class Less>
@@ -72,24 +72,6 @@ struct OnePass::SeamSide {
     return {segments[i].text, open, segments[i].edge_bytes};
   }
 };
-
-// Each rule's segments, for the sides of seams at its regions.
-OnePass::OnePass(const CompiledRules& rules) : rules_(rules) {
-  segments_start_.reserve(rules.size());
-  for (std::uint32_t rule = 0; rule < rules.size(); ++rule) {
-    segments_start_.push_back(static_cast<std::uint32_t>(segments_.size()));
-    segments_.push_back({rules[rule].pattern, rule, nullptr});
-    const std::vector<Version>& versions = rules.versions(rule);
-    if (versions.empty()) {
-      segments_.push_back({rules[rule].replacement, no_rule, &rules.edge_bytes(rule)});
-      continue;
-    }
-    for (std::size_t v = 0; v < versions.size(); ++v) {
-      segments_.push_back(
-          {versions[v].text, v + 1 < versions.size() ? versions[v + 1].after : no_rule, &versions[v].edge_bytes});
-    }
-  }
-}
 
 // Appends the rewritten line to `out`, or leaves `out` as it was when the
 // occurrences may interact.
@@ -327,7 +309,7 @@ bool OnePass::may_create_across(std::string_view text, std::size_t seam, std::si
 OnePass::SeamSide OnePass::side_of(std::size_t k, std::string_view line, bool on_left) const {
   const Region& region = regions_[k];
   SeamSide side;
-  side.segments = segments_.data() + segments_start_[region.rule];
+  side.segments = rules_.segments(region.rule);
   if (on_left) {
     std::size_t from = k > 0 ? regions_[k - 1].end : 0;
     side.beyond = line.substr(from, region.start - from);

@@ -26,7 +26,7 @@ namespace henkan {
 
 class OnePass {
  public:
-  explicit OnePass(const CompiledRules& rules);
+  explicit OnePass(const CompiledRules& rules) : rules_(rules) {}
 
   // The longest line it rewrites: positions in a run of overlapping
   // occurrences are kept in 32 bits.
@@ -56,14 +56,6 @@ class OnePass {
     // Set as the line is written.
     std::size_t new_start;
     std::size_t new_end;
-  };
-  // The text a region holds while the rules run: `text` for the rules up
-  // to `until`, after the segment before; a replacement's with the bytes
-  // that may meet its edges as part of a later pattern.
-  struct Segment {
-    std::string_view text;
-    std::uint32_t until;
-    const EdgeBytes* edge_bytes;
   };
   struct AtSeam;
   struct SeamSide;
@@ -118,10 +110,6 @@ class OnePass {
                                  std::uint32_t rule) const;
 
   const CompiledRules& rules_;
-  // Rule r's segments from segments_start_[r] on; the last holds for every
-  // rule after.
-  std::vector<Segment> segments_;
-  std::vector<std::uint32_t> segments_start_;
   std::vector<Occurrence> in_rule_order_;  // a run of overlapping regions
   Regions regions_;
   // How much longer the line is with its regions replaced (wrapping
