@@ -21,6 +21,16 @@ std::uint32_t little_endian(const unsigned char* bytes, std::size_t count) {
 
 void set_bit(std::vector<std::uint32_t>& bits, std::uint32_t key) { bits[key >> 5] |= std::uint32_t{1} << (key & 31); }
 
+// The head table: a word for each hash of a place's first three bytes.
+constexpr unsigned head_bits = 14;
+constexpr std::uint32_t head_factor = 2654435761u;
+std::uint32_t head_hash(std::uint32_t four_bytes) { return (four_bytes & 0xFFFFFF) * head_factor; }
+std::uint32_t head_word(std::uint32_t four_bytes) { return head_hash(four_bytes) >> (32 - head_bits); }
+// In the word's low half, the bit for the fourth byte; in its high half,
+// the bit for a second hash of the three.
+std::uint32_t fourth_bit(std::uint32_t four_bytes) { return four_bytes >> 24 & 15; }
+std::uint32_t three_bit(std::uint32_t four_bytes) { return 16 | (head_hash(four_bytes) >> (28 - head_bits) & 15); }
+
 }  // namespace
 
 StartFilter::StartFilter(const std::vector<std::string_view>& patterns)
@@ -49,6 +59,11 @@ StartFilter::StartFilter(const std::vector<std::string_view>& patterns)
       has_heads_ = true;
     }
   }
+}
+
+bool StartFilter::passes(std::uint32_t four_bytes) const {
+  std::uint32_t head = heads_[head_word(four_bytes)];
+  return (bit(pairs_, four_bytes & 0xFFFF) | ((head >> fourth_bit(four_bytes) | head >> three_bit(four_bytes)) & 1)) != 0;
 }
 
 std::size_t StartFilter::passing_one_by_one(std::string_view text, std::size_t from, std::size_t to,
@@ -116,7 +131,7 @@ struct Lookups {
   const int* head_words;
 };
 
-template <bool CompareSingles, bool LookUpPairs, bool LookUpHeads, unsigned HeadBits>
+template <bool CompareSingles, bool LookUpPairs, bool LookUpHeads>
 __attribute__((target("avx2"))) std::size_t eight_at_a_time(const Lookups& lookups, std::string_view text,
                                                              std::size_t from, std::size_t to, std::uint16_t* out,
                                                              std::size_t& done) {
@@ -128,7 +143,7 @@ __attribute__((target("avx2"))) std::size_t eight_at_a_time(const Lookups& looku
   const __m256i low_three = _mm256_set1_epi32(0xFFFFFF);
   const __m256i low_four = _mm256_set1_epi32(15);
   const __m256i high_half = _mm256_set1_epi32(16);
-  const __m256i head_factor = _mm256_set1_epi32(static_cast<int>(2654435761u));
+  const __m256i head_multiplier = _mm256_set1_epi32(static_cast<int>(head_factor));
   // Copied: the stores to `out` may alias anything, which would have the
   // loop load them again each time round.
   const __m256i single0 = lookups.single[0];
@@ -155,10 +170,11 @@ __attribute__((target("avx2"))) std::size_t eight_at_a_time(const Lookups& looku
       bits = _mm256_or_si256(bits, look_up(pair_words, _mm256_and_si256(four_bytes, low_two)));
     }
     if constexpr (LookUpHeads) {
-      __m256i hash = _mm256_mullo_epi32(_mm256_and_si256(four_bytes, low_three), head_factor);
-      __m256i head = _mm256_i32gather_epi32(head_words, _mm256_srli_epi32(hash, 32 - HeadBits), 4);
+      // head_word, fourth_bit and three_bit, eight at a time
+      __m256i hash = _mm256_mullo_epi32(_mm256_and_si256(four_bytes, low_three), head_multiplier);
+      __m256i head = _mm256_i32gather_epi32(head_words, _mm256_srli_epi32(hash, 32 - head_bits), 4);
       __m256i fourth = _mm256_and_si256(_mm256_srli_epi32(four_bytes, 24), low_four);
-      __m256i three = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(hash, 28 - HeadBits), low_four), high_half);
+      __m256i three = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(hash, 28 - head_bits), low_four), high_half);
       bits = _mm256_or_si256(bits, _mm256_or_si256(_mm256_srlv_epi32(head, fourth), _mm256_srlv_epi32(head, three)));
     }
     auto mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(bits, 31))));
@@ -189,13 +205,13 @@ __attribute__((target("avx2"))) std::size_t StartFilter::passing_eight_at_a_time
   std::size_t done = from;
   std::size_t count;
   if (has_heads_) {
-    count = compare_singles ? eight_at_a_time<true, false, true, head_bits>(lookups, text, from, to, out, done)
-            : pairs         ? eight_at_a_time<false, true, true, head_bits>(lookups, text, from, to, out, done)
-                            : eight_at_a_time<false, false, true, head_bits>(lookups, text, from, to, out, done);
+    count = compare_singles ? eight_at_a_time<true, false, true>(lookups, text, from, to, out, done)
+            : pairs         ? eight_at_a_time<false, true, true>(lookups, text, from, to, out, done)
+                            : eight_at_a_time<false, false, true>(lookups, text, from, to, out, done);
   } else {
-    count = compare_singles ? eight_at_a_time<true, false, false, head_bits>(lookups, text, from, to, out, done)
-            : pairs         ? eight_at_a_time<false, true, false, head_bits>(lookups, text, from, to, out, done)
-                            : eight_at_a_time<false, false, false, head_bits>(lookups, text, from, to, out, done);
+    count = compare_singles ? eight_at_a_time<true, false, false>(lookups, text, from, to, out, done)
+            : pairs         ? eight_at_a_time<false, true, false>(lookups, text, from, to, out, done)
+                            : eight_at_a_time<false, false, false>(lookups, text, from, to, out, done);
   }
   return count + passing_one_by_one(text, from, done, to, out + count);
 }

@@ -37,24 +37,12 @@ class StartFilter {
   static bool vectorized();
 
  private:
-  static constexpr unsigned head_bits = 14;
-  static std::uint32_t head_hash(std::uint32_t four_bytes) { return (four_bytes & 0xFFFFFF) * 2654435761u; }
-  static std::uint32_t head_word(std::uint32_t four_bytes) { return head_hash(four_bytes) >> (32 - head_bits); }
-  static std::uint32_t fourth_bit(std::uint32_t four_bytes) { return four_bytes >> 24 & 15; }
-  static std::uint32_t three_bit(std::uint32_t four_bytes) {
-    return 16 | (head_hash(four_bytes) >> (28 - head_bits) & 15);
-  }
-
   // Bit `key` of a bit set of 32-bit words.
   static std::uint32_t bit(const std::vector<std::uint32_t>& bits, std::uint32_t key) {
     return bits[key >> 5] >> (key & 31) & 1;
   }
 
-  bool passes(std::uint32_t four_bytes) const {
-    std::uint32_t head = heads_[head_word(four_bytes)];
-    return (bit(pairs_, four_bytes & 0xFFFF) | ((head >> fourth_bit(four_bytes) | head >> three_bit(four_bytes)) & 1)) !=
-           0;
-  }
+  bool passes(std::uint32_t four_bytes) const;
 
   std::size_t passing_one_by_one(std::string_view text, std::size_t base, std::size_t from, std::size_t to,
                                  std::uint16_t* out) const;
