@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/result.h"
+#include "base/result.h"
 
 namespace henkan::platform {
 
@@ -21,6 +21,14 @@ struct Argument {
   std::optional<std::string> sjis;
   std::string native;
 };
+
+// The command line as the system's entry point hands it over: argument 0
+// is the program as the caller wrote it.
+#ifdef _WIN32
+std::vector<Argument> arguments_from(int argc, wchar_t** argv);
+#else
+std::vector<Argument> arguments_from(int argc, char** argv);
+#endif
 
 // Identifies a file whatever name reaches it.
 struct FileId {

@@ -3,10 +3,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "assembly/stages.h"
+#include "run/stages.h"
 #include "run/failure.h"
 #include "run/run_state.h"
-#include "run/sjis.h"
+#include "base/sjis.h"
 #include "run/text_file.h"
 
 namespace henkan {

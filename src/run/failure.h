@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run/result.h"
+#include "base/result.h"
 
 namespace henkan {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assembly/rules.h"
+#include "run/rules_file.h"
 #include "run/settings.h"
 
 namespace henkan {

@@ -1,21 +1,8 @@
 #include "run/settings.h"
 
+#include "text/line.h"
+
 namespace henkan {
-
-namespace {
-
-bool is_key_line(std::string_view line, std::string_view key) {
-  return line.size() == key.size() + 1 && line.back() == '\n' && line.substr(0, key.size()) == key;
-}
-
-std::string_view without_line_end(std::string_view line) {
-  if (!line.empty() && line.back() == '\n') {
-    line.remove_suffix(1);
-  }
-  return line;
-}
-
-}  // namespace
 
 Result<Settings> read_settings(TextReader& reader) {
   Settings settings;
@@ -29,7 +16,7 @@ Result<Settings> read_settings(TextReader& reader) {
       return settings;
     }
     for (std::size_t k = 0; k < setting_count; ++k) {
-      if (!is_key_line(line, setting_keys[k])) {
+      if (!is_line_of(line, setting_keys[k])) {
         continue;
       }
       std::string_view value;

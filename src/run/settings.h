@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/result.h"
-#include "run/text_io.h"
+#include "base/result.h"
+#include "text/text_io.h"
 
 namespace henkan {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "run/text_io.h"
+#include "text/text_io.h"
 
 namespace henkan {
 

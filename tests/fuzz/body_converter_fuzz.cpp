@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assembly/body_converter.h"
+#include "convert/body_converter.h"
 #include "check.h"
 #include "support/plain_rules.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assembly/rules.h"
+#include "run/rules_file.h"
 #include "check.h"
 #include "support/memory_text.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "check.h"
-#include "run/text_io.h"
+#include "text/text_io.h"
 #include "support/memory_text.h"
 
 namespace henkan {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/text_io.h"
+#include "text/text_io.h"
 
 namespace henkan {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "assembly/body_converter.h"
-#include "assembly/rules.h"
-#include "run/sjis.h"
+#include "convert/body_converter.h"
+#include "run/rules_file.h"
+#include "base/sjis.h"
 #include "support/memory_text.h"
 
 namespace henkan {

@@ -1,4 +1,4 @@
-#include "assembly/body_converter.h"
+#include "convert/body_converter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/sjis.h"
+#include "base/sjis.h"
 #include "support/memory_text.h"
 #include "support/plain_rules.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run/sjis.h"
+#include "base/sjis.h"
 
 namespace henkan {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "assembly/stages.h"
+#include "run/stages.h"
 #include "run/text_file.h"
 #include "support/test_folder.h"
 

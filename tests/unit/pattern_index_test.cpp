@@ -1,4 +1,4 @@
-#include "assembly/pattern_index.h"
+#include "convert/pattern_index.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ using Occurrences = std::vector<std::pair<std::size_t, std::uint32_t>>;
 // What collect() writes, by position and, at one position, by pattern.
 Occurrences collected(const PatternIndex& index, std::string_view text, std::size_t most, std::size_t* stopped) {
   std::vector<PatternIndex::Found> out(most + index.size());
-  std::size_t count = index.collect(text, 0, text.size(), out.data(), most, *stopped);
+  std::size_t count = index.collect(text, 0, text.size(), out.data(), out.size(), most, *stopped);
   Occurrences found;
   for (std::size_t k = 0; k < count; ++k) {
     found.emplace_back(out[k].at, out[k].pattern);

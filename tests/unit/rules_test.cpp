@@ -1,4 +1,4 @@
-#include "assembly/rules.h"
+#include "run/rules_file.h"
 
 #include <gtest/gtest.h>
 

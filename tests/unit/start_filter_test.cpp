@@ -1,4 +1,4 @@
-#include "assembly/start_filter.h"
+#include "convert/start_filter.h"
 
 #include <gtest/gtest.h>
 

@@ -257,4 +257,13 @@ void print_error_line(std::string_view text) {
   }
 }
 
+std::vector<Argument> arguments_from(int argc, char** argv) {
+  std::vector<Argument> arguments;
+  arguments.reserve(static_cast<std::size_t>(argc));
+  for (int i = 0; i < argc; ++i) {
+    arguments.push_back({sjis_from_native(argv[i]), argv[i]});
+  }
+  return arguments;
+}
+
 }  // namespace henkan::platform

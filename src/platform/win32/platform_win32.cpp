@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/observe_opens.h"
 #include "platform/platform.h"
 #include "platform/win32/names_win32.h"
@@ -48,6 +51,33 @@ bool names_directory(const std::wstring& path) {
 FileId id_from(const BY_HANDLE_FILE_INFORMATION& info) {
   return FileId{info.dwVolumeSerialNumber,
                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+Argument argument_from(std::wstring_view wide) {
+  Argument argument;
+  argument.sjis = sjis_from_wide(wide);
+  if (!argument.sjis) {
+    // For the message only: Shift-JIS with '?' for what it lacks.
+    int size = WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (size > 0) {
+      argument.native.resize(static_cast<std::size_t>(size));
+      WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), argument.native.data(), size,
+                          nullptr, nullptr);
+    }
+  }
+  return argument;
+}
+
+std::wstring module_file_name() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length < name.size()) {
+      name.resize(length);
+      return name;
+    }
+    name.resize(name.size() * 2);
+  }
 }
 
 }  // namespace
@@ -250,6 +280,17 @@ void print_error_line(std::string_view text) {
   }
   DWORD written = 0;
   WriteFile(error_handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+std::vector<Argument> arguments_from(int argc, wchar_t** argv) {
+  std::vector<Argument> arguments;
+  if (argc == 0) {
+    arguments.push_back(argument_from(module_file_name()));
+  }
+  for (int i = 0; i < argc; ++i) {
+    arguments.push_back(argument_from(argv[i]));
+  }
+  return arguments;
 }
 
 }  // namespace henkan::platform

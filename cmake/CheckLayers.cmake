@@ -1,0 +1,30 @@
+# Fails when a source under SOURCE_DIR includes a header of a folder that
+# its own folder may not use; writes STAMP when every include points down.
+#   cmake -DSOURCE_DIR=src -DSTAMP=file -P CheckLayers.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(may_use_base base)
+set(may_use_text base text)
+set(may_use_platform base text platform)
+set(may_use_convert base text convert)
+set(may_use_run base text platform convert run)
+
+set(problems "")
+foreach(layer base text platform convert run)
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  foreach(source ${sources})
+    file(STRINGS ${source} includes REGEX "^#include \"[^\"]+\"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([^/\"]+)/.*" "\\1" folder "${line}")
+      if(folder STREQUAL line)
+        string(APPEND problems "${source}: ${line}: name the header by its folder\n")
+      elseif(NOT folder IN_LIST may_use_${layer})
+        string(APPEND problems "${source}: ${line}: ${layer}/ may use only ${may_use_${layer}}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "Includes that point up or sideways:\n${problems}")
+endif()
+file(TOUCH ${STAMP})

@@ -1,0 +1,65 @@
+#include "convert/background_rewriter.h"
+
+#include <utility>
+
+namespace henkan {
+
+BackgroundRewriter::BackgroundRewriter(const CompiledRules& rules) : rewriter_(rules), thread_([this] { work(); }) {}
+
+BackgroundRewriter::~BackgroundRewriter() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void BackgroundRewriter::start(std::string_view lines) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.assign(lines);
+    state_ = State::working;
+  }
+  changed_.notify_all();
+}
+
+std::string_view BackgroundRewriter::result(bool* waited) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (waited) {
+    *waited = state_ != State::done;
+  }
+  changed_.wait(lock, [this] { return state_ == State::done; });
+  state_ = State::idle;
+  if (failure_) {
+    std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+  return result_;
+}
+
+void BackgroundRewriter::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return state_ == State::working || stopping_; });
+    if (state_ != State::working) {
+      return;
+    }
+    // Only this thread touches the lines until it is done.
+    std::string_view lines = lines_;
+    lock.unlock();
+    std::string_view rewritten;
+    std::exception_ptr failure;
+    try {
+      rewritten = rewriter_.apply_rules(lines);
+    } catch (...) {
+      failure = std::current_exception();  // out of memory: the caller's to handle
+    }
+    lock.lock();
+    result_ = rewritten;
+    failure_ = failure;
+    state_ = State::done;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace henkan

@@ -1,0 +1,48 @@
+// Rewrites a block of lines on a thread of its own, while the caller
+// rewrites and writes another: on a machine with more than one core the
+// body conversion takes about half the time.
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "convert/block_rewriter.h"
+#include "convert/compiled_rules.h"
+
+namespace henkan {
+
+class BackgroundRewriter {
+ public:
+  explicit BackgroundRewriter(const CompiledRules& rules);
+  ~BackgroundRewriter();
+  BackgroundRewriter(const BackgroundRewriter&) = delete;
+  BackgroundRewriter& operator=(const BackgroundRewriter&) = delete;
+
+  // Starts rewriting a copy of `lines`. One block at a time: the result
+  // must be taken before the next start.
+  void start(std::string_view lines);
+  // Waits for the block's rewritten lines, valid until the next start; what
+  // the rewriting threw is thrown here. `waited` tells whether they were
+  // still being rewritten when asked for.
+  std::string_view result(bool* waited = nullptr);
+
+ private:
+  enum class State { idle, working, done };
+  void work();
+
+  BlockRewriter rewriter_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  State state_ = State::idle;
+  bool stopping_ = false;
+  std::string lines_;
+  std::string_view result_;
+  std::exception_ptr failure_;
+  std::thread thread_;  // started last, once the rest is ready
+};
+
+}  // namespace henkan

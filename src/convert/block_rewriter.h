@@ -1,0 +1,67 @@
+// Rewrites a block of whole lines with the rules: literal patterns, applied
+// one rule after the other, each matching only at Shift-JIS character
+// boundaries.
+//
+// Most lines hold no pattern at all, and most rules occur in few lines, so
+// the rewriter never runs every rule over every line: one pass over a
+// chunk of lines finds every occurrence of every pattern, and only the lines
+// with some are rewritten. Such a line is rewritten in one pass from its
+// occurrences where they cannot interact, and otherwise by running the
+// rules that occur in it one after the other.
+//
+// A rewriter keeps its working buffers between blocks; each thread that
+// rewrites needs one of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/compiled_rules.h"
+#include "text/line_ends.h"
+#include "convert/one_pass.h"
+#include "convert/rule_by_rule.h"
+#include "text/text_builder.h"
+
+namespace henkan {
+
+class BlockRewriter {
+ public:
+  explicit BlockRewriter(const CompiledRules& rules);
+  // The rewriters refer to the rules.
+  BlockRewriter(const BlockRewriter&) = delete;
+  BlockRewriter& operator=(const BlockRewriter&) = delete;
+
+  // Rewrites whole lines by the rules: `lines` ends with LF unless it is the
+  // last line of a text that has none. The result stays valid until the
+  // next call and may be `lines` itself.
+  std::string_view apply_rules(std::string_view lines);
+
+ private:
+  std::size_t find_occurrences(std::string_view lines, std::size_t from, std::size_t to);
+  using FoundSpan = std::span<const PatternIndex::Found>;
+  std::optional<std::string_view> rewrite_line(std::string_view lines, std::size_t line_start, std::size_t line_end,
+                                               const FoundSpan* found);
+
+  const CompiledRules& rules_;
+  OnePass one_pass_;
+  RuleByRule rule_by_rule_;
+
+  // The lines are searched for all patterns a chunk at a time, keeping at
+  // most so many occurrences; a line with more is rewritten rule by rule.
+  static constexpr std::size_t chunk_size = std::size_t{1} << 16;
+  static constexpr std::size_t most_found = std::size_t{1} << 14;
+  // Sized for the most kept, and the patterns at the last place.
+  std::vector<PatternIndex::Found> found_;
+  std::size_t found_count_ = 0;
+  std::vector<std::uint32_t> found_rules_;
+  LineEnds line_ends_;  // of the chunk searched, up to its size
+  TextBuilder lines_out_;
+  std::size_t copied_ = 0;  // how much of the lines precedes `lines_out_`'s end
+};
+
+}  // namespace henkan

@@ -1,0 +1,83 @@
+#include "convert/body_converter.h"
+
+#include <algorithm>
+
+namespace henkan {
+
+BodyConverter::BodyConverter(std::vector<Rule> rules, std::size_t share_from)
+    : rules_(std::move(rules)), rewriter_(rules_), share_from_(share_from) {}
+
+// Where a block is split between the threads: the line end nearest after
+// the calling thread's share, or before it; 0 where the block stays whole.
+std::size_t BodyConverter::share_point(std::string_view lines) const {
+  if (lines.size() < share_from_ || rules_.index().empty()) {
+    return 0;
+  }
+  std::size_t own = lines.size() / share_unit * own_share_;
+  std::size_t lf = lines.find('\n', own);
+  if (lf == std::string_view::npos || lf + 1 == lines.size()) {
+    lf = lines.rfind('\n', own);
+  }
+  return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
+void BodyConverter::write(const Lines& lines, TextWriter& writer) {
+  std::size_t split = share_point(lines.text);
+  // The other thread's part of the block before comes first.
+  write_shared(writer);
+  if (split == 0) {
+    write_rewritten(rewriter_.apply_rules(lines.text), lines.crlf, writer);
+  } else {
+    if (!background_) {
+      background_ = std::make_unique<BackgroundRewriter>(rules_);
+    }
+    background_->start(lines.text.substr(split));
+    shared_ = true;
+    shared_crlf_ = lines.crlf;
+    write_rewritten(rewriter_.apply_rules(lines.text.substr(0, split)), lines.crlf, writer);
+  }
+  // The rules never add or take a line end, but may empty the last line.
+  newline_due_ = rules_.line_end() && !lines.text.empty() && lines.text.back() != '\n';
+}
+
+void BodyConverter::finish(TextWriter& writer) {
+  write_shared(writer);
+  if (newline_due_) {
+    writer.write("\n");
+    newline_due_ = false;
+  }
+}
+
+// Writes the other thread's part of the last block, once it is rewritten,
+// and moves the split toward the thread that was done first.
+void BodyConverter::write_shared(TextWriter& writer) {
+  if (!shared_) {
+    return;
+  }
+  shared_ = false;
+  bool waited = false;
+  std::string_view rest = background_->result(&waited);
+  if (waited) {
+    own_share_ = std::min(own_share_ + 1, share_unit * 3 / 4);
+  } else {
+    own_share_ = std::max(own_share_ - 1, share_unit / 4);
+  }
+  write_rewritten(rest, shared_crlf_, writer);
+}
+
+void BodyConverter::write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const {
+  const std::optional<std::string>& line_end = rules_.line_end();
+  if (!line_end) {
+    if (crlf) {
+      writer.write_raw(rewritten);
+    } else {
+      writer.write(rewritten);
+    }
+  } else if (crlf) {
+    writer.write_crlf_lines(rewritten, *line_end);
+  } else {
+    writer.write_lines(rewritten, *line_end);
+  }
+}
+
+}  // namespace henkan

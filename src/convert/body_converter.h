@@ -1,0 +1,69 @@
+// Rewrites the text of an input with the rules and writes it, with the
+// newline rule's replacement before every line end. Blocks of lines are
+// rewritten by a BlockRewriter; a big block is split in two at a line end
+// and its second half rewritten on a second thread meanwhile, while this
+// one rewrites and writes the first half and reads the next block.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "convert/background_rewriter.h"
+#include "convert/block_rewriter.h"
+#include "convert/compiled_rules.h"
+#include "convert/rule.h"
+#include "text/text_io.h"
+
+namespace henkan {
+
+class BodyConverter {
+ public:
+  // Blocks this long and longer are shared with a second thread.
+  static constexpr std::size_t shared_from = std::size_t{64} << 10;
+
+  // The rules must have non-empty patterns.
+  explicit BodyConverter(std::vector<Rule> rules, std::size_t share_from = shared_from);
+  // The rewriters refer to the rules.
+  BodyConverter(const BodyConverter&) = delete;
+  BodyConverter& operator=(const BodyConverter&) = delete;
+
+  // Rewrites whole lines by the rules, on this thread: `lines` ends with LF
+  // unless it is the last line of a text that has none. The result stays
+  // valid until the next call and may be `lines` itself.
+  std::string_view apply_rules(std::string_view lines) { return rewriter_.apply_rules(lines); }
+
+  // Rewrites `lines` and writes them, with the first newline rule's
+  // replacement before every line end; a last line without LF gets one.
+  // The end of a big block may still be rewritten on the second thread
+  // when this returns, while the caller reads the next: it is written by
+  // the next call or by `finish`, which ends each text.
+  void write(std::string_view lines, TextWriter& writer) { write(Lines{lines, false}, writer); }
+  void write(const Lines& lines, TextWriter& writer);
+  void finish(TextWriter& writer);
+
+  // Whether lines may come with their CR LF line ends: no rule holds a CR,
+  // so none can tell the difference.
+  bool takes_crlf() const { return rules_.takes_crlf(); }
+
+ private:
+  std::size_t share_point(std::string_view lines) const;
+  void write_shared(TextWriter& writer);
+  void write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const;
+
+  CompiledRules rules_;
+  BlockRewriter rewriter_;
+  std::size_t share_from_;
+  // The calling thread's share of a block, in 1/256ths. It also reads and
+  // writes, so it takes less, as much less as keeps the two threads busy:
+  // it grows while the second thread is late, and shrinks while it is not.
+  static constexpr unsigned share_unit = 256;
+  unsigned own_share_ = share_unit / 2;
+  std::unique_ptr<BackgroundRewriter> background_;  // started for the first big block
+  bool shared_ = false;                             // whether it holds part of the last block
+  bool shared_crlf_ = false;
+  bool newline_due_ = false;
+};
+
+}  // namespace henkan
