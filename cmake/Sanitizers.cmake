@@ -10,8 +10,10 @@ if(HENKAN_SANITIZE OR HENKAN_FUZZ)
   target_compile_options(henkan_sanitizers INTERFACE ${_flags})
   target_link_options(henkan_sanitizers INTERFACE ${_flags})
   # The sanitizers' allocator never grows memory in place: tests of memory
-  # use skip their figures.
-  target_compile_definitions(henkan_sanitizers INTERFACE HENKAN_SANITIZED)
+  # use skip their figures. The costly assertions are on too, and assert()
+  # of the standard library, whatever the build type says.
+  target_compile_definitions(henkan_sanitizers INTERFACE HENKAN_SANITIZED HENKAN_DEBUG_ASSERTIONS)
+  target_compile_options(henkan_sanitizers INTERFACE -UNDEBUG)
 endif()
 if(HENKAN_FUZZ)
   target_compile_options(henkan_sanitizers INTERFACE -fsanitize=fuzzer-no-link)

@@ -1,10 +1,11 @@
 // Errors as values: what the operating system said, carried up to the driver.
 #pragma once
 
-#include <cassert>
 #include <optional>
 #include <utility>
 #include <variant>
+
+#include "base/check.h"
 
 namespace henkan {
 
@@ -44,11 +45,11 @@ class [[nodiscard]] Result {
 
   bool ok() const { return state_.index() == 0; }
   T& value() {
-    assert(ok());
+    HENKAN_ASSERT(ok());
     return std::get<0>(state_);
   }
   const IoError& error() const {
-    assert(!ok());
+    HENKAN_ASSERT(!ok());
     return std::get<1>(state_);
   }
   T& operator*() { return value(); }

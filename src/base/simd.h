@@ -1,8 +1,9 @@
 // Sixteen bytes at a time where the processor has SSE2 (every x86-64
-// processor); elsewhere the plain loops of the callers do the work.
+// processor); elsewhere, and in the portable build (HENKAN_NO_SIMD), the
+// same operations byte by byte.
 #pragma once
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if !defined(HENKAN_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
 #define HENKAN_SSE2 1
 #endif

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/check.h"
+
 namespace henkan {
 
 BackgroundRewriter::BackgroundRewriter(const CompiledRules& rules) : rewriter_(rules), thread_([this] { work(); }) {}
@@ -18,6 +20,7 @@ BackgroundRewriter::~BackgroundRewriter() {
 void BackgroundRewriter::start(std::string_view lines) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    HENKAN_ASSERT(state_ == State::idle);  // the last block's result was taken
     lines_.assign(lines);
     state_ = State::working;
   }
@@ -26,6 +29,7 @@ void BackgroundRewriter::start(std::string_view lines) {
 
 std::string_view BackgroundRewriter::result(bool* waited) {
   std::unique_lock<std::mutex> lock(mutex_);
+  HENKAN_ASSERT(state_ != State::idle);  // a block was started
   if (waited) {
     *waited = state_ != State::done;
   }

@@ -30,6 +30,9 @@ class BackgroundRewriter {
   // still being rewritten when asked for.
   std::string_view result(bool* waited = nullptr);
 
+  // Between a result and the next start.
+  const LinePaths& paths() const { return rewriter_.paths(); }
+
  private:
   enum class State { idle, working, done };
   void work();

@@ -1,16 +1,42 @@
 #include "convert/block_rewriter.h"
 
+#include <algorithm>
+
 
 namespace henkan {
 
+namespace {
+
+// Marking a chunk's line ends costs about what finding those of a few
+// hundred lines one by one does.
+std::size_t occurrences_worth_marking(Switches::LineEndBits bits, std::size_t chunk_size) {
+  switch (bits) {
+    case Switches::LineEndBits::always:
+      return 0;
+    case Switches::LineEndBits::never:
+      return static_cast<std::size_t>(-1);
+    case Switches::LineEndBits::automatic:
+      break;
+  }
+  return chunk_size / 128;
+}
+
+}  // namespace
+
 BlockRewriter::BlockRewriter(const CompiledRules& rules)
-    : rules_(rules), one_pass_(rules), rule_by_rule_(rules), found_(most_found + rules.size()) {}
+    : rules_(rules),
+      one_pass_(rules),
+      rule_by_rule_(rules),
+      one_pass_allowed_(rules.switches().one_pass),
+      most_found_(std::max<std::size_t>(rules.switches().most_found, 1)),
+      marked_from_(occurrences_worth_marking(rules.switches().line_end_bits, chunk_size)),
+      found_(most_found_ + rules.size()) {}
 
 // Finds the occurrences in the lines of [from, to) but stops once there
 // are many; returns where the lines whose occurrences are all found end.
 std::size_t BlockRewriter::find_occurrences(std::string_view lines, std::size_t from, std::size_t to) {
   std::size_t stopped;
-  found_count_ = rules_.index().collect(lines, from, to, found_.data(), found_.size(), most_found, stopped);
+  found_count_ = rules_.index().collect(lines, from, to, found_.data(), found_.size(), most_found_, stopped);
   return stopped == PatternIndex::none ? to : start_of_line(lines, from, stopped);
 }
 
@@ -21,14 +47,16 @@ std::size_t BlockRewriter::find_occurrences(std::string_view lines, std::size_t 
 std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lines, std::size_t line_start,
                                                             std::size_t line_end, const FoundSpan* found) {
   std::string_view line = lines.substr(line_start, line_end - line_start);
-  if (found) {
+  if (found && one_pass_allowed_) {
     std::size_t mark = lines_out_.size();
     lines_out_.append_piece(lines.data() + copied_, line_start - copied_, lines.size() - copied_);
     switch (one_pass_.rewrite(lines, line_start, line_end, *found, lines_out_)) {
       case OnePass::Outcome::changed:
+        ++paths_.one_pass;
         copied_ = line_end;
         return std::nullopt;
       case OnePass::Outcome::unchanged:
+        ++paths_.one_pass;
         lines_out_.shrink(mark);
         return std::nullopt;
       case OnePass::Outcome::undecided:
@@ -39,12 +67,14 @@ std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lin
   std::string_view converted;
   bool changed;
   if (found) {
+    ++paths_.rule_by_rule;
     found_rules_.clear();
     for (const PatternIndex::Found& occurrence : *found) {
       found_rules_.push_back(occurrence.pattern);
     }
     changed = rule_by_rule_.rewrite(line, found_rules_, converted);
   } else {
+    ++paths_.searching;
     changed = rule_by_rule_.rewrite_searching(line, converted);
   }
   if (!changed) {
@@ -59,53 +89,72 @@ std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lin
   return std::nullopt;
 }
 
+// Searches the chunk of whole lines that starts at `start` for every
+// pattern, and marks its line ends where it has many occurrences.
+BlockRewriter::Chunk BlockRewriter::search_chunk(std::string_view lines, std::size_t start) {
+  Chunk chunk;
+  chunk.start = start;
+  chunk.marked_end = std::min(lines.size(), start + chunk_size);
+  chunk.end = end_of_line(lines, chunk.marked_end - 1);
+  chunk.complete_end = find_occurrences(lines, start, chunk.end);
+  if (found_count_ >= marked_from_) {
+    line_ends_.mark(lines, start, chunk.marked_end);
+  } else {
+    chunk.marked_end = start;
+  }
+  return chunk;
+}
+
+// Rewrites each line of the chunk that holds occurrences, up to
+// `complete_end`. Returns the rewritten line when it is the whole block.
+std::optional<std::string_view> BlockRewriter::rewrite_lines_found(std::string_view lines, const Chunk& chunk) {
+  std::size_t floor = chunk.start;  // the end of the line rewritten before, where the next may start
+  for (std::size_t k = 0; k < found_count_ && found_[k].at < chunk.complete_end;) {
+    std::size_t at = found_[k].at;
+    bool marked = at < chunk.marked_end;
+    std::size_t line_start = marked ? line_ends_.start_before(at, floor) : start_of_line(lines, floor, at);
+    // The last line of a chunk may go on past the bytes marked.
+    std::size_t line_end = marked ? line_ends_.end_after(at) : LineEnds::none;
+    if (line_end == LineEnds::none) {
+      line_end = end_of_line(lines, std::max(at, chunk.marked_end));
+    }
+    std::size_t first = k;
+    while (k < found_count_ && found_[k].at < line_end) {
+      ++k;
+    }
+    FoundSpan in_line = FoundSpan(found_).subspan(first, k - first);
+    // Positions in a line are kept in 32 bits: a longer one is searched
+    // again as it is rewritten.
+    bool all_found = line_end - line_start <= OnePass::longest_line;
+    if (auto whole = rewrite_line(lines, line_start, line_end, all_found ? &in_line : nullptr)) {
+      return whole;
+    }
+    floor = line_end;
+  }
+  return std::nullopt;
+}
+
 std::string_view BlockRewriter::apply_rules(std::string_view lines) {
   if (rules_.index().empty()) {
     return lines;
   }
   lines_out_.clear();
   copied_ = 0;
-  std::size_t pos = 0;  // the start of a line
-  while (pos < lines.size()) {
-    std::size_t marked_end = std::min(lines.size(), pos + chunk_size);
-    std::size_t chunk_end = end_of_line(lines, marked_end - 1);
-    std::size_t complete_end = find_occurrences(lines, pos, chunk_end);
-    // Marking a chunk's line ends costs about what finding those of a few
-    // hundred lines one by one does.
-    if (found_count_ >= chunk_size / 128) {
-      line_ends_.mark(lines, pos, marked_end);
-    } else {
-      marked_end = pos;
+  for (std::size_t start = 0; start < lines.size();) {
+    Chunk chunk = search_chunk(lines, start);
+    if (auto whole = rewrite_lines_found(lines, chunk)) {
+      return *whole;
     }
-    std::size_t floor = pos;
-    for (std::size_t k = 0; k < found_count_ && found_[k].at < complete_end;) {
-      std::size_t at = found_[k].at;
-      // The last line of a chunk may go on past the bytes marked.
-      std::size_t line_start = at < marked_end ? line_ends_.start_before(at, floor) : start_of_line(lines, floor, at);
-      std::size_t line_end = at < marked_end ? line_ends_.end_after(at) : LineEnds::none;
-      if (line_end == LineEnds::none) {
-        line_end = end_of_line(lines, std::max(at, marked_end));
-      }
-      // Positions in a line are kept in 32 bits.
-      bool all_found = line_end - line_start <= OnePass::longest_line;
-      std::size_t first = k;
-      while (k < found_count_ && found_[k].at < line_end) {
-        ++k;
-      }
-      FoundSpan in_line = FoundSpan(found_).subspan(first, k - first);
-      if (auto whole = rewrite_line(lines, line_start, line_end, all_found ? &in_line : nullptr)) {
+    start = chunk.end;
+    if (chunk.complete_end < chunk.end) {
+      // The line where collecting stopped, with more occurrences than are
+      // kept, is rewritten searching as it goes; the chunk's lines after
+      // it are searched again as the next chunk.
+      std::size_t line_end = end_of_line(lines, chunk.complete_end);
+      if (auto whole = rewrite_line(lines, chunk.complete_end, line_end, nullptr)) {
         return *whole;
       }
-      floor = line_end;
-    }
-    pos = chunk_end;
-    if (complete_end < chunk_end) {
-      // A line with more occurrences than are kept at once.
-      std::size_t line_end = end_of_line(lines, complete_end);
-      if (auto whole = rewrite_line(lines, complete_end, line_end, nullptr)) {
-        return *whole;
-      }
-      pos = line_end;
+      start = line_end;
     }
   }
   if (copied_ == 0) {

@@ -22,12 +22,26 @@
 #include <vector>
 
 #include "convert/compiled_rules.h"
-#include "text/line_ends.h"
 #include "convert/one_pass.h"
 #include "convert/rule_by_rule.h"
+#include "text/line_ends.h"
 #include "text/text_builder.h"
 
 namespace henkan {
+
+// Which way the lines with occurrences took, counted for the component
+// benchmark.
+struct LinePaths {
+  std::uint64_t one_pass = 0;      // rewritten, or left as they were, in one pass
+  std::uint64_t rule_by_rule = 0;  // rule by rule, their occurrences known
+  std::uint64_t searching = 0;     // rule by rule, searching as they were rewritten
+  LinePaths& operator+=(const LinePaths& other) {
+    one_pass += other.one_pass;
+    rule_by_rule += other.rule_by_rule;
+    searching += other.searching;
+    return *this;
+  }
+};
 
 class BlockRewriter {
  public:
@@ -41,7 +55,30 @@ class BlockRewriter {
   // next call and may be `lines` itself.
   std::string_view apply_rules(std::string_view lines);
 
+  const LinePaths& paths() const { return paths_; }
+
  private:
+  // A chunk of whole lines, searched for every pattern at once:
+  //
+  //   start            marked_end       complete_end              end
+  //   |== line ends as bits ==|              |                       |
+  //   |-- occurrences all known, up to -------|-- a line with more --|
+  //
+  // `end` is one past the LF of the line that holds the chunk's last byte
+  // (chunk_size bytes from `start`), or the end of the lines. The line
+  // ends are marked over [start, marked_end) where the chunk has many
+  // occurrences, and nowhere (marked_end = start) otherwise; the last line
+  // may go on past them. `complete_end` is the start of the line where
+  // collecting stopped, having kept the most it keeps, and `end` where it
+  // did not stop.
+  struct Chunk {
+    std::size_t start;
+    std::size_t marked_end;
+    std::size_t complete_end;
+    std::size_t end;
+  };
+  Chunk search_chunk(std::string_view lines, std::size_t start);
+  std::optional<std::string_view> rewrite_lines_found(std::string_view lines, const Chunk& chunk);
   std::size_t find_occurrences(std::string_view lines, std::size_t from, std::size_t to);
   using FoundSpan = std::span<const PatternIndex::Found>;
   std::optional<std::string_view> rewrite_line(std::string_view lines, std::size_t line_start, std::size_t line_end,
@@ -54,7 +91,10 @@ class BlockRewriter {
   // The lines are searched for all patterns a chunk at a time, keeping at
   // most so many occurrences; a line with more is rewritten rule by rule.
   static constexpr std::size_t chunk_size = std::size_t{1} << 16;
-  static constexpr std::size_t most_found = std::size_t{1} << 14;
+  bool one_pass_allowed_;
+  std::size_t most_found_;
+  // A chunk with this many occurrences has its line ends marked as bits.
+  std::size_t marked_from_;
   // Sized for the most kept, and the patterns at the last place.
   std::vector<PatternIndex::Found> found_;
   std::size_t found_count_ = 0;
@@ -62,6 +102,7 @@ class BlockRewriter {
   LineEnds line_ends_;  // of the chunk searched, up to its size
   TextBuilder lines_out_;
   std::size_t copied_ = 0;  // how much of the lines precedes `lines_out_`'s end
+  LinePaths paths_;
 };
 
 }  // namespace henkan

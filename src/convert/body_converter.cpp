@@ -4,13 +4,13 @@
 
 namespace henkan {
 
-BodyConverter::BodyConverter(std::vector<Rule> rules, std::size_t share_from)
-    : rules_(std::move(rules)), rewriter_(rules_), share_from_(share_from) {}
+BodyConverter::BodyConverter(std::vector<Rule> rules, const Switches& switches)
+    : rules_(std::move(rules), switches), rewriter_(rules_) {}
 
 // Where a block is split between the threads: the line end nearest after
 // the calling thread's share, or before it; 0 where the block stays whole.
 std::size_t BodyConverter::share_point(std::string_view lines) const {
-  if (lines.size() < share_from_ || rules_.index().empty()) {
+  if (lines.size() < rules_.switches().shared_from || rules_.index().empty()) {
     return 0;
   }
   std::size_t own = lines.size() / share_unit * own_share_;
@@ -38,6 +38,14 @@ void BodyConverter::write(const Lines& lines, TextWriter& writer) {
   }
   // The rules never add or take a line end, but may empty the last line.
   newline_due_ = rules_.line_end() && !lines.text.empty() && lines.text.back() != '\n';
+}
+
+LinePaths BodyConverter::paths() const {
+  LinePaths paths = rewriter_.paths();
+  if (background_) {
+    paths += background_->paths();
+  }
+  return paths;
 }
 
 void BodyConverter::finish(TextWriter& writer) {

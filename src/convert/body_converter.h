@@ -14,17 +14,15 @@
 #include "convert/block_rewriter.h"
 #include "convert/compiled_rules.h"
 #include "convert/rule.h"
+#include "convert/switches.h"
 #include "text/text_io.h"
 
 namespace henkan {
 
 class BodyConverter {
  public:
-  // Blocks this long and longer are shared with a second thread.
-  static constexpr std::size_t shared_from = std::size_t{64} << 10;
-
   // The rules must have non-empty patterns.
-  explicit BodyConverter(std::vector<Rule> rules, std::size_t share_from = shared_from);
+  explicit BodyConverter(std::vector<Rule> rules, const Switches& switches = {});
   // The rewriters refer to the rules.
   BodyConverter(const BodyConverter&) = delete;
   BodyConverter& operator=(const BodyConverter&) = delete;
@@ -47,6 +45,10 @@ class BodyConverter {
   // so none can tell the difference.
   bool takes_crlf() const { return rules_.takes_crlf(); }
 
+  // Which way the lines with occurrences took, on both threads; read after
+  // finish().
+  LinePaths paths() const;
+
  private:
   std::size_t share_point(std::string_view lines) const;
   void write_shared(TextWriter& writer);
@@ -54,7 +56,6 @@ class BodyConverter {
 
   CompiledRules rules_;
   BlockRewriter rewriter_;
-  std::size_t share_from_;
   // The calling thread's share of a block, in 1/256ths. It also reads and
   // writes, so it takes less, as much less as keeps the two threads busy:
   // it grows while the second thread is late, and shrinks while it is not.

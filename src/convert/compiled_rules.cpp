@@ -36,7 +36,12 @@ PairInPattern pair_in_pattern(std::string_view pattern, std::uint32_t rule, std:
 
 }  // namespace
 
-CompiledRules::CompiledRules(std::vector<Rule> rules) : own_rules_(std::move(rules)), index_(patterns_of(own_rules_)) {
+CompiledRules::CompiledRules(std::vector<Rule> rules, const Switches& switches)
+    : switches_(switches),
+      own_rules_(std::move(rules)),
+      index_(patterns_of(own_rules_), switches.few_starts, switches.eight_at_a_time),
+      trace_budget_(switches.trace_budget),
+      edge_budget_(switches.edge_budget) {
   rules_.reserve(own_rules_.size());
   for (std::uint32_t r = 0; r < own_rules_.size(); ++r) {
     const Rule& rule = own_rules_[r];
@@ -228,10 +233,14 @@ bool CompiledRules::trace_replacement(std::uint32_t rule) {
   std::string out;
   for (std::size_t step = 0; step < most_steps; ++step) {
     const std::string& text = versions.back().text;
-    std::uint32_t next = first_later_rule_in(text, after);
-    if (next == size()) {
-      return trace_budget_ > 0;
+    LaterRule later = first_later_rule_in(text, after);
+    if (later.kind == LaterRule::Kind::none) {
+      return true;
     }
+    if (later.kind == LaterRule::Kind::unknown) {
+      return false;  // the budget ran out before the text was looked at whole
+    }
+    std::uint32_t next = later.rule;
     if (apply_rule(rules_[next], text, out, [](std::size_t, std::size_t) {})) {
       // Once empty it stays so: no pattern is empty.
       if (out.size() > longest || sjis::pending_after(out, false)) {
@@ -245,11 +254,16 @@ bool CompiledRules::trace_replacement(std::uint32_t rule) {
   return false;
 }
 
-// The first rule after `after` whose pattern occurs in `text`; size() when
-// none does, or when the budget for tracing is spent.
-std::uint32_t CompiledRules::first_later_rule_in(std::string_view text, std::uint32_t after) {
+// The first rule after `after` whose pattern occurs in `text`. Looking at
+// each place, and each pattern found there, costs a unit of the trace
+// budget; where the budget runs out before the whole text is looked at,
+// the answer is unknown.
+CompiledRules::LaterRule CompiledRules::first_later_rule_in(std::string_view text, std::uint32_t after) {
   std::uint32_t next = size();
-  for (std::size_t pos = 0; pos < text.size() && trace_budget_ > 0; ++pos) {
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    if (trace_budget_ == 0) {
+      return {LaterRule::Kind::unknown, 0};
+    }
     --trace_budget_;
     index_.for_each_at(text, pos, [&](std::uint32_t later) {
       trace_budget_ -= std::min<std::size_t>(trace_budget_, 1);
@@ -258,7 +272,10 @@ std::uint32_t CompiledRules::first_later_rule_in(std::string_view text, std::uin
       }
     });
   }
-  return trace_budget_ > 0 ? next : size();
+  if (next == size()) {
+    return {LaterRule::Kind::none, 0};
+  }
+  return {LaterRule::Kind::found, next};
 }
 
 }  // namespace henkan

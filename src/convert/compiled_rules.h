@@ -15,6 +15,7 @@
 
 #include "convert/pattern_index.h"
 #include "convert/rule.h"
+#include "convert/switches.h"
 #include "text/chunk_copy.h"
 #include "base/bytes.h"
 #include "base/sjis.h"
@@ -85,13 +86,14 @@ struct PairInPattern {
 class CompiledRules {
  public:
   // The rules must have non-empty patterns.
-  explicit CompiledRules(std::vector<Rule> rules);
+  explicit CompiledRules(std::vector<Rule> rules, const Switches& switches = {});
   CompiledRules(const CompiledRules&) = delete;
   CompiledRules& operator=(const CompiledRules&) = delete;
 
   std::uint32_t size() const { return static_cast<std::uint32_t>(rules_.size()); }
   const CompiledRule& operator[](std::uint32_t rule) const { return rules_[rule]; }
   const PatternIndex& index() const { return index_; }
+  const Switches& switches() const { return switches_; }
 
   // Calls found(later) for each rule after `rule` whose pattern occurs
   // inside its replacement, once for each place.
@@ -108,6 +110,12 @@ class CompiledRules {
         }
       });
     }
+  }
+
+  // How far past the end of a final replacement its storage may be read.
+  std::size_t readable_past(std::string_view final_replacement) const {
+    return static_cast<std::size_t>(final_replacements_.data() + final_replacements_.size() -
+                                    (final_replacement.data() + final_replacement.size()));
   }
 
   // What may meet the edges of the rule's final replacement.
@@ -152,8 +160,14 @@ class CompiledRules {
   EdgeBytes edge_bytes_of(std::string_view text, std::uint32_t after);
   ByteSet bytes_meeting_start(std::string_view text, std::uint32_t after);
   ByteSet bytes_meeting_end(std::string_view text, std::uint32_t after);
-  std::uint32_t first_later_rule_in(std::string_view text, std::uint32_t after);
+  // The first rule after a given one whose pattern occurs in a text.
+  struct LaterRule {
+    enum class Kind { found, none, unknown } kind;
+    std::uint32_t rule;  // where found
+  };
+  LaterRule first_later_rule_in(std::string_view text, std::uint32_t after);
 
+  Switches switches_;
   std::vector<Rule> own_rules_;  // what the views point into
   std::string final_replacements_;  // and a copy chunk of padding
   std::vector<CompiledRule> rules_;
@@ -170,10 +184,10 @@ class CompiledRules {
   // cost, in bytes looked at and patterns found: a rules file where
   // many replacements are rewritten many times leaves the rest to the
   // rule-by-rule rewriting.
-  std::size_t trace_budget_ = std::size_t{1} << 24;
+  std::size_t trace_budget_;
   // The same for closing the edges of replacements, in patterns compared:
   // the edges left open are looked at in each line.
-  std::size_t edge_budget_ = std::size_t{1} << 22;
+  std::size_t edge_budget_;
   std::vector<std::vector<Version>> versions_;
   std::vector<EdgeBytes> edge_bytes_;
   std::vector<EdgeBytes> versions_edge_bytes_;

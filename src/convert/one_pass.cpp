@@ -78,6 +78,7 @@ struct OnePass::SeamSide {
 OnePass::Outcome OnePass::rewrite(std::string_view text, std::size_t line_start, std::size_t line_end,
                                   std::span<const PatternIndex::Found> found, TextBuilder& out) {
   std::string_view line = text.substr(line_start, line_end - line_start);
+  HENKAN_ASSERT(line.size() <= longest_line);
   if (!choose_regions(line, found, line_start)) {
     return Outcome::undecided;
   }
@@ -266,12 +267,16 @@ void OnePass::write_regions(std::string_view line, std::size_t readable, TextBui
     copy_line_upto(region.start);
     region.new_start = static_cast<std::size_t>(to - start);
     std::string_view replacement = rules_[region.rule].final_replacement;
+    // Read past its end, into the replacements after it and their padding.
+    HENKAN_DEBUG_ASSERT(rules_.readable_past(replacement) >= copy_chunk);
     copy_in_chunks(to, replacement.data(), replacement.size());
     to += replacement.size();
     region.new_end = static_cast<std::size_t>(to - start);
     copied = region.end;
   }
   copy_line_upto(line.size());
+  // The room was made for the length summed as the regions were chosen.
+  HENKAN_DEBUG_ASSERT(static_cast<std::size_t>(to - start) == line.size() + growth_);
 }
 
 // Whether, when a later rule runs, its pattern might stand across the seam

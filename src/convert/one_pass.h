@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/check.h"
 #include "convert/compiled_rules.h"
 #include "text/text_builder.h"
 
@@ -88,7 +89,10 @@ class OnePass {
   // high half, the position from the run's start in the low, so that
   // occurrences sort in the order the rules find them.
   using Occurrence = std::uint64_t;
-  static Occurrence occurrence(std::uint32_t rule, std::size_t at) { return std::uint64_t{rule} << 32 | at; }
+  static Occurrence occurrence(std::uint32_t rule, std::size_t at) {
+    HENKAN_DEBUG_ASSERT(at <= longest_line);
+    return std::uint64_t{rule} << 32 | at;
+  }
   static std::uint32_t rule_of(Occurrence o) { return static_cast<std::uint32_t>(o >> 32); }
   static std::size_t at_of(Occurrence o) { return static_cast<std::size_t>(o & 0xFFFFFFFF); }
 

@@ -4,8 +4,8 @@
 
 namespace henkan {
 
-PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns)
-    : count_(patterns.size()), filter_(patterns) {
+PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns, bool few_starts, bool eight_at_a_time)
+    : count_(patterns.size()), filter_(patterns, eight_at_a_time) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> singles;
   std::vector<std::pair<std::uint32_t, Entry>> shorts;
   std::vector<std::pair<std::uint32_t, Entry>> longs;
@@ -54,7 +54,7 @@ PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns)
     std::sort(list->begin(), list->end());
     list->erase(std::unique(list->begin(), list->end()), list->end());
   }
-  few_starts_ = simd::available && firsts.size() + pairs_in_use.size() <= most_simd_starts;
+  few_starts_ = few_starts && simd::available && firsts.size() + pairs_in_use.size() <= most_simd_starts;
   for (unsigned first : firsts) {
     simd_singles_.push_back(simd::Block::filled(static_cast<char>(first)));
   }
@@ -71,6 +71,7 @@ PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns)
   const Entry never{0, 0, 0, 0, static_cast<std::size_t>(-1), nullptr, 0};
   shorts_.push_back(never);
   longs_.push_back(never);
+  HENKAN_ASSERT(short_start_.back() + 1 == shorts_.size() && long_start_.back() + 1 == longs_.size());
 }
 
 }  // namespace henkan

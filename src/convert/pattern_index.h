@@ -45,8 +45,10 @@ class PatternIndex {
  public:
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-  // Patterns must not be empty.
-  explicit PatternIndex(const std::vector<std::string_view>& patterns);
+  // Patterns must not be empty. The switches allow the faster searches
+  // where the processor has what they need.
+  explicit PatternIndex(const std::vector<std::string_view>& patterns, bool few_starts = true,
+                        bool eight_at_a_time = true);
 
   bool empty() const { return count_ == 0; }
 

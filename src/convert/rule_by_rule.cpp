@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/check.h"
+
 namespace henkan {
 
 bool RuleByRule::rewrite(std::string_view line, const std::vector<std::uint32_t>& found, std::string_view& converted) {
@@ -13,6 +15,7 @@ bool RuleByRule::rewrite(std::string_view line, const std::vector<std::uint32_t>
 
 bool RuleByRule::rewrite_searching(std::string_view line, std::string_view& converted) {
   candidates_.clear();
+  running_ = no_running;
   add_candidates_anywhere(line, 0);
   return rewrite_with_candidates(line, converted);
 }
@@ -30,6 +33,7 @@ bool RuleByRule::rewrite_with_candidates(std::string_view line, std::string_view
   };
   for (std::size_t k = 0; k < candidates_.size(); ++k) {
     std::uint32_t rule = candidates_[k];
+    running_ = k;
     std::string& out = line_buffers_[changed ? 1 - current : 0];
     landings_.clear();
     landings_left_out_ = false;
@@ -45,12 +49,15 @@ bool RuleByRule::rewrite_with_candidates(std::string_view line, std::string_view
       add_candidates_where_landed(text, rule);
     }
   }
+  running_ = no_running;
   converted = text;
   return changed;
 }
 
 void RuleByRule::add_candidate(std::uint32_t rule) {
   auto place = std::lower_bound(candidates_.begin(), candidates_.end(), rule);
+  // Candidates are added while they are run: only after the running one.
+  HENKAN_DEBUG_ASSERT(running_ == no_running || static_cast<std::size_t>(place - candidates_.begin()) > running_);
   if (place == candidates_.end() || *place != rule) {
     candidates_.insert(place, rule);
   }

@@ -42,6 +42,8 @@ class RuleByRule {
 
   const CompiledRules& rules_;
   std::vector<std::uint32_t> candidates_;  // rule numbers, ascending
+  static constexpr std::size_t no_running = static_cast<std::size_t>(-1);
+  std::size_t running_ = no_running;  // the index in candidates_ of the rule running
   // Past this many landings in one line, later rules are looked for in the
   // whole line instead, so that a huge line full of matches costs no more
   // memory than its text.

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "base/check.h"
 #include "base/hash.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#if !defined(HENKAN_NO_SIMD) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define HENKAN_AVX2_DISPATCH 1
 #endif
@@ -34,8 +35,8 @@ std::uint32_t three_bit(std::uint32_t four_bytes) { return 16 | (head_hash(four_
 
 }  // namespace
 
-StartFilter::StartFilter(const std::vector<std::string_view>& patterns)
-    : pairs_(65536 / 32), heads_(std::size_t{1} << head_bits) {
+StartFilter::StartFilter(const std::vector<std::string_view>& patterns, bool eight_at_a_time)
+    : pairs_(65536 / 32), heads_(std::size_t{1} << head_bits), eight_at_a_time_(eight_at_a_time && vectorized()) {
   for (std::string_view pattern : patterns) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(pattern.data());
     if (pattern.size() == 1) {
@@ -218,19 +219,16 @@ __attribute__((target("avx2"))) std::size_t StartFilter::passing_eight_at_a_time
 }
 
 std::size_t StartFilter::passing(std::string_view text, std::size_t from, std::size_t to, std::uint16_t* out) const {
-  return vectorized() ? passing_eight_at_a_time(text, from, to, out) : passing_one_by_one(text, from, to, out);
+  HENKAN_ASSERT(from <= to && to - from <= window && to <= text.size());
+  return eight_at_a_time_ ? passing_eight_at_a_time(text, from, to, out) : passing_one_by_one(text, from, to, out);
 }
 
 #else
 
 bool StartFilter::vectorized() { return false; }
 
-std::size_t StartFilter::passing_eight_at_a_time(std::string_view text, std::size_t from, std::size_t to,
-                                                 std::uint16_t* out) const {
-  return passing_one_by_one(text, from, to, out);
-}
-
 std::size_t StartFilter::passing(std::string_view text, std::size_t from, std::size_t to, std::uint16_t* out) const {
+  HENKAN_ASSERT(from <= to && to - from <= window && to <= text.size());
   return passing_one_by_one(text, from, to, out);
 }
 

@@ -21,10 +21,12 @@ namespace henkan {
 
 class StartFilter {
  public:
-  explicit StartFilter(const std::vector<std::string_view>& patterns);
+  // With `eight_at_a_time` off, one position at a time on any processor.
+  StartFilter(const std::vector<std::string_view>& patterns, bool eight_at_a_time = true);
 
   // The most positions `passing` looks at in one call.
   static constexpr std::size_t window = 4096;
+  static_assert(window <= 65536, "positions in a window are written in 16 bits");
 
   // Writes the positions in [from, to) that pass, less `from` and
   // ascending, to `out`; returns how many. `to - from` is at most `window`.
@@ -46,6 +48,7 @@ class StartFilter {
 
   std::size_t passing_one_by_one(std::string_view text, std::size_t base, std::size_t from, std::size_t to,
                                  std::uint16_t* out) const;
+  // Built where the processor may have AVX2, and called where it does.
   std::size_t passing_eight_at_a_time(std::string_view text, std::size_t from, std::size_t to,
                                       std::uint16_t* out) const;
 
@@ -59,6 +62,7 @@ class StartFilter {
   std::vector<unsigned char> singles_;
   bool has_two_byte_ = false;
   bool has_heads_ = false;
+  bool eight_at_a_time_ = true;
 };
 
 }  // namespace henkan

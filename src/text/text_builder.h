@@ -16,6 +16,8 @@ namespace henkan {
 class TextBuilder {
  public:
   static constexpr std::size_t copy_slack = copy_chunk;
+  // A chunk copy writes less than a chunk past its piece's end.
+  static_assert(copy_slack >= copy_chunk);
 
   TextBuilder() : buffer_(initial_size) {}
 

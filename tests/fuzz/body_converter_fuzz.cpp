@@ -1,6 +1,7 @@
 // Random rules over random text, from bytes that make patterns occur often
 // and straddle Shift-JIS characters: the converter agrees with the plain
-// reading of the rules, and keeps the properties any rewriting must have.
+// reading of the rules whichever way it takes, and keeps the properties any
+// rewriting must have.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "convert/body_converter.h"
 #include "check.h"
+#include "support/conversion_ways.h"
 #include "support/plain_rules.h"
 
 namespace henkan {
@@ -83,8 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text = take_text(input, 4096, true);
   limit_growth(rules, text.size());
 
-  std::string result = converted(rules, text);
-  FUZZ_CHECK(result == plainly_converted(rules, text));
+  // Every way the conversion can take gives the plain reading's bytes.
+  const std::string result = plainly_converted(rules, text);
+  for (const ConversionWay& way : conversion_ways()) {
+    FUZZ_CHECK(converted(rules, text, way.switches) == result);
+  }
   bool has_newline_rule = std::any_of(rules.begin(), rules.end(), is_newline_rule);
   if (!has_newline_rule && !occurs_in(rules, text)) {
     FUZZ_CHECK(result == text);
@@ -101,9 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t place = data[0] / 4 % (rules.size() + 1);
   with_unused.insert(with_unused.begin() + static_cast<std::ptrdiff_t>(place), Rule{std::string(unused) + "a", "b"});
   FUZZ_CHECK(converted(with_unused, text) == result);
-
-  // Split between two threads at a line end, the text comes out the same.
-  FUZZ_CHECK(converted(rules, text, 1) == result);
 
   // A pattern replaced by a marker found nowhere else, and the marker by
   // the pattern, gives the text back.

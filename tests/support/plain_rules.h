@@ -105,11 +105,9 @@ inline std::string written(BodyConverter& converter, const std::string& lines) {
   return text;
 }
 
-// `share_from` as the converter takes it: 1 shares every block of more
-// than one line with the second thread.
 inline std::string converted(const std::vector<Rule>& rules, const std::string& lines,
-                             std::size_t share_from = BodyConverter::shared_from) {
-  BodyConverter converter(rules, share_from);
+                             const Switches& switches = {}) {
+  BodyConverter converter(rules, switches);
   return written(converter, lines);
 }
 

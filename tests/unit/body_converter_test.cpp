@@ -9,7 +9,9 @@
 
 #include "base/sjis.h"
 #include "support/memory_text.h"
+#include "support/conversion_ways.h"
 #include "support/plain_rules.h"
+#include "support/random_text.h"
 
 namespace henkan {
 namespace {
@@ -22,7 +24,16 @@ struct Case {
   std::string result;
 };
 
-TEST(BodyConverter, AppliesRulesInOrderLeftToRightWithoutOverlap) {
+// Every test runs through every way the conversion can take.
+class BodyConverterWays : public testing::TestWithParam<ConversionWay> {
+ protected:
+  const Switches& switches() const { return GetParam().switches; }
+  std::string convert(const std::vector<Rule>& rules, const std::string& lines) const {
+    return converted(rules, lines, switches());
+  }
+};
+
+TEST_P(BodyConverterWays, AppliesRulesInOrderLeftToRightWithoutOverlap) {
   const std::vector<Case> cases = {
       {{{"cat", "dog"}, {"dog", "bird"}}, "cat dog\n", "bird bird\n"},
       {{{"a", "aa"}}, "banana\n", "baanaanaa\n"},
@@ -43,13 +54,13 @@ TEST(BodyConverter, AppliesRulesInOrderLeftToRightWithoutOverlap) {
       {{{"\0"s, "NUL"}}, "a\0b\n"s, "aNULb\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(converted(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
+    EXPECT_EQ(convert(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
   }
 }
 
 // A line is rewritten in one pass only where that gives what the rules one
 // after the other give: each row is a way in which replacements meet.
-TEST(BodyConverter, RewritesWhatEarlierRulesWroteAsTheRulesInOrderWould) {
+TEST_P(BodyConverterWays, RewritesWhatEarlierRulesWroteAsTheRulesInOrderWould) {
   const Case cases[] = {
       {{{"a", "b"}, {"b", "c"}}, "ab\n", "cc\n"},                  // a replacement is a later pattern
       {{{"a", "xbcx"}, {"bc", "Y"}}, "a\n", "xYx\n"},              // ... or holds one
@@ -78,11 +89,11 @@ TEST(BodyConverter, RewritesWhatEarlierRulesWroteAsTheRulesInOrderWould) {
       {{{"a", "\x83vv"}, {"vb", "Z"}}, "ab\n", "\x83vZ\n"},       // ... and from the character after it
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(converted(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
+    EXPECT_EQ(convert(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
   }
 }
 
-TEST(BodyConverter, MatchesOnlyAtShiftJisCharacterBoundaries) {
+TEST_P(BodyConverterWays, MatchesOnlyAtShiftJisCharacterBoundaries) {
   const std::vector<Case> cases = {
       // 5C as the second byte of ソ (83 5C) and 表 (95 5C) is not a backslash
       {{{"\x5C", "\x2F"}}, "\x83\x5C\x95\x5C\x5C\n", "\x83\x5C\x95\x5C\x2F\n"},
@@ -106,21 +117,21 @@ TEST(BodyConverter, MatchesOnlyAtShiftJisCharacterBoundaries) {
       {{{"A", "B"}}, "\x83\nA\n", "\x83\nB\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(converted(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
+    EXPECT_EQ(convert(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
   }
 }
 
-TEST(BodyConverter, HandlesLinesOfAnyLength) {
+TEST_P(BodyConverterWays, HandlesLinesOfAnyLength) {
   // A pattern across byte 1023, and a newline rule on a line longer than that.
   std::string line = std::string(1022, 'x') + "ab" + std::string(5000, 'y') + "\n";
   std::string expected = std::string(1022, 'x') + "Z" + std::string(5000, 'y') + "<br>\n";
-  EXPECT_EQ(converted({{"ab", "Z"}, {"\\n", "<br>"}}, line), expected);
+  EXPECT_EQ(convert({{"ab", "Z"}, {"\\n", "<br>"}}, line), expected);
 
   std::string doubled;
   for (int i = 0; i < 100000; ++i) {
     doubled += "bc";
   }
-  EXPECT_EQ(converted({{"a", "bc"}}, std::string(100000, 'a') + "\n"), doubled + "\n");
+  EXPECT_EQ(convert({{"a", "bc"}}, std::string(100000, 'a') + "\n"), doubled + "\n");
 
   // So many matches in one line that later rules are looked for in the
   // whole rewritten line: they still find what the replacements made,
@@ -131,18 +142,18 @@ TEST(BodyConverter, HandlesLinesOfAnyLength) {
     many += "ab ";
     rewritten += "Y ";
   }
-  EXPECT_EQ(converted({{"a", "cd"}, {"db", "X"}, {"cX", "Y"}, {"b", "never"}}, many + "\n"), rewritten + "\n");
+  EXPECT_EQ(convert({{"a", "cd"}, {"db", "X"}, {"cX", "Y"}, {"b", "never"}}, many + "\n"), rewritten + "\n");
 }
 
 // Every rule rewrites what each rule before it wrote, thousands of times
 // over.
-TEST(BodyConverter, TakesRulesThatRewriteEveryReplacementAgain) {
+TEST_P(BodyConverterWays, TakesRulesThatRewriteEveryReplacementAgain) {
   std::vector<Rule> rules(3000, Rule{"x", "xy"});
-  EXPECT_EQ(converted(rules, "axb\n"), "ax" + std::string(3000, 'y') + "b\n");
+  EXPECT_EQ(convert(rules, "axb\n"), "ax" + std::string(3000, 'y') + "b\n");
 }
 
-TEST(BodyConverter, ConvertsBlockAfterBlockWithTheSameRules) {
-  BodyConverter converter({{"&", "&amp;"}, {"\\n", "<br>"}});
+TEST_P(BodyConverterWays, ConvertsBlockAfterBlockWithTheSameRules) {
+  BodyConverter converter({{"&", "&amp;"}, {"\\n", "<br>"}}, switches());
   EXPECT_EQ(written(converter, "a&\n"), "a&amp;<br>\n");
   EXPECT_EQ(written(converter, "plain\n"), "plain<br>\n");
   EXPECT_EQ(written(converter, "&&"), "&amp;&amp;\n");
@@ -151,7 +162,7 @@ TEST(BodyConverter, ConvertsBlockAfterBlockWithTheSameRules) {
 // Every block of more than one line is split between the threads; the
 // second thread's part of a block is written before the next block, and
 // the last by `finish`, each line whole and in order.
-TEST(BodyConverter, SharesBlocksWithASecondThreadInOrder) {
+TEST_P(BodyConverterWays, SharesBlocksWithASecondThreadInOrder) {
   const std::vector<Rule> rules = {{"&", "&amp;"}, {"\\n", "<br>"}, {"ab", "X"}};
   const std::vector<std::pair<std::string, std::string>> texts = {
       {"a&\nb&\n", "a&amp;<br>\nb&amp;<br>\n"},
@@ -160,7 +171,9 @@ TEST(BodyConverter, SharesBlocksWithASecondThreadInOrder) {
       {"\n\n\n&\n", "<br>\n<br>\n<br>\n&amp;<br>\n"},
       {std::string(5000, 'a') + "b\n" + std::string(3, 'b') + "\n", std::string(4999, 'a') + "X<br>\nbbb<br>\n"},
   };
-  BodyConverter converter(rules, 1);
+  Switches every_block = switches();
+  every_block.shared_from = 1;
+  BodyConverter converter(rules, every_block);
   for (const auto& [text, expected] : texts) {
     EXPECT_EQ(written(converter, text), expected) << testing::PrintToString(text);
   }
@@ -186,27 +199,13 @@ TEST(BodyConverter, SharesBlocksWithASecondThreadInOrder) {
   EXPECT_EQ(crlf_sink.bytes, "a&amp;<br>\r\nX<br>\r\n");
 }
 
-}  // namespace
-}  // namespace henkan
-
-namespace henkan {
-namespace {
-
-std::string random_text(std::mt19937& random, const std::string& alphabet, std::size_t min, std::size_t max) {
-  std::string text(std::uniform_int_distribution<std::size_t>(min, max)(random), '\0');
-  for (char& c : text) {
-    c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
-  }
-  return text;
-}
-
 struct Mix {
   std::string alphabet;  // of patterns and replacements; the text also has LF
   int most_rules;
   std::size_t longest_pattern;
 };
 
-TEST(BodyConverter, AgreesWithThePlainReadingOfTheRules) {
+TEST_P(BodyConverterWays, AgreesWithThePlainReadingOfTheRules) {
   const Mix mixes[] = {
       // few bytes, many matches: replacements making and breaking
       // characters, and text for later rules
@@ -224,9 +223,7 @@ TEST(BodyConverter, AgreesWithThePlainReadingOfTheRules) {
         rules.push_back({pattern, random_text(random, mix.alphabet, 0, 4)});
       }
       std::string text = random_text(random, mix.alphabet + "\n\n", 0, 400);
-      std::string expected = plainly_converted(rules, text);
-      EXPECT_EQ(converted(rules, text), expected) << "text " << testing::PrintToString(text);
-      EXPECT_EQ(converted(rules, text, 1), expected) << "shared, text " << testing::PrintToString(text);
+      EXPECT_EQ(convert(rules, text), plainly_converted(rules, text)) << "text " << testing::PrintToString(text);
       if (HasFailure()) {
         for (const Rule& rule : rules) {
           std::cerr << testing::PrintToString(rule.pattern) << " -> " << testing::PrintToString(rule.replacement) << "\n";
@@ -236,6 +233,9 @@ TEST(BodyConverter, AgreesWithThePlainReadingOfTheRules) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, BodyConverterWays, testing::ValuesIn(conversion_ways()),
+                         [](const testing::TestParamInfo<ConversionWay>& way) { return way.param.name; });
 
 }  // namespace
 }  // namespace henkan

@@ -65,25 +65,28 @@ TEST(PatternIndex, CollectsEveryOccurrenceAndStopsAtAPlace) {
         patterns.push_back(random_text(random, mix.alphabet, 1, mix.longest_pattern));
       }
       std::vector<std::string_view> views(patterns.begin(), patterns.end());
-      PatternIndex index(views);
       std::string text = random_text(random, mix.alphabet, 0, round % 10 == 0 ? 9000 : 120);
       Occurrences expected = occurrences(patterns, text);
+      std::size_t most = expected.empty() ? 1 : 1 + random() % expected.size();
+      // Every search: blocks against few starts, eight places at a time,
+      // and the portable one.
+      for (auto [few_starts, eight_at_a_time] : {std::pair{true, true}, {false, true}, {false, false}}) {
+        PatternIndex index(views, few_starts, eight_at_a_time);
+        std::size_t stopped = 0;
+        EXPECT_EQ(collected(index, text, expected.size() + 1, &stopped), expected) << testing::PrintToString(text);
+        EXPECT_EQ(stopped, PatternIndex::none);
 
-      std::size_t stopped = 0;
-      EXPECT_EQ(collected(index, text, expected.size() + 1, &stopped), expected) << testing::PrintToString(text);
-      EXPECT_EQ(stopped, PatternIndex::none);
-
-      if (!expected.empty()) {
-        std::size_t most = 1 + random() % expected.size();
-        std::size_t place = expected[most - 1].first;
-        Occurrences upto;
-        for (const auto& occurrence : expected) {
-          if (occurrence.first <= place) {
-            upto.push_back(occurrence);
+        if (!expected.empty()) {
+          std::size_t place = expected[most - 1].first;
+          Occurrences upto;
+          for (const auto& occurrence : expected) {
+            if (occurrence.first <= place) {
+              upto.push_back(occurrence);
+            }
           }
+          EXPECT_EQ(collected(index, text, most, &stopped), upto) << testing::PrintToString(text);
+          EXPECT_EQ(stopped, place);
         }
-        EXPECT_EQ(collected(index, text, most, &stopped), upto) << testing::PrintToString(text);
-        EXPECT_EQ(stopped, place);
       }
       if (HasFailure()) {
         return;
