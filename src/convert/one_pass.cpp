@@ -95,50 +95,72 @@ OnePass::Outcome OnePass::rewrite(std::string_view text, std::size_t line_start,
 }
 
 // Whether a later rule may find its pattern across the edge of a
-// replacement, where the rules one after the other would rewrite it.
+// replacement, where the rules one after the other would rewrite it. Each
+// seam is looked at twice: while the rules up to its threshold run (the
+// timeline, where the replacements on its sides change), and in the
+// rewritten line for the rules after.
 bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewritten) const {
   for (std::size_t k = 0; k < regions_.size(); ++k) {
     const Region& region = regions_[k];
-    bool evolves = region.settled != region.rule;
     std::size_t before_start = k > 0 ? regions_[k - 1].end : 0;
-    // Where two replacements touch, the seam is looked at once, after the first.
-    if (region.start > before_start) {
-      if (evolves && rules_.versions_edge_bytes(region.rule).before_start.has(line[region.start - 1]) &&
-          may_create_while_rewritten(side_of(line.substr(before_start, region.start - before_start), k > 0),
-                                     side_of(k, line, false), region.settled)) {
-        return true;
-      }
-      // The byte before is the line's own, as it stays while no later
-      // pattern stands across an edge.
-      bool closed = !rules_.edge_bytes(region.rule).before_start.has(line[region.start - 1]);
-      if (!closed && may_create_across(rewritten, region.new_start, k, region.settled)) {
-        return true;
-      }
+    // Where two replacements touch, the seam is looked at once, as the
+    // end seam of the first.
+    if (region.start > before_start && may_create_at_start(k, line, rewritten, before_start)) {
+      return true;
     }
-    if (region.end == line.size()) {
-      continue;
-    }
-    std::size_t after_end = k + 1 < regions_.size() ? regions_[k + 1].start : line.size();
-    bool touches = region.end == after_end;
-    std::uint32_t threshold = touches ? std::max(region.settled, regions_[k + 1].settled) : region.settled;
-    // The line's own byte after stays; the versions' edge bytes may rule out every change.
-    bool timeline = touches ? evolves || regions_[k + 1].rule != region.rule || regions_[k + 1].settled != region.rule
-                            : evolves && rules_.versions_edge_bytes(region.rule).after_end.has(line[region.end]);
-    if (timeline) {
-      SeamSide right = touches ? side_of(k + 1, line, false)
-                               : side_of(line.substr(region.end, after_end - region.end), k + 1 < regions_.size());
-      if (may_create_while_rewritten(side_of(k, line, true), right, threshold)) {
-        return true;
-      }
-    }
-    // A pattern across the seam would stand across the edge of each side.
-    bool closed = touches ? rules_[region.rule].closed_end || rules_[regions_[k + 1].rule].closed_start
-                          : !rules_.edge_bytes(region.rule).after_end.has(line[region.end]);
-    if (!closed && may_create_across(rewritten, region.new_end, k, threshold)) {
+    if (region.end < line.size() && may_create_at_end(k, line, rewritten)) {
       return true;
     }
   }
   return false;
+}
+
+// The seam between region k and the line's own text before it.
+bool OnePass::may_create_at_start(std::size_t k, std::string_view line, std::string_view rewritten,
+                                  std::size_t before_start) const {
+  const Region& region = regions_[k];
+  // The line's own byte before stays as it is; it closes the edge of
+  // every version, or of the final replacement, that it cannot meet as
+  // part of a later pattern.
+  char byte_before = line[region.start - 1];
+  bool evolves = region.settled != region.rule;
+  if (evolves && rules_.versions_edge_bytes(region.rule).before_start.has(byte_before) &&
+      may_create_while_rewritten(side_of(line.substr(before_start, region.start - before_start), k > 0),
+                                 side_of(k, line, false), region.settled)) {
+    return true;
+  }
+  bool closed = !rules_.edge_bytes(region.rule).before_start.has(byte_before);
+  return !closed && may_create_across(rewritten, region.new_start, k, region.settled);
+}
+
+// The seam after region k: with the line's own text after it, or with the
+// next region where they touch.
+bool OnePass::may_create_at_end(std::size_t k, std::string_view line, std::string_view rewritten) const {
+  const Region& region = regions_[k];
+  std::size_t after_end = k + 1 < regions_.size() ? regions_[k + 1].start : line.size();
+  if (region.end < after_end) {
+    char byte_after = line[region.end];
+    bool evolves = region.settled != region.rule;
+    if (evolves && rules_.versions_edge_bytes(region.rule).after_end.has(byte_after) &&
+        may_create_while_rewritten(side_of(k, line, true),
+                                   side_of(line.substr(region.end, after_end - region.end), k + 1 < regions_.size()),
+                                   region.settled)) {
+      return true;
+    }
+    bool closed = !rules_.edge_bytes(region.rule).after_end.has(byte_after);
+    return !closed && may_create_across(rewritten, region.new_end, k, region.settled);
+  }
+  // Two replacements touch. They meet as they change, and between the
+  // rules that make them, unless one rule makes both and neither changes.
+  const Region& next = regions_[k + 1];
+  std::uint32_t threshold = std::max(region.settled, next.settled);
+  bool made_at_once = next.rule == region.rule && region.settled == region.rule && next.settled == next.rule;
+  if (!made_at_once && may_create_while_rewritten(side_of(k, line, true), side_of(k + 1, line, false), threshold)) {
+    return true;
+  }
+  // A pattern across the seam would stand across the edge of each side.
+  bool closed = rules_[region.rule].closed_end || rules_[next.rule].closed_start;
+  return !closed && may_create_across(rewritten, region.new_end, k, threshold);
 }
 
 // Takes the occurrences in rule order, as the rules would find them: one
@@ -289,19 +311,21 @@ bool OnePass::may_create_across(std::string_view text, std::size_t seam, std::si
     return false;
   }
   CompiledRules::Pairs later = rules_.pairs_after(pair_at(text, seam - 1), threshold);
-  // Windows between the neighbouring replacements hold no other.
-  auto free_from = region > 0 ? static_cast<std::ptrdiff_t>(regions_[region - 1].new_end) : PTRDIFF_MIN;
-  auto free_to =
-      region + 1 < regions_.size() ? static_cast<std::ptrdiff_t>(regions_[region + 1].new_start) : PTRDIFF_MAX;
   for (const PairInPattern& entry : later) {
     if (rules_.pattern_stands_across(text, seam, entry)) {
       return true;
     }
-    // The window may reach past the line's ends: the rule may see a longer
-    // line, where replacements are still to be made.
+    // The pattern's window, where it would stand across the seam. It may
+    // reach past the line's ends, where the rule sees a longer line while
+    // replacements are still to be made in it.
     auto start = static_cast<std::ptrdiff_t>(seam) - 1 - static_cast<std::ptrdiff_t>(entry.offset);
     auto end = start + static_cast<std::ptrdiff_t>(rules_[entry.rule].pattern.size());
-    if ((start < free_from || end > free_to) && window_holds_later_region(start, end, region, entry.rule)) {
+    // Between the neighbouring replacements the rewritten line is what the
+    // rule sees; a window that reaches into one needs a closer look.
+    bool reaches_before = region > 0 && start < static_cast<std::ptrdiff_t>(regions_[region - 1].new_end);
+    bool reaches_after =
+        region + 1 < regions_.size() && end > static_cast<std::ptrdiff_t>(regions_[region + 1].new_start);
+    if ((reaches_before || reaches_after) && window_holds_later_region(start, end, region, entry.rule)) {
       return true;
     }
   }

@@ -103,6 +103,9 @@ class OnePass {
   void cover(std::size_t start, std::size_t end);
   void write_regions(std::string_view line, std::size_t readable, TextBuilder& out);
   bool may_create_at_seams(std::string_view line, std::string_view rewritten) const;
+  bool may_create_at_start(std::size_t k, std::string_view line, std::string_view rewritten,
+                           std::size_t before_start) const;
+  bool may_create_at_end(std::size_t k, std::string_view line, std::string_view rewritten) const;
   SeamSide side_of(std::size_t k, std::string_view line, bool on_left) const;
   static SeamSide side_of(std::string_view text, bool open);
   bool may_create_while_rewritten(const SeamSide& left, const SeamSide& right, std::uint32_t threshold) const;
