@@ -9,10 +9,6 @@
 
 namespace henkan::e2e {
 
-// The settings keys, in their order.
-inline const std::vector<std::string> keys = {"@拡張子(無変換の場合は｢NOCHANGE｣)", "@ヘッターパス", "@フッターパス",
-                                              "@変換パス", "@出力フォルダ"};
-
 class Run : public Sandbox {
  public:
   void SetUp() override {

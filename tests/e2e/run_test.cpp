@@ -74,9 +74,9 @@ struct Refusal {
 std::string settings_without(std::size_t missing) {
   const std::vector<std::string> values = {"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "out\\"};
   std::string text;
-  for (std::size_t k = 0; k < keys.size(); ++k) {
+  for (std::size_t k = 0; k < settings_keys.size(); ++k) {
     if (k != missing) {
-      text += keys[k] + "\n" + values[k] + "\n";
+      text += settings_keys[k] + "\n" + values[k] + "\n";
     }
   }
   return text;
@@ -87,11 +87,11 @@ TEST_F(Run, RefusesBeforeCreatingAnythingWhenTheRunCannotBeDone) {
       {"no settings file", [](Run& r) { std::filesystem::remove(r.root_ + "/prog/設定/基本設定.ini"); },
        [](Run& r) { return "cannot read the settings file " + r.shown("prog/設定/基本設定.ini") + ": no such file or folder"; }},
       {"no extension key", [](Run& r) { r.write_settings_text(settings_without(0)); },
-       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " does not set " + keys[0]; }},
+       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " does not set " + settings_keys[0]; }},
       {"no output folder key", [](Run& r) { r.write_settings_text(settings_without(4)); },
-       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " does not set " + keys[4]; }},
-      {"a key without a value line", [](Run& r) { r.write_settings_text(settings_without(1) + keys[1] + "\n"); },
-       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " does not set " + keys[1]; }},
+       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " does not set " + settings_keys[4]; }},
+      {"a key without a value line", [](Run& r) { r.write_settings_text(settings_without(1) + settings_keys[1] + "\n"); },
+       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " does not set " + settings_keys[1]; }},
       {"no header template", [](Run& r) { std::filesystem::remove(r.root_ + "/prog/設定/head.txt"); },
        [](Run& r) { return "cannot read the header template " + r.shown("prog/設定/head.txt") + ": no such file or folder"; }},
       {"no footer template", [](Run& r) { std::filesystem::remove(r.root_ + "/prog/設定/foot.txt"); },

@@ -16,6 +16,8 @@
 #include <optional>
 #include <sstream>
 
+#include "support/rules_text.h"
+
 namespace fs = std::filesystem;
 
 namespace henkan::e2e {
@@ -149,11 +151,9 @@ std::vector<std::string> Sandbox::list(const std::string& folder) const {
 }
 
 void Sandbox::write_settings(const std::vector<std::string>& values) {
-  static const char* const keys[] = {"@拡張子(無変換の場合は｢NOCHANGE｣)", "@ヘッターパス", "@フッターパス",
-                                     "@変換パス", "@出力フォルダ"};
   std::string text = "設定ファイル\n";
-  for (std::size_t k = 0; k < values.size() && k < 5; ++k) {
-    text += std::string(keys[k]) + "\n" + values[k] + "\n";
+  for (std::size_t k = 0; k < values.size() && k < settings_keys.size(); ++k) {
+    text += settings_keys[k] + "\n" + values[k] + "\n";
   }
   write_settings_text(text);
 }
@@ -163,11 +163,7 @@ void Sandbox::write_settings_text(std::string_view utf8_text) {
 }
 
 std::string Sandbox::rules_file(const std::vector<std::pair<std::string, std::string>>& rules) {
-  std::string text;
-  for (const auto& [pattern, replacement] : rules) {
-    text += "@BEFORE\r\n" + pattern + "\r\n@AFTER\r\n" + replacement + "\r\n@END\r\n";
-  }
-  return text;
+  return rules_file_text(rules);
 }
 
 std::string Sandbox::shown(const std::string& path) const {

@@ -29,6 +29,11 @@ struct RunResult {
   long peak_kib = 0;   // the most memory the program held (the native one)
 };
 
+// The settings keys, in their order, as a user types them (UTF-8 here;
+// the sandbox saves files as Shift-JIS).
+inline const std::vector<std::string> settings_keys = {"@拡張子(無変換の場合は｢NOCHANGE｣)", "@ヘッターパス",
+                                                       "@フッターパス", "@変換パス", "@出力フォルダ"};
+
 class Sandbox : public testing::Test {
  public:
   void SetUp() override;

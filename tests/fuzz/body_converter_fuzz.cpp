@@ -85,11 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text = take_text(input, 4096, true);
   limit_growth(rules, text.size());
 
-  // Every way the conversion can take gives the plain reading's bytes.
+  // The program's way gives the plain reading's bytes, and so does one
+  // other way the conversion can take, chosen by the input: over a run
+  // every way is checked, on a share of the inputs each, and the run
+  // reaches several times the inputs that checking every way on each
+  // would (a converter costs more to build than these bytes to convert).
+  static const std::vector<ConversionWay> ways = conversion_ways();
   const std::string result = plainly_converted(rules, text);
-  for (const ConversionWay& way : conversion_ways()) {
-    FUZZ_CHECK(converted(rules, text, way.switches) == result);
-  }
+  FUZZ_CHECK(converted(rules, text) == result);
+  const ConversionWay& way = ways[1 + data[size - 1] % (ways.size() - 1)];
+  FUZZ_CHECK(converted(rules, text, way.switches) == result);
   bool has_newline_rule = std::any_of(rules.begin(), rules.end(), is_newline_rule);
   if (!has_newline_rule && !occurs_in(rules, text)) {
     FUZZ_CHECK(result == text);

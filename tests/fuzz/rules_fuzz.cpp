@@ -9,6 +9,7 @@
 #include "run/rules_file.h"
 #include "check.h"
 #include "support/memory_text.h"
+#include "support/rules_text.h"
 
 namespace henkan {
 namespace {
@@ -37,11 +38,11 @@ bool same_problem(const std::optional<RuleProblem>& a, const std::optional<RuleP
 bool is_marker(const std::string& value) { return value == "@BEFORE" || value == "@AFTER" || value == "@END"; }
 
 std::string written_back(const std::vector<Rule>& rules) {
-  std::string bytes;
+  std::vector<std::pair<std::string, std::string>> pairs;
   for (const Rule& rule : rules) {
-    bytes += "@BEFORE\r\n" + rule.pattern + "\r\n@AFTER\r\n" + rule.replacement + "\r\n@END\r\n";
+    pairs.emplace_back(rule.pattern, rule.replacement);
   }
-  return bytes;
+  return rules_file_text(pairs);
 }
 
 }  // namespace
