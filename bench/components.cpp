@@ -99,8 +99,6 @@ std::vector<Setting> settings() {
   };
   add("as built", [](Switches&) {});
   add("rule by rule only", [](Switches& s) { s.one_pass = false; });
-  add("line-end bits never", [](Switches& s) { s.line_end_bits = Switches::LineEndBits::never; });
-  add("line-end bits always", [](Switches& s) { s.line_end_bits = Switches::LineEndBits::always; });
   add("few starts off", [](Switches& s) { s.few_starts = false; });
   add("eight at a time off", [](Switches& s) { s.eight_at_a_time = false; });
   add("portable search", [](Switches& s) {

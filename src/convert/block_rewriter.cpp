@@ -5,31 +5,12 @@
 
 namespace henkan {
 
-namespace {
-
-// Marking a chunk's line ends costs about what finding those of a few
-// hundred lines one by one does.
-std::size_t occurrences_worth_marking(Switches::LineEndBits bits, std::size_t chunk_size) {
-  switch (bits) {
-    case Switches::LineEndBits::always:
-      return 0;
-    case Switches::LineEndBits::never:
-      return static_cast<std::size_t>(-1);
-    case Switches::LineEndBits::automatic:
-      break;
-  }
-  return chunk_size / 128;
-}
-
-}  // namespace
-
 BlockRewriter::BlockRewriter(const CompiledRules& rules)
     : rules_(rules),
       one_pass_(rules),
       rule_by_rule_(rules),
       one_pass_allowed_(rules.switches().one_pass),
       most_found_(std::max<std::size_t>(rules.switches().most_found, 1)),
-      marked_from_(occurrences_worth_marking(rules.switches().line_end_bits, chunk_size)),
       found_(most_found_ + rules.size()) {}
 
 // Finds the occurrences in the lines of [from, to) but stops once there
@@ -90,18 +71,12 @@ std::optional<std::string_view> BlockRewriter::rewrite_line(std::string_view lin
 }
 
 // Searches the chunk of whole lines that starts at `start` for every
-// pattern, and marks its line ends where it has many occurrences.
+// pattern.
 BlockRewriter::Chunk BlockRewriter::search_chunk(std::string_view lines, std::size_t start) {
   Chunk chunk;
   chunk.start = start;
-  chunk.marked_end = std::min(lines.size(), start + chunk_size);
-  chunk.end = end_of_line(lines, chunk.marked_end - 1);
+  chunk.end = end_of_line(lines, std::min(lines.size(), start + chunk_size) - 1);
   chunk.complete_end = find_occurrences(lines, start, chunk.end);
-  if (found_count_ >= marked_from_) {
-    line_ends_.mark(lines, start, chunk.marked_end);
-  } else {
-    chunk.marked_end = start;
-  }
   return chunk;
 }
 
@@ -111,13 +86,8 @@ std::optional<std::string_view> BlockRewriter::rewrite_lines_found(std::string_v
   std::size_t floor = chunk.start;  // the end of the line rewritten before, where the next may start
   for (std::size_t k = 0; k < found_count_ && found_[k].at < chunk.complete_end;) {
     std::size_t at = found_[k].at;
-    bool marked = at < chunk.marked_end;
-    std::size_t line_start = marked ? line_ends_.start_before(at, floor) : start_of_line(lines, floor, at);
-    // The last line of a chunk may go on past the bytes marked.
-    std::size_t line_end = marked ? line_ends_.end_after(at) : LineEnds::none;
-    if (line_end == LineEnds::none) {
-      line_end = end_of_line(lines, std::max(at, chunk.marked_end));
-    }
+    std::size_t line_start = start_of_line(lines, floor, at);
+    std::size_t line_end = end_of_line(lines, at);
     std::size_t first = k;
     while (k < found_count_ && found_[k].at < line_end) {
       ++k;

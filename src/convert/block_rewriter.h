@@ -60,20 +60,15 @@ class BlockRewriter {
  private:
   // A chunk of whole lines, searched for every pattern at once:
   //
-  //   start            marked_end       complete_end              end
-  //   |== line ends as bits ==|              |                       |
-  //   |-- occurrences all known, up to -------|-- a line with more --|
+  //   start                          complete_end                   end
+  //   |-- occurrences all known, up to ---|-- a line with more, and after --|
   //
   // `end` is one past the LF of the line that holds the chunk's last byte
-  // (chunk_size bytes from `start`), or the end of the lines. The line
-  // ends are marked over [start, marked_end) where the chunk has many
-  // occurrences, and nowhere (marked_end = start) otherwise; the last line
-  // may go on past them. `complete_end` is the start of the line where
-  // collecting stopped, having kept the most it keeps, and `end` where it
-  // did not stop.
+  // (chunk_size bytes from `start`), or the end of the lines.
+  // `complete_end` is the start of the line where collecting stopped,
+  // having kept the most it keeps, and `end` where it did not stop.
   struct Chunk {
     std::size_t start;
-    std::size_t marked_end;
     std::size_t complete_end;
     std::size_t end;
   };
@@ -93,13 +88,10 @@ class BlockRewriter {
   static constexpr std::size_t chunk_size = std::size_t{1} << 16;
   bool one_pass_allowed_;
   std::size_t most_found_;
-  // A chunk with this many occurrences has its line ends marked as bits.
-  std::size_t marked_from_;
   // Sized for the most kept, and the patterns at the last place.
   std::vector<PatternIndex::Found> found_;
   std::size_t found_count_ = 0;
   std::vector<std::uint32_t> found_rules_;
-  LineEnds line_ends_;  // of the chunk searched, up to its size
   TextBuilder lines_out_;
   std::size_t copied_ = 0;  // how much of the lines precedes `lines_out_`'s end
   LinePaths paths_;

@@ -14,11 +14,6 @@ struct Switches {
   // off, every such line is rewritten rule by rule.
   bool one_pass = true;
 
-  // A chunk's line ends are marked as bits when it has many occurrences
-  // (automatic), for every chunk (always), or never.
-  enum class LineEndBits { automatic, always, never };
-  LineEndBits line_end_bits = LineEndBits::automatic;
-
   // Candidate places: with few distinct starts, sixteen bytes at a time
   // against each; and the start filter's eight places at a time where the
   // processor has AVX2. Both off is the portable search, one place at a

@@ -28,8 +28,6 @@ inline std::vector<ConversionWay> conversion_ways() {
   };
   add("AsBuilt", [](Switches&) {});
   add("RuleByRuleOnly", [](Switches& s) { s.one_pass = false; });
-  add("LineEndBitsAlways", [](Switches& s) { s.line_end_bits = Switches::LineEndBits::always; });
-  add("LineEndBitsNever", [](Switches& s) { s.line_end_bits = Switches::LineEndBits::never; });
   add("FewStartsOff", [](Switches& s) { s.few_starts = false; });
   add("PortableSearch", [](Switches& s) {
     s.few_starts = false;

@@ -11,23 +11,19 @@
 namespace henkan {
 namespace {
 
-// The line around `pos` as marked and as a plain search finds it, within
-// text[from, to): its start not before `floor`, and its end, or none where
-// no LF follows in the stretch.
-std::pair<std::size_t, std::size_t> marked_line(std::string_view text, std::size_t from, std::size_t to,
-                                                std::size_t pos, std::size_t floor) {
-  LineEnds ends;
-  ends.mark(text, from, to);
-  return {ends.start_before(pos, floor), ends.end_after(pos)};
+// The line around `pos`, its start not before `floor`, as the fast search
+// and as a plain one find it.
+std::pair<std::size_t, std::size_t> found_line(std::string_view text, std::size_t pos, std::size_t floor) {
+  return {start_of_line(text, floor, pos), end_of_line(text, pos)};
 }
 
-std::pair<std::size_t, std::size_t> plain_line(std::string_view text, std::size_t from, std::size_t to,
-                                               std::size_t pos, std::size_t floor) {
-  std::string_view stretch = text.substr(0, to);
-  std::size_t lf_before = pos == 0 ? std::string_view::npos : stretch.rfind('\n', pos - 1);
-  std::size_t start = lf_before == std::string_view::npos || lf_before < from ? floor : std::max(lf_before + 1, floor);
-  std::size_t lf_after = stretch.find('\n', pos);
-  return {start, lf_after == std::string_view::npos ? LineEnds::none : lf_after + 1};
+std::pair<std::size_t, std::size_t> plain_line(std::string_view text, std::size_t pos, std::size_t floor) {
+  std::size_t start = pos;
+  while (start > floor && text[start - 1] != '\n') {
+    --start;
+  }
+  std::size_t lf = text.find('\n', pos);
+  return {start, lf == std::string_view::npos ? text.size() : lf + 1};
 }
 
 TEST(LineEnds, FindsTheLineAroundAPlace) {
@@ -36,34 +32,32 @@ TEST(LineEnds, FindsTheLineAroundAPlace) {
   const std::size_t long_start = 6;
   const std::size_t long_end = long_start + long_line.size() + 1;
   struct Case {
-    std::size_t from, to, pos, floor;
+    std::size_t pos, floor;
     std::pair<std::size_t, std::size_t> line;
   };
   const Case cases[] = {
-      {0, text.size(), 0, 0, {0, 3}},                             // the first line
-      {0, text.size(), 2, 0, {0, 3}},                             // ... at its LF
-      {0, text.size(), 3, 0, {3, 6}},                             // the next
-      {0, text.size(), long_start + 140, 0, {long_start, long_end}},  // a line across words
-      {0, text.size(), long_end, 0, {long_end, LineEnds::none}},  // no LF after
-      {0, text.size(), 4, 4, {4, 6}},                             // the floor holds
-      {3, text.size(), 100, 3, {long_start, long_end}},           // a stretch from within
-      {3, 40, 20, 3, {long_start, LineEnds::none}},               // ... ending inside a line
+      {0, 0, {0, 3}},                                    // the first line
+      {2, 0, {0, 3}},                                    // ... at its LF
+      {3, 0, {3, 6}},                                    // the next
+      {long_start + 140, 0, {long_start, long_end}},     // a line across blocks
+      {long_end, 0, {long_end, text.size()}},            // no LF after
+      {4, 4, {4, 6}},                                    // the floor holds
+      {long_start + 140, 100, {100, long_end}},          // ... inside a long line
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(marked_line(text, c.from, c.to, c.pos, c.floor), c.line) << c.from << " " << c.pos;
+    EXPECT_EQ(found_line(text, c.pos, c.floor), c.line) << c.pos << " " << c.floor;
   }
+  EXPECT_EQ(found_line("a\nb", 2, 0), std::make_pair(std::size_t{2}, std::size_t{3}));  // shorter than a block
 }
 
 TEST(LineEnds, AgreesWithAPlainSearch) {
   std::mt19937 random(20261214);
   for (int round = 0; round < 200; ++round) {
     std::string text = random_text(random, round % 2 ? "ab\n" : "abcdefghijklmnopqrstuvwxyz \n", 1, 600);
-    std::size_t from = random() % text.size();
-    std::size_t to = from + 1 + random() % (text.size() - from);
-    for (std::size_t pos = from; pos < to; ++pos) {
-      std::size_t floor = from + random() % (pos - from + 1);
-      ASSERT_EQ(marked_line(text, from, to, pos, floor), plain_line(text, from, to, pos, floor))
-          << testing::PrintToString(text) << " from " << from << " to " << to << " pos " << pos << " floor " << floor;
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+      std::size_t floor = random() % (pos + 1);
+      ASSERT_EQ(found_line(text, pos, floor), plain_line(text, pos, floor))
+          << testing::PrintToString(text) << " pos " << pos << " floor " << floor;
     }
   }
 }
