@@ -94,30 +94,11 @@ OnePass::Outcome OnePass::rewrite(std::string_view text, std::size_t line_start,
   return Outcome::changed;
 }
 
-// Whether a later rule may find its pattern across the edge of a
-// replacement, where the rules one after the other would rewrite it. Each
-// seam is looked at twice: while the rules up to its threshold run (the
-// timeline, where the replacements on its sides change), and in the
-// rewritten line for the rules after.
-bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewritten) const {
-  for (std::size_t k = 0; k < regions_.size(); ++k) {
-    const Region& region = regions_[k];
-    std::size_t before_start = k > 0 ? regions_[k - 1].end : 0;
-    // Where two replacements touch, the seam is looked at once, as the
-    // end seam of the first.
-    if (region.start > before_start && may_create_at_start(k, line, rewritten, before_start)) {
-      return true;
-    }
-    if (region.end < line.size() && may_create_at_end(k, line, rewritten)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The seam between region k and the line's own text before it.
-bool OnePass::may_create_at_start(std::size_t k, std::string_view line, std::string_view rewritten,
-                                  std::size_t before_start) const {
+// Inline, as may_create_at_end: they run for every region.
+[[gnu::always_inline]] inline bool OnePass::may_create_at_start(std::size_t k, std::string_view line,
+                                                                std::string_view rewritten,
+                                                                std::size_t before_start) const {
   const Region& region = regions_[k];
   // The line's own byte before stays as it is; it closes the edge of
   // every version, or of the final replacement, that it cannot meet as
@@ -135,7 +116,8 @@ bool OnePass::may_create_at_start(std::size_t k, std::string_view line, std::str
 
 // The seam after region k: with the line's own text after it, or with the
 // next region where they touch.
-bool OnePass::may_create_at_end(std::size_t k, std::string_view line, std::string_view rewritten) const {
+[[gnu::always_inline]] inline bool OnePass::may_create_at_end(std::size_t k, std::string_view line,
+                                                              std::string_view rewritten) const {
   const Region& region = regions_[k];
   std::size_t after_end = k + 1 < regions_.size() ? regions_[k + 1].start : line.size();
   if (region.end < after_end) {
@@ -161,6 +143,27 @@ bool OnePass::may_create_at_end(std::size_t k, std::string_view line, std::strin
   // A pattern across the seam would stand across the edge of each side.
   bool closed = rules_[region.rule].closed_end || rules_[next.rule].closed_start;
   return !closed && may_create_across(rewritten, region.new_end, k, threshold);
+}
+
+// Whether a later rule may find its pattern across the edge of a
+// replacement, where the rules one after the other would rewrite it. Each
+// seam is looked at twice: while the rules up to its threshold run (the
+// timeline, where the replacements on its sides change), and in the
+// rewritten line for the rules after.
+bool OnePass::may_create_at_seams(std::string_view line, std::string_view rewritten) const {
+  for (std::size_t k = 0; k < regions_.size(); ++k) {
+    const Region& region = regions_[k];
+    std::size_t before_start = k > 0 ? regions_[k - 1].end : 0;
+    // Where two replacements touch, the seam is looked at once, as the
+    // end seam of the first.
+    if (region.start > before_start && may_create_at_start(k, line, rewritten, before_start)) {
+      return true;
+    }
+    if (region.end < line.size() && may_create_at_end(k, line, rewritten)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Takes the occurrences in rule order, as the rules would find them: one

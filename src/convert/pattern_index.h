@@ -135,7 +135,7 @@ class PatternIndex {
   // Calls found(i) for every pattern i that occurs at `pos`.
   template <class Found>
   void for_each_at(std::string_view text, std::size_t pos, Found found) const {
-    visit_at(text, pos, [&](bool hit, std::uint32_t i) {
+    visit_at<false>(text, pos, [&](bool hit, std::uint32_t i) {
       if (hit) {
         found(i);
       }
@@ -173,14 +173,15 @@ class PatternIndex {
   }
 
   // Reports, for each entry of a bucket, whether its pattern starts at
-  // `bytes`. Where the text goes on for a comparison in place, two entries
-  // at a time, as most buckets hold one or two: the entry after a bucket
-  // always exists and never matches here. It starts another bucket, whose
-  // patterns start with other bytes, or it is the one that never matches.
-  template <class Report>
-  static void visit_bucket(const Entry* first, const Entry* last, const unsigned char* bytes, std::size_t room,
-                           Report report) {
-    if (room < Entry::compared) {
+  // `bytes`. Where the text goes on for a comparison in place (`Roomy`: at
+  // least `Entry::compared` bytes), two entries at a time, as most buckets
+  // hold one or two: the entry after a bucket always exists and never
+  // matches here. It starts another bucket, whose patterns start with
+  // other bytes, or it is the one that never matches.
+  template <bool Roomy, class Report>
+  [[gnu::always_inline]] static void visit_bucket(const Entry* first, const Entry* last, const unsigned char* bytes,
+                                                  std::size_t room, Report report) {
+    if (!Roomy) {
       for (const Entry* entry = first; entry < last; ++entry) {
         report(entry->size <= room && std::memcmp(entry->data, bytes, entry->size) == 0, entry->index);
       }
@@ -197,13 +198,16 @@ class PatternIndex {
 
   // Calls report(hit, i) for the patterns i that may start at `pos`, hit
   // telling whether pattern i does; every pattern that starts there is
-  // reported with hit. Inlined, so that collect() stores each report
-  // without a branch: it runs at every place the filter lets pass.
-  template <class Report>
+  // reported with hit. `Roomy` where the text goes on for at least
+  // `Entry::compared` bytes, which spares the tests of its length. Inlined,
+  // so that collect() stores each report without a branch: it runs at
+  // every place the filter lets pass.
+  template <bool Roomy, class Report>
   [[gnu::always_inline]] void visit_at(std::string_view text, std::size_t pos, Report report) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data()) + pos;
     const std::size_t room = text.size() - pos;
-    if (room < 2) {
+    HENKAN_DEBUG_ASSERT(!Roomy || room >= Entry::compared);
+    if (!Roomy && room < 2) {
       for (std::uint32_t i : singles_of(bytes[0])) {
         report(true, i);
       }
@@ -218,22 +222,32 @@ class PatternIndex {
     }
     if (starts & short_start) {
       unsigned bucket = bucket_of(pair);
-      visit_bucket(shorts_.data() + short_start_[bucket], shorts_.data() + short_start_[bucket + 1], bytes, room,
-                   report);
+      visit_bucket<Roomy>(shorts_.data() + short_start_[bucket], shorts_.data() + short_start_[bucket + 1], bytes,
+                          room, report);
     }
-    if ((starts & long_start) && room >= 4 && may_start_long(bytes)) {
-      unsigned bucket = quad_hash(bytes) >> (quad_bits - bucket_bits);
-      visit_bucket(longs_.data() + long_start_[bucket], longs_.data() + long_start_[bucket + 1], bytes, room, report);
+    if ((starts & long_start) && (Roomy || room >= 4)) {
+      unsigned quad = quad_hash(bytes);
+      if (long_filter_[quad >> 6] >> (quad & 63) & 1) {
+        unsigned bucket = quad >> (quad_bits - bucket_bits);
+        visit_bucket<Roomy>(longs_.data() + long_start_[bucket], longs_.data() + long_start_[bucket + 1], bytes, room,
+                            report);
+      }
     }
   }
 
   // Writes the occurrences at `at` to `out` from `count` on; returns the
   // new count.
-  std::size_t collect_at(std::string_view text, std::size_t at, Found* out, std::size_t count) const {
-    visit_at(text, at, [&](bool hit, std::uint32_t i) {
+  [[gnu::always_inline]] std::size_t collect_at(std::string_view text, std::size_t at, Found* out,
+                                                std::size_t count) const {
+    auto store = [&](bool hit, std::uint32_t i) {
       out[count] = {at, i};
       count += hit ? 1 : 0;
-    });
+    };
+    if (text.size() - at >= Entry::compared) {
+      visit_at<true>(text, at, store);
+    } else {
+      visit_at<false>(text, at, store);
+    }
     return count;
   }
 
