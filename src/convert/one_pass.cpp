@@ -205,6 +205,20 @@ bool OnePass::choose_regions(std::string_view line, std::span<const PatternIndex
   if (overlapping) {
     take_in_rule_order();
   }
+  HENKAN_DEBUG_ASSERT(regions_apart_in_order(line.size()));
+  return true;
+}
+
+// Whether the regions stand by position, none overlapping another, all
+// inside the line: what writing them and checking their seams rely on.
+bool OnePass::regions_apart_in_order(std::size_t line_size) const {
+  std::size_t reach = 0;
+  for (const Region& region : regions_) {
+    if (region.start < reach || region.end < region.start || region.end > line_size) {
+      return false;
+    }
+    reach = region.end;
+  }
   return true;
 }
 

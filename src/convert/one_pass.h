@@ -99,6 +99,7 @@ class OnePass {
   bool choose_regions(std::string_view line, std::span<const PatternIndex::Found> found, std::size_t line_start);
   void take_in_rule_order();
   std::size_t take_overlapping(std::size_t first, std::size_t last, std::size_t kept);
+  bool regions_apart_in_order(std::size_t line_size) const;
   bool is_covered(std::size_t start, std::size_t end) const;
   void cover(std::size_t start, std::size_t end);
   void write_regions(std::string_view line, std::size_t readable, TextBuilder& out);
