@@ -1,6 +1,7 @@
 // Rewrites a block of lines on a thread of its own, while the caller
 // rewrites and writes another: on a machine with more than one core the
-// body conversion takes about half the time.
+// body conversion takes less time (on this project's two cores, which slow
+// each other down, 0.63 to 0.84 of it: doc/body-conversion.md, section 12).
 #pragma once
 
 #include <condition_variable>
