@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/chunk_copy.h"
+
 namespace henkan {
 
 namespace {

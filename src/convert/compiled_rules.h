@@ -16,7 +16,6 @@
 #include "convert/pattern_index.h"
 #include "convert/rule.h"
 #include "convert/switches.h"
-#include "text/chunk_copy.h"
 #include "base/bytes.h"
 #include "base/sjis.h"
 
