@@ -1,6 +1,7 @@
 #include "convert/body_converter.h"
 
 #include <algorithm>
+#include <new>
 
 namespace henkan {
 
@@ -53,6 +54,18 @@ void BodyConverter::finish(TextWriter& writer) {
   if (newline_due_) {
     writer.write("\n");
     newline_due_ = false;
+  }
+}
+
+void BodyConverter::abandon() {
+  newline_due_ = false;
+  if (shared_) {
+    shared_ = false;
+    try {
+      background_->result();
+    } catch (const std::bad_alloc&) {
+      // the failure being abandoned, or the same shortage on that thread
+    }
   }
 }
 

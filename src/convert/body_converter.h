@@ -40,6 +40,9 @@ class BodyConverter {
   void write(std::string_view lines, TextWriter& writer) { write(Lines{lines, false}, writer); }
   void write(const Lines& lines, TextWriter& writer);
   void finish(TextWriter& writer);
+  // Drops what is left of a text that failed (memory ran out), so that the
+  // next text starts clean.
+  void abandon();
 
   // Whether lines may come with their CR LF line ends: no rule holds a CR,
   // so none can tell the difference.

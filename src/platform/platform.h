@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +16,21 @@
 
 namespace henkan::platform {
 
+// Identifies a file whatever name reaches it.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
 // A command-line argument: its Shift-JIS form, or, when it has none, the
-// text as the system gave it, for messages.
+// text as the system gave it, for messages; and the file it names, if one
+// exists, so that no output replaces a file the user named, whether the
+// run can use it or not.
 struct Argument {
   std::optional<std::string> sjis;
   std::string native;
+  std::optional<FileId> file;
 };
 
 // The command line as the system's entry point hands it over: argument 0
@@ -30,17 +41,12 @@ std::vector<Argument> arguments_from(int argc, wchar_t** argv);
 std::vector<Argument> arguments_from(int argc, char** argv);
 #endif
 
-// Identifies a file whatever name reaches it.
-struct FileId {
-  std::uint64_t device = 0;
-  std::uint64_t file = 0;
-  friend bool operator==(const FileId&, const FileId&) = default;
-};
-
 class File {
  public:
+  // Only regular files open: a folder gives ErrorKind::is_directory, a
+  // device, pipe or socket ErrorKind::not_a_file, and neither is read from.
   enum class Mode {
-    read,    // the file must exist and not be a folder
+    read,    // the file must exist
     write,   // created, or emptied when it exists
     update,  // read and write, created when missing, kept as it is
   };
@@ -63,8 +69,49 @@ class File {
   Status close();
 
  private:
+  friend class PendingFile;
   explicit File(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_ = -1;
+};
+
+// A file that is to replace the file of a name only once it is whole: it
+// is written under a temporary name beside its destination and renamed
+// over it at the end, so that the destination is always either as it was
+// or the new file entire, whatever happens in between.
+//
+// The temporary name holds a character Shift-JIS lacks, so that no input
+// or output name can be it. The file is removed when the object goes
+// without being put in place, and when the run is interrupted (Ctrl+C,
+// the console closing, SIGINT, SIGTERM, SIGHUP); a name that was in use
+// is never taken over, so nothing the run did not create is removed.
+class PendingFile {
+ public:
+  // Creates the empty temporary file for `sjis_destination`. Refused, as
+  // opening it for writing would be: a destination that is a folder, a
+  // device or the like, or a file the user may not write. A destination
+  // that is a symbolic link stays one: the file it points to is replaced.
+  static Result<PendingFile> create(std::string_view sjis_destination);
+
+  PendingFile(PendingFile&& other) noexcept;
+  PendingFile& operator=(PendingFile&& other) noexcept;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile();  // removes the temporary file unless it was put in place
+
+  // Opens the temporary file to write at its end.
+  Result<File> open_to_append();
+
+  // Renames the temporary file over the destination; an existing
+  // destination's permission bits stay (POSIX). On failure the destination
+  // is as it was and the temporary file is still there to be removed.
+  Status put_in_place();
+
+  struct Names;  // the system's own names of both files
+
+ private:
+  explicit PendingFile(std::unique_ptr<Names> names);
+  void remove();
+  std::unique_ptr<Names> names_;
 };
 
 // For tests: `observer` is called with the name of every file about to be
@@ -80,6 +127,14 @@ Result<bool> is_directory(std::string_view sjis_path);
 
 // The identity of the file at `sjis_path`, following links.
 Result<FileId> identity_of(std::string_view sjis_path);
+
+// What the file system compares when it looks a name up: equal keys name
+// one file. The bytes on POSIX; on Windows, names differing in letter case
+// or in trailing dots and spaces are one.
+std::string name_key(std::string_view sjis_path);
+
+// Removes a folder the run created, if it is empty.
+void remove_empty_directory(std::string_view sjis_path);
 
 // A name as the user knows it, in the encoding messages are printed in.
 std::string display_name(std::string_view sjis_name);

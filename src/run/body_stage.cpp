@@ -1,33 +1,60 @@
 // The body stage: every input, rewritten by the rules, at the end of its
 // output file, followed by one line end.
+#include <new>
+
 #include "convert/body_converter.h"
 #include "run/output_file.h"
 #include "run/stages.h"
 
 namespace henkan {
 
+namespace {
+
+// A line shorter than this is not why memory ran out.
+constexpr std::uint64_t long_line = std::uint64_t{1} << 20;
+
+}  // namespace
+
 void run_body_stage(RunState& state, Failures& failures) {
   BodyConverter converter(state.rules);
-  auto convert = [&converter](TextReader& reader, TextWriter& writer) {
-    Status read = for_each_block(reader, converter.takes_crlf(), writer, [&](const Lines& lines) {
-      converter.write(lines, writer);
-    });
-    // What was read before a failure is written all the same.
-    converter.finish(writer);
-    return read;
+  std::uint64_t unfinished_line = 0;
+  auto convert = [&converter, &unfinished_line](TextReader& reader, TextWriter& writer) -> Status {
+    try {
+      Status read = for_each_block(reader, converter.takes_crlf(), writer, [&](const Lines& lines) {
+        converter.write(lines, writer);
+      });
+      // What was read before a failure is written all the same.
+      converter.finish(writer);
+      return read;
+    } catch (const std::bad_alloc&) {
+      // One input's line or rewrite too big for memory: that output fails,
+      // the others go on with what memory there is.
+      converter.abandon();
+      unfinished_line = reader.unfinished();
+      return IoError{ErrorKind::out_of_memory, 0};
+    }
   };
   StageBuffers buffers;
   for (Input& input : state.inputs) {
     if (input.failed) {
       continue;
     }
-    std::optional<Failure> failure = write_output_file(SourceFile{input.path, FailedStep::read_input},
-                                                       state.output_path(input), open_for_appending, convert, "\n",
-                                                       buffers);
-    if (failure) {
-      failures.push_back(std::move(*failure));
-      input.failed = true;
+    std::string path = state.output_path(input);
+    std::optional<Failure> failure =
+        append_to_output(SourceFile{input.path, FailedStep::read_input}, *input.output, path, convert, "\n", buffers);
+    if (!failure) {
+      continue;
     }
+    if (failure->error.kind == ErrorKind::out_of_memory) {
+      failure->line_size = unfinished_line >= long_line ? unfinished_line : 0;
+      buffers.read.shrink(text_buffer_size);
+    }
+    if (failure->step != FailedStep::write_output) {
+      failure->not_written = path;
+    }
+    failures.push_back(std::move(*failure));
+    input.failed = true;
+    input.output.reset();
   }
 }
 

@@ -1,6 +1,8 @@
 #include "run/driver.h"
 
 #include <string>
+#include <algorithm>
+#include <new>
 #include <unordered_map>
 
 #include "run/stages.h"
@@ -29,6 +31,10 @@ std::string reason(const IoError& error) {
       return "the disk is full";
     case ErrorKind::bad_name:
       return "the name cannot be converted to or from Shift-JIS";
+    case ErrorKind::not_a_file:
+      return "it is a device, a pipe or the like, not a file";
+    case ErrorKind::out_of_memory:
+      return "not enough memory";
     case ErrorKind::other:
       break;
   }
@@ -51,8 +57,40 @@ std::string what_failed(FailedStep step) {
       return "cannot create the output folder ";
     case FailedStep::write_output:
       return "cannot write the output file ";
+    case FailedStep::same_output:
+      break;
   }
   return "cannot use ";
+}
+
+std::string not_written(const Failure& failure) {
+  if (failure.not_written.empty()) {
+    return "";
+  }
+  if (failure.more_not_written == 0) {
+    return "; the output file " + shown(failure.not_written) + " was not written";
+  }
+  return "; the output file " + shown(failure.not_written) + " and " + std::to_string(failure.more_not_written) +
+         " after it were not written";
+}
+
+std::string message(const Failure& failure) {
+  switch (failure.step) {
+    case FailedStep::same_output:
+      return "skipping " + shown(failure.path) + ": its output file " + shown(failure.not_written) +
+             " is the output of " + shown(failure.earlier_input) + " too";
+    case FailedStep::write_output:
+      return "the output file " + shown(failure.path) + " was not written: " + reason(failure.error);
+    default:
+      break;
+  }
+  if (failure.error.kind == ErrorKind::out_of_memory) {
+    std::string line = failure.line_size == 0
+                           ? ""
+                           : " (it holds a line of " + std::to_string(failure.line_size) + " bytes or more)";
+    return "not enough memory for " + shown(failure.path) + line + not_written(failure);
+  }
+  return what_failed(failure.step) + shown(failure.path) + ": " + reason(failure.error) + not_written(failure);
 }
 
 // The one place that prints: every failure is one line on standard error.
@@ -62,9 +100,7 @@ class Reporter {
     platform::print_error_line("henkan: " + std::string(message));
     failed_ = true;
   }
-  void report(const Failure& failure) {
-    report(what_failed(failure.step) + shown(failure.path) + ": " + reason(failure.error));
-  }
+  void report(const Failure& failure) { report(message(failure)); }
   void report(const Failures& failures) {
     for (const Failure& failure : failures) {
       report(failure);
@@ -94,12 +130,38 @@ bool derive_program_directory(const std::vector<platform::Argument>& arguments, 
   return true;
 }
 
+// The files no output may replace, by identity, so that no output file
+// can be one of them under another spelling: every file the run reads,
+// and every file the user named, whether the run can use it or not.
+class ProtectedFiles {
+ public:
+  // The first name that reached a file is the one messages show.
+  void add(const platform::FileId& id, std::string shown_name) { files_.emplace(id, std::move(shown_name)); }
+  const std::string* find(const platform::FileId& id) const {
+    auto found = files_.find(id);
+    return found == files_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  struct Hash {
+    std::size_t operator()(const platform::FileId& id) const {
+      return std::hash<std::uint64_t>{}(id.file * 31 + id.device);
+    }
+  };
+  // Every output is looked up against all of them, so not a list.
+  std::unordered_map<platform::FileId, std::string, Hash> files_;
+};
+
 // Every input must lie in the first input's folder; the others are
 // reported and left out, never read from a guessed position.
-void derive_inputs(const std::vector<platform::Argument>& arguments, RunState& state, Reporter& reporter) {
+void derive_inputs(const std::vector<platform::Argument>& arguments, RunState& state, ProtectedFiles& protected_files,
+                   Reporter& reporter) {
   bool have_directory = false;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const platform::Argument& argument = arguments[i];
+    if (argument.file) {
+      protected_files.add(*argument.file, argument.sjis ? shown(*argument.sjis) : argument.native);
+    }
     if (!argument.sjis) {
       reporter.report("skipping " + argument.native + ": its name cannot be converted to Shift-JIS");
       continue;
@@ -115,33 +177,12 @@ void derive_inputs(const std::vector<platform::Argument>& arguments, RunState& s
                       shown(state.input_directory));
       continue;
     }
-    state.inputs.push_back(Input{path, path.substr(directory.size()), {}, false});
+    state.inputs.push_back(Input{path, path.substr(directory.size()), {}, std::nullopt, false});
   }
 }
 
-// The files a run reads, by identity, so that no output file can be one of
-// them under another spelling.
-class ReadFiles {
- public:
-  // The first path that reached a file is the one messages name.
-  void add(const platform::FileId& id, const std::string& path) { files_.emplace(id, path); }
-  const std::string* find(const platform::FileId& id) const {
-    auto found = files_.find(id);
-    return found == files_.end() ? nullptr : &found->second;
-  }
-
- private:
-  struct Hash {
-    std::size_t operator()(const platform::FileId& id) const {
-      return std::hash<std::uint64_t>{}(id.file * 31 + id.device);
-    }
-  };
-  // Every input is looked up against all of them, so not a list.
-  std::unordered_map<platform::FileId, std::string, Hash> files_;
-};
-
 // Opens a file the run reads and notes its identity.
-Result<platform::File> open_source(const std::string& path, ReadFiles& read_files) {
+Result<platform::File> open_source(const std::string& path, ProtectedFiles& protected_files) {
   Result<platform::File> file = platform::File::open(path, platform::File::Mode::read);
   if (!file.ok()) {
     return file;
@@ -150,7 +191,7 @@ Result<platform::File> open_source(const std::string& path, ReadFiles& read_file
   if (!id.ok()) {
     return id.error();
   }
-  read_files.add(*id, path);
+  protected_files.add(*id, shown(path));
   return file;
 }
 
@@ -158,8 +199,8 @@ Result<platform::File> open_source(const std::string& path, ReadFiles& read_file
 // that cannot be opened or read.
 template <class T>
 std::optional<T> read_configuration(const std::string& path, FailedStep step, Result<T> (*parse)(TextReader&),
-                                    ReadFiles& read_files, Reporter& reporter) {
-  Result<platform::File> file = open_source(path, read_files);
+                                    ProtectedFiles& protected_files, Reporter& reporter) {
+  Result<platform::File> file = open_source(path, protected_files);
   if (!file.ok()) {
     reporter.report(Failure{step, path, file.error()});
     return std::nullopt;
@@ -174,9 +215,9 @@ std::optional<T> read_configuration(const std::string& path, FailedStep step, Re
   return std::move(*parsed);
 }
 
-bool load_settings(RunState& state, ReadFiles& read_files, Reporter& reporter) {
+bool load_settings(RunState& state, ProtectedFiles& protected_files, Reporter& reporter) {
   std::optional<Settings> settings =
-      read_configuration(state.settings_path, FailedStep::read_settings, read_settings, read_files, reporter);
+      read_configuration(state.settings_path, FailedStep::read_settings, read_settings, protected_files, reporter);
   if (!settings) {
     return false;
   }
@@ -195,8 +236,8 @@ bool load_settings(RunState& state, ReadFiles& read_files, Reporter& reporter) {
   return true;
 }
 
-bool check_template(const std::string& path, FailedStep step, ReadFiles& read_files, Reporter& reporter) {
-  Result<platform::File> file = open_source(path, read_files);
+bool check_template(const std::string& path, FailedStep step, ProtectedFiles& protected_files, Reporter& reporter) {
+  Result<platform::File> file = open_source(path, protected_files);
   if (!file.ok()) {
     reporter.report(Failure{step, path, file.error()});
     return false;
@@ -217,9 +258,9 @@ std::string rule_problem(const RuleProblem& problem) {
   return rule + " cannot be used";
 }
 
-bool load_rules(RunState& state, ReadFiles& read_files, Reporter& reporter) {
+bool load_rules(RunState& state, ProtectedFiles& protected_files, Reporter& reporter) {
   std::optional<RulesFile> rules =
-      read_configuration(state.rules_path, FailedStep::read_rules, read_rules, read_files, reporter);
+      read_configuration(state.rules_path, FailedStep::read_rules, read_rules, protected_files, reporter);
   if (!rules) {
     return false;
   }
@@ -233,9 +274,9 @@ bool load_rules(RunState& state, ReadFiles& read_files, Reporter& reporter) {
 }
 
 // An input that cannot be read is reported and left out; the others go on.
-void check_inputs(RunState& state, ReadFiles& read_files, Reporter& reporter) {
+void check_inputs(RunState& state, ProtectedFiles& protected_files, Reporter& reporter) {
   for (Input& input : state.inputs) {
-    Result<platform::File> file = open_source(input.path, read_files);
+    Result<platform::File> file = open_source(input.path, protected_files);
     if (!file.ok()) {
       reporter.report(Failure{FailedStep::read_input, input.path, file.error()});
       input.failed = true;
@@ -243,49 +284,83 @@ void check_inputs(RunState& state, ReadFiles& read_files, Reporter& reporter) {
   }
 }
 
-// Writing an output file that is also a file the run reads would destroy
-// it before it is read.
-bool check_output_paths(RunState& state, const ReadFiles& read_files, Reporter& reporter) {
+// Where two inputs would have one output file, the first one's is written
+// and the later one is skipped; writing a file the run must not replace
+// refuses the run.
+bool check_output_paths(RunState& state, const ProtectedFiles& protected_files, Reporter& reporter) {
   const std::string& extension = *state.settings[Setting::extension];
   bool clear = true;
+  std::unordered_map<std::string, const Input*> by_name;
+  std::unordered_map<std::uint64_t, std::vector<std::pair<platform::FileId, const Input*>>> by_file;
   for (Input& input : state.inputs) {
     if (input.failed) {
       continue;
     }
     input.output_name = output_name(input.name, extension);
     std::string path = state.output_path(input);
+    auto [named, new_name] = by_name.emplace(platform::name_key(path), &input);
+    if (!new_name) {
+      if (named->second) {
+        reporter.report(Failure{FailedStep::same_output, input.path, {}, path, 0, named->second->path});
+      }
+      input.failed = true;
+      continue;
+    }
     Result<platform::FileId> id = platform::identity_of(path);
     if (!id.ok()) {
       continue;  // not there yet, or not for reading: the stages tell
     }
-    if (const std::string* source = read_files.find(*id)) {
-      reporter.report("the output file " + shown(path) + " would overwrite " + shown(*source));
+    if (const std::string* source = protected_files.find(*id)) {
+      reporter.report("the output file " + shown(path) + " would overwrite " + *source);
+      named->second = nullptr;  // said once for every input with that output
       clear = false;
+      continue;
     }
+    // Two names of one existing file.
+    auto& same_number = by_file[id->file];
+    auto earlier = std::find_if(same_number.begin(), same_number.end(),
+                                [&](const auto& known) { return known.first == *id; });
+    if (earlier != same_number.end()) {
+      reporter.report(Failure{FailedStep::same_output, input.path, {}, path, 0, earlier->second->path});
+      input.failed = true;
+      continue;
+    }
+    same_number.emplace_back(*id, &input);
   }
   return clear;
 }
 
 // Everything the run reads is checked before anything is created, so a
 // refused run leaves no trace.
-bool check_run(RunState& state, Reporter& reporter) {
-  ReadFiles read_files;
-  if (!load_settings(state, read_files, reporter) ||
-      !check_template(state.header_path, FailedStep::read_header_template, read_files, reporter) ||
-      !check_template(state.footer_path, FailedStep::read_footer_template, read_files, reporter) ||
-      !load_rules(state, read_files, reporter)) {
+bool check_run(RunState& state, ProtectedFiles& protected_files, Reporter& reporter) {
+  if (!load_settings(state, protected_files, reporter) ||
+      !check_template(state.header_path, FailedStep::read_header_template, protected_files, reporter) ||
+      !check_template(state.footer_path, FailedStep::read_footer_template, protected_files, reporter) ||
+      !load_rules(state, protected_files, reporter)) {
     return false;
   }
-  check_inputs(state, read_files, reporter);
-  return check_output_paths(state, read_files, reporter);
+  check_inputs(state, protected_files, reporter);
+  return check_output_paths(state, protected_files, reporter);
 }
 
-bool prepare_output_folder(RunState& state, Reporter& reporter) {
+bool any_input_left(const RunState& state) {
+  for (const Input& input : state.inputs) {
+    if (!input.failed) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Makes sure the output folder is there; `created` tells whether this run
+// made it.
+bool prepare_output_folder(RunState& state, bool& created_it, Reporter& reporter) {
   const std::string& folder = state.output_directory;
   if (folder.empty()) {
     return true;  // the working directory
   }
   Status created = platform::create_directory(folder);
+  created_it = created.ok();
   if (!created.ok() && created.error().kind != ErrorKind::already_exists) {
     reporter.report(Failure{FailedStep::create_output_folder, folder, created.error()});
     return false;
@@ -302,6 +377,22 @@ bool prepare_output_folder(RunState& state, Reporter& reporter) {
   return true;
 }
 
+// The stages, each over every input in turn. Whatever fails, every output
+// is either put in place whole or not at all.
+void write_outputs(RunState& state, Reporter& reporter) {
+  Failures failures;
+  try {
+    run_header_stage(state, failures);
+    run_body_stage(state, failures);
+    run_footer_stage(state, failures);
+  } catch (const std::bad_alloc&) {
+    reporter.report(failures);
+    reporter.report("not enough memory to convert with the rules of " + shown(state.rules_path));
+    return;
+  }
+  reporter.report(failures);
+}
+
 }  // namespace
 
 int run_program(const std::vector<platform::Argument>& arguments) {
@@ -311,16 +402,23 @@ int run_program(const std::vector<platform::Argument>& arguments) {
     return 1;
   }
   state.settings_path = state.program_directory + std::string(settings_file_name);
-  derive_inputs(arguments, state, reporter);
-  if (!check_run(state, reporter) || !prepare_output_folder(state, reporter)) {
+  ProtectedFiles protected_files;
+  derive_inputs(arguments, state, protected_files, reporter);
+  if (!check_run(state, protected_files, reporter)) {
     return 1;
   }
-
-  Failures failures;
-  run_header_stage(state, failures);
-  run_body_stage(state, failures);
-  run_footer_stage(state, failures);
-  reporter.report(failures);
+  // A run with nothing to convert creates nothing.
+  if (!any_input_left(state)) {
+    return reporter.failed() ? 1 : 0;
+  }
+  bool created_folder = false;
+  if (!prepare_output_folder(state, created_folder, reporter)) {
+    return 1;
+  }
+  write_outputs(state, reporter);
+  if (created_folder && state.outputs_written == 0) {
+    platform::remove_empty_directory(state.output_directory);
+  }
   return reporter.failed() ? 1 : 0;
 }
 

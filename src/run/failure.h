@@ -1,6 +1,7 @@
 // What went wrong with which file, on its way up to the driver.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,20 @@ enum class FailedStep {
   read_rules,
   read_input,
   create_output_folder,
-  write_output,
+  write_output,  // `path` is the output file
+  same_output,   // `path` is an input whose output is another input's
 };
 
 struct Failure {
   FailedStep step;
   std::string path;  // Shift-JIS
   IoError error;
+  // The output file the failure kept from being put in place, if any, and
+  // how many more after it.
+  std::string not_written = {};
+  std::size_t more_not_written = 0;
+  std::string earlier_input = {};  // FailedStep::same_output: the input whose output it is
+  std::uint64_t line_size = 0;     // ErrorKind::out_of_memory: the line that did not fit, if that is why
 };
 
 using Failures = std::vector<Failure>;

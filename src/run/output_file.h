@@ -24,29 +24,29 @@ struct StageBuffers {
   ByteBuffer write;
 };
 
-// Opens `source`, then the output with `open_output` (so that a source that
-// cannot be opened costs no output file its contents), has `copy` write the
-// source's text, writes `tail`, and closes both. Reports the first failure,
-// the source's or the output's.
-template <class OpenOutput, class Copy>
-std::optional<Failure> write_output_file(const SourceFile& source, const std::string& output_path,
-                                         OpenOutput open_output, Copy copy, std::string_view tail,
-                                         StageBuffers& buffers) {
+// Opens `source`, then the output's temporary file (so that a source that
+// cannot be opened costs the output nothing), has `copy` append the
+// source's text, appends `tail`, and closes both. Reports the first
+// failure, the source's or the output's.
+template <class Copy>
+std::optional<Failure> append_to_output(const SourceFile& source, platform::PendingFile& output,
+                                        const std::string& output_path, Copy copy, std::string_view tail,
+                                        StageBuffers& buffers) {
   Result<platform::File> file = platform::File::open(source.path, platform::File::Mode::read);
   if (!file.ok()) {
     return Failure{source.failed_step, source.path, file.error()};
   }
-  Result<platform::File> output = open_output(output_path);
-  if (!output.ok()) {
-    return Failure{FailedStep::write_output, output_path, output.error()};
+  Result<platform::File> written_to = output.open_to_append();
+  if (!written_to.ok()) {
+    return Failure{FailedStep::write_output, output_path, written_to.error()};
   }
   FileSource bytes(*file);
   TextReader reader(bytes, buffers.read);
-  FileSink sink(*output);
+  FileSink sink(*written_to);
   TextWriter writer(sink, buffers.write);
   Status read = copy(reader, writer);
   writer.write(tail);
-  Status written = finish_writing(writer, *output);
+  Status written = finish_writing(writer, *written_to);
   if (!read.ok()) {
     return Failure{source.failed_step, source.path, read.error()};
   }

@@ -1,9 +1,11 @@
 // The state of one run, filled by the driver and shared by the stages.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "run/rules_file.h"
 #include "run/settings.h"
 
@@ -12,8 +14,12 @@ namespace henkan {
 struct Input {
   std::string path;         // the argument, Shift-JIS
   std::string name;         // the argument without the input folder
-  std::string output_name;  // given by the header stage
-  bool failed = false;      // reported already; later stages leave it alone
+  std::string output_name;  // given before anything is written
+  // The output as it is written, from the header stage until the footer
+  // stage puts it in place; it goes, and its file with it, when the input
+  // fails.
+  std::optional<platform::PendingFile> output = std::nullopt;
+  bool failed = false;  // reported already; later stages leave it alone
 };
 
 struct RunState {
@@ -27,6 +33,15 @@ struct RunState {
   Settings settings;
   std::vector<Input> inputs;
   std::vector<Rule> rules;
+  // The files this run has put in place, and whose outputs they are: a
+  // name the file system takes for one of them is another input's output
+  // too.
+  struct OutputInPlace {
+    platform::FileId file;
+    std::string input_path;
+  };
+  std::vector<OutputInPlace> outputs_in_place;
+  std::size_t outputs_written = 0;
 
   std::string output_path(const Input& input) const { return output_directory + input.output_name; }
 };

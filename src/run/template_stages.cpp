@@ -1,5 +1,6 @@
-// The header and footer stages: both copy a template into every output file,
-// the header into a fresh file, the footer at its end.
+// The header and footer stages: both copy a template into every output
+// file, the header into a new temporary file, the footer at its end, after
+// which the output is whole and takes its name.
 #include <string>
 
 #include "run/output_file.h"
@@ -9,36 +10,102 @@ namespace henkan {
 
 namespace {
 
+// Ends an input's turn in the run: its output, if begun, goes.
+void give_up(Input& input) {
+  input.failed = true;
+  input.output.reset();
+}
+
 // A template that cannot be read ends the stage: every input left gets
-// nothing more, and the run reports the template once.
-void fail_remaining(RunState& state, std::size_t from) {
+// nothing more, and the run reports the template once, with the outputs
+// that it kept from being written.
+void fail_remaining(RunState& state, std::size_t from, Failure& failure) {
   for (std::size_t i = from; i < state.inputs.size(); ++i) {
-    state.inputs[i].failed = true;
+    Input& input = state.inputs[i];
+    if (input.failed) {
+      continue;
+    }
+    if (failure.not_written.empty()) {
+      failure.not_written = state.output_path(input);
+    } else {
+      ++failure.more_not_written;
+    }
+    give_up(input);
   }
 }
 
-template <class OpenOutput>
+template <class Begin, class End>
 void run_template_stage(RunState& state, Failures& failures, const SourceFile& source, std::string_view tail,
-                        OpenOutput open_output) {
+                        Begin begin, End end) {
   StageBuffers buffers;
   for (std::size_t i = 0; i < state.inputs.size(); ++i) {
     Input& input = state.inputs[i];
     if (input.failed) {
       continue;
     }
-    std::optional<Failure> failure =
-        write_output_file(source, state.output_path(input), open_output, copy_text, tail, buffers);
+    std::string path = state.output_path(input);
+    std::optional<Failure> failure = begin(input, path);
+    if (!failure) {
+      failure = append_to_output(source, *input.output, path, copy_text, tail, buffers);
+    }
+    if (!failure) {
+      failure = end(input, path);
+    }
     if (!failure) {
       continue;
     }
-    input.failed = true;
-    bool template_failed = failure->step == source.failed_step;
-    failures.push_back(std::move(*failure));
-    if (template_failed) {
-      fail_remaining(state, i + 1);
+    if (failure->step == source.failed_step) {
+      fail_remaining(state, i, *failure);
+      failures.push_back(std::move(*failure));
       return;
     }
+    if (failure->step != FailedStep::write_output && failure->step != FailedStep::same_output) {
+      failure->not_written = path;
+    }
+    give_up(input);
+    failures.push_back(std::move(*failure));
   }
+}
+
+std::optional<Failure> create_output(Input& input, const std::string& path) {
+  Result<platform::PendingFile> output = platform::PendingFile::create(path);
+  if (!output.ok()) {
+    return Failure{FailedStep::write_output, path, output.error()};
+  }
+  input.output = std::move(*output);
+  return std::nullopt;
+}
+
+std::optional<Failure> no_more(Input&, const std::string&) { return std::nullopt; }
+
+// The earlier input whose output is the file now at `path`, if any: a
+// name the file system folds into one it already has.
+const std::string* earlier_output_at(const RunState& state, const std::string& path) {
+  Result<platform::FileId> existing = platform::identity_of(path);
+  if (!existing.ok()) {
+    return nullptr;
+  }
+  for (const RunState::OutputInPlace& output : state.outputs_in_place) {
+    if (output.file == *existing) {
+      return &output.input_path;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<Failure> put_in_place(RunState& state, Input& input, const std::string& path) {
+  if (const std::string* earlier = earlier_output_at(state, path)) {
+    return Failure{FailedStep::same_output, input.path, {}, path, 0, *earlier};
+  }
+  if (Status placed = input.output->put_in_place(); !placed.ok()) {
+    return Failure{FailedStep::write_output, path, placed.error()};
+  }
+  input.output.reset();
+  ++state.outputs_written;
+  if (Result<platform::FileId> id = platform::identity_of(path); id.ok()) {
+    state.outputs_in_place.push_back({*id, input.path});
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -55,12 +122,12 @@ std::string output_name(std::string_view input_name, std::string_view extension)
 
 void run_header_stage(RunState& state, Failures& failures) {
   run_template_stage(state, failures, SourceFile{state.header_path, FailedStep::read_header_template}, "\n",
-                     [](const std::string& path) { return platform::File::open(path, platform::File::Mode::write); });
+                     create_output, no_more);
 }
 
 void run_footer_stage(RunState& state, Failures& failures) {
-  run_template_stage(state, failures, SourceFile{state.footer_path, FailedStep::read_footer_template}, "",
-                     [](const std::string& path) { return open_for_appending(path); });
+  run_template_stage(state, failures, SourceFile{state.footer_path, FailedStep::read_footer_template}, "", no_more,
+                     [&state](Input& input, const std::string& path) { return put_in_place(state, input, path); });
 }
 
 }  // namespace henkan

@@ -26,11 +26,6 @@ class FileSink final : public ByteSink {
   platform::File& file_;
 };
 
-// Opens a file to write at its end, creating it when missing. A non-empty
-// file that ends in 0x1A loses that one byte first, so that the text
-// written follows its text directly.
-Result<platform::File> open_for_appending(std::string_view sjis_path);
-
 // Flushes `writer` and closes `file`, reporting the first failure of either.
 Status finish_writing(TextWriter& writer, platform::File& file);
 

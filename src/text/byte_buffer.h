@@ -32,6 +32,15 @@ class ByteBuffer {
     data_ = static_cast<char*>(larger);
     size_ = size;
   }
+  // Gives back what a long line made it take, keeping no bytes.
+  void shrink(std::size_t size) {
+    if (size < size_) {
+      if (void* smaller = std::realloc(data_, size > 0 ? size : 1)) {
+        data_ = static_cast<char*>(smaller);
+        size_ = size;
+      }
+    }
+  }
 
  private:
   static char* allocate(std::size_t size) {

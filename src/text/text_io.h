@@ -52,6 +52,10 @@ class TextReader {
   // the next call.
   Result<bool> next_lines(Lines& lines, bool keep_crlf);
 
+  // The bytes read and not handed out yet: after a failure to make room,
+  // the part of the line that did not fit.
+  std::size_t unfinished() const { return end_ - begin_; }
+
  private:
   Result<bool> buffer_a_line();
   Status fill();

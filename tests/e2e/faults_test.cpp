@@ -74,7 +74,7 @@ TEST_F(Run, WritesTheOtherOutputsWhenAFolderTakesTheNameOfOne) {
   RunResult result = run({"data/a.txt", "data/b.txt", "data/c.txt"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "henkan: cannot write the output file " + shown("data/out/b.html") + ": it is a folder\n");
+  EXPECT_EQ(result.errors, "henkan: the output file " + shown("data/out/b.html") + " was not written: it is a folder\n");
   EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
   EXPECT_EQ(read("data/out/c.html"), page("c<br>\n"));
   EXPECT_EQ(list("data/out/b.html"), std::vector<std::string>{});
@@ -96,7 +96,7 @@ TEST_F(Run, ReportsAFullDiskAsAFailure) {
   RunResult result = run({"data/a.txt", "data/big.txt"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "henkan: cannot write the output file " + shown("data/out/big.html") + ": the disk is full\n");
+  EXPECT_EQ(result.errors, "henkan: the output file " + shown("data/out/big.html") + " was not written: the disk is full\n");
   EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
 }
 

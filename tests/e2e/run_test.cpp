@@ -46,24 +46,6 @@ TEST_F(Run, KeepsEveryByteOfLongLinesAndNulBytes) {
   EXPECT_EQ(read("data/out/long.html"), dos("<html>\n<body>\n") + body + dos("\n</body>\n</html>\n"));
 }
 
-TEST_F(Run, TwoInputsWithOneOutputNameShareTheFile) {
-  write("data/a.txt", dos("one\n"));
-  write("data/a.csv", dos("two\n"));
-
-  RunResult result = run({"data/a.txt", "data/a.csv"});
-
-  expect_success(result);
-  EXPECT_EQ(read("data/out/a.html"), dos("<html>\n<body>\none<br>\n\ntwo<br>\n\n</body>\n</html>\n</body>\n</html>\n"));
-}
-
-TEST_F(Run, WithoutInputsCreatesTheFolderAndWritesNothing) {
-  RunResult result = run({});
-
-  expect_success(result);
-  EXPECT_TRUE(exists("data/out"));
-  EXPECT_EQ(list("data/out"), std::vector<std::string>{});
-}
-
 struct Refusal {
   std::string what;
   std::function<void(Run&)> arrange;

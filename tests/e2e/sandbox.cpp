@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,9 +176,61 @@ std::string Sandbox::shown(const std::string& path) const {
   return "Z:" + full;
 }
 
+std::string Sandbox::with_paths_shown(std::string text) const {
+  for (std::size_t open = 0; (open = text.find('{', open)) != std::string::npos;) {
+    std::size_t close = text.find('}', open);
+    std::string path = shown(text.substr(open + 1, close - open - 1));
+    text.replace(open, close - open + 1, path);
+    open += path.size();
+  }
+  return text;
+}
+
+Sandbox::Files Sandbox::summary(Files files) {
+  for (auto& [name, bytes] : files) {
+    if (bytes.size() > 200) {
+      bytes = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+    }
+  }
+  return files;
+}
+
 std::string Sandbox::argument(const std::string& path) const { return shown(path); }
 
-RunResult Sandbox::run(const std::vector<std::string>& inputs) const {
+Sandbox::Files Sandbox::files(const std::string& folder) const {
+  Files all;
+  const fs::path base = fs::path(root_) / folder;
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(base, error))) {
+    return all;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(base)) {
+    std::string name = entry.path().lexically_relative(base).generic_string();
+    if (entry.is_symlink()) {
+      all[name] = "-> " + fs::read_symlink(entry.path()).generic_string();
+    } else if (entry.is_directory()) {
+      all[name] = "/";
+    } else if (entry.is_regular_file()) {
+      std::ifstream file(entry.path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << file.rdbuf();
+      all[name] = bytes.str();
+    } else {
+      all[name] = "(special)";
+    }
+  }
+  return all;
+}
+
+RunResult Sandbox::run(const std::vector<std::string>& inputs, const RunOptions& options) const {
+  return finish(start(inputs, options));
+}
+
+RunResult Sandbox::run(const std::vector<std::string>& inputs) const { return run(inputs, RunOptions{}); }
+
+Sandbox::Running Sandbox::start(const std::vector<std::string>& inputs) const { return start(inputs, RunOptions{}); }
+
+Sandbox::Running Sandbox::start(const std::vector<std::string>& inputs, const RunOptions& options) const {
   std::vector<std::string> words;
   if (under_wine()) {
     words.push_back(wine_);
@@ -194,10 +247,10 @@ RunResult Sandbox::run(const std::vector<std::string>& inputs) const {
 
   int out_pipe[2];
   int err_pipe[2];
-  RunResult result;
+  Running running;
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return result;
+    return running;
   }
   pid_t pid = fork();
   if (pid == 0) {
@@ -210,18 +263,36 @@ RunResult Sandbox::run(const std::vector<std::string>& inputs) const {
     if (chdir((root_ + "/data").c_str()) != 0) {
       _exit(126);
     }
+    if (options.address_space > 0) {
+      rlimit limit{static_cast<rlim_t>(options.address_space), static_cast<rlim_t>(options.address_space)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    // A run that hangs is killed rather than holding up the tests.
+    alarm(300);
     execvp(argv[0], argv.data());
     _exit(127);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  running.pid = pid;
+  running.out_fd = out_pipe[0];
+  running.err_fd = err_pipe[0];
+  return running;
+}
+
+RunResult Sandbox::finish(Running running) const {
+  RunResult result;
+  if (running.pid < 0) {
+    return result;
+  }
   std::string errors;
-  drain(out_pipe[0], err_pipe[0], result.output, errors);
-  close(out_pipe[0]);
-  close(err_pipe[0]);
+  drain(running.out_fd, running.err_fd, result.output, errors);
+  close(running.out_fd);
+  close(running.err_fd);
   int status = 0;
   rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  wait4(running.pid, &status, 0, &usage);
+  EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "the run took too long and was killed";
   result.peak_kib = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (under_wine()) {

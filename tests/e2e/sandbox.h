@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,11 +55,39 @@ class Sandbox : public testing::Test {
   // A rules file from pattern/replacement pairs.
   static std::string rules_file(const std::vector<std::pair<std::string, std::string>>& rules);
 
-  // Runs the program with these sandbox paths as arguments.
+  // Every file under a sandbox folder, by its path below it, with its
+  // bytes; a folder as "/", a symbolic link as "-> " and its target.
+  using Files = std::map<std::string, std::string>;
+  Files files(const std::string& folder) const;
+
+  // How a run is started: the native program may be given a limit on its
+  // address space, in bytes.
+  struct RunOptions {
+    long address_space = 0;
+  };
+
+  // Runs the program with these sandbox paths as arguments. A run that
+  // takes more than a few minutes is killed and fails the test.
+  RunResult run(const std::vector<std::string>& inputs, const RunOptions& options) const;
   RunResult run(const std::vector<std::string>& inputs) const;
+
+  // The same in two steps, so that a test can act while it runs.
+  struct Running {
+    int pid = -1;
+    int out_fd = -1;
+    int err_fd = -1;
+  };
+  Running start(const std::vector<std::string>& inputs, const RunOptions& options) const;
+  Running start(const std::vector<std::string>& inputs) const;
+  RunResult finish(Running running) const;
 
   // A sandbox path as the program shows it in messages.
   std::string shown(const std::string& path) const;
+  // `text` with every {path} in it as shown(path).
+  std::string with_paths_shown(std::string text) const;
+  // The files with every content of more than a few lines as its size, for
+  // comparisons whose failures must stay readable.
+  static Files summary(Files files);
   // A sandbox path as an argument to the program.
   std::string argument(const std::string& path) const;
 

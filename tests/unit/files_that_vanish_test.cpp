@@ -1,6 +1,6 @@
 // Files that go away while the program runs, after the checks found them:
-// the run is reported as failed, never as a success, and every output the
-// loss does not touch is written whole. Another program deleting them is
+// the run is reported as failed, never as a success, every output the
+// loss does not touch is written whole, and no other is written at all. Another program deleting them is
 // played by a test observing the program's opens.
 #include <gtest/gtest.h>
 
@@ -72,6 +72,9 @@ class FilesThatVanish : public testing::Test {
   }
   std::map<std::string, std::string> outputs() const {
     std::map<std::string, std::string> files;
+    if (!std::filesystem::exists(native_path("data/out"))) {
+      return files;  // a run that writes no output leaves no folder for it
+    }
     for (const auto& entry : std::filesystem::directory_iterator(native_path("data/out"))) {
       std::ifstream file(entry.path(), std::ios::binary);
       std::ostringstream bytes;
@@ -90,32 +93,30 @@ struct Vanishing {
   int opening;          // which of its openings, from 1
   std::string gone;     // the file deleted just before that opening, UTF-8
   std::string failure;  // the message, before the path of `gone`; none if empty
+  std::string not_written;  // what the message says of the outputs, after the reason
   std::map<std::string, std::string> outputs;
 };
 
 TEST_F(FilesThatVanish, FailTheRunAndSpareTheOtherOutputs) {
   const std::vector<Vanishing> cases = {
       // the checks open each template once, its stage once more
-      {"header template", "prog/設定/head.txt", 2, "prog/設定/head.txt", "cannot read the header template ", {}},
-      {"footer template",
-       "prog/設定/foot.txt",
-       2,
-       "prog/設定/foot.txt",
-       "cannot read the footer template ",
-       {{"a.html", "<head>\r\nay\r\n"}, {"b.html", "<head>\r\nby\r\n"}}},
+      {"header template", "prog/設定/head.txt", 2, "prog/設定/head.txt", "cannot read the header template ",
+       "; the output file data/out/a.html and 1 after it were not written", {}},
+      {"header template, second input", "prog/設定/head.txt", 3, "prog/設定/head.txt",
+       "cannot read the header template ", "; the output file data/out/b.html was not written",
+       {{"a.html", "<head>\r\nay\r\n<foot>"}}},
+      {"footer template", "prog/設定/foot.txt", 2, "prog/設定/foot.txt", "cannot read the footer template ",
+       "; the output file data/out/a.html and 1 after it were not written", {}},
       // the rules are read whole during the checks
       {"rules file",
-       "data/out/a.html",
-       1,
+       "prog/設定/head.txt",
+       2,
        "prog/設定/rules.txt",
        "",
+       "",
        {{"a.html", "<head>\r\nay\r\n<foot>"}, {"b.html", "<head>\r\nby\r\n<foot>"}}},
-      {"input",
-       "data/b.txt",
-       2,
-       "data/b.txt",
-       "cannot read the input ",
-       {{"a.html", "<head>\r\nay\r\n<foot>"}, {"b.html", "<head>\r\n"}}},
+      {"input", "data/b.txt", 2, "data/b.txt", "cannot read the input ",
+       "; the output file data/out/b.html was not written", {{"a.html", "<head>\r\nay\r\n<foot>"}}},
   };
   for (const Vanishing& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,9 +132,9 @@ TEST_F(FilesThatVanish, FailTheRunAndSpareTheOtherOutputs) {
 
     // Captured standard error reads back in text mode: LF line ends.
     testing::internal::CaptureStderr();
-    int status = run_program({{program_path("prog/henkan"), ""},
-                              {program_path("data/a.txt"), ""},
-                              {program_path("data/b.txt"), ""}});
+    int status = run_program({{program_path("prog/henkan"), "", std::nullopt},
+                              {program_path("data/a.txt"), "", std::nullopt},
+                              {program_path("data/b.txt"), "", std::nullopt}});
     std::string errors = testing::internal::GetCapturedStderr();
     platform::observe_opens(nullptr);
     EXPECT_GE(openings, c.opening) << "the program did not open " << c.watched << " as often as expected";
@@ -143,7 +144,13 @@ TEST_F(FilesThatVanish, FailTheRunAndSpareTheOtherOutputs) {
       EXPECT_EQ(errors, "");
     } else {
       EXPECT_EQ(status, 1);
-      EXPECT_EQ(errors, "henkan: " + c.failure + platform::display_name(program_path(c.gone)) + ": no such file or folder\n");
+      std::string not_written = c.not_written;
+      if (std::size_t at = not_written.find("data/"); at != std::string::npos) {
+        std::size_t end = not_written.find(' ', at);
+        not_written.replace(at, end - at, platform::display_name(program_path(not_written.substr(at, end - at))));
+      }
+      EXPECT_EQ(errors, "henkan: " + c.failure + platform::display_name(program_path(c.gone)) +
+                            ": no such file or folder" + not_written + "\n");
     }
     EXPECT_EQ(outputs(), c.outputs);
     if (HasFailure()) {

@@ -1,14 +1,23 @@
-// Output names, and opening an output file to append to it.
+// Output names, and output files that replace a file only once whole.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "run/stages.h"
 #include "run/text_file.h"
 #include "support/test_folder.h"
+#ifndef _WIN32
+#include "platform/posix/names_posix.h"
+#endif
 
 namespace henkan {
 namespace {
@@ -36,16 +45,18 @@ TEST(OutputName, ReplacesEverythingFromTheFirstDot) {
   }
 }
 
-class AppendTest : public testing::Test {
+class PendingFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fresh_test_folder();
+  void SetUp() override { folder_ = fresh_test_folder(); }
+  void TearDown() override {
+    if (!HasFailure()) {
+      std::filesystem::remove_all(folder_);
+    }
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   // The file's name as the program spells it: Shift-JIS with 0x5C.
   std::string program_name(const std::string& name) const {
-    std::string path = (folder_ / name).string();
+    std::string path = (folder_ / name).generic_string();
     for (char& c : path) {
       if (c == '/') {
         c = '\x5C';
@@ -56,49 +67,137 @@ class AppendTest : public testing::Test {
   void put(const std::string& name, const std::string& bytes) {
     std::ofstream(folder_ / name, std::ios::binary) << bytes;
   }
-  std::string get(const std::string& name) {
-    std::ifstream file(folder_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+  // Every file under the folder with its bytes; links as "-> target".
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
+      std::string name = entry.path().lexically_relative(folder_).generic_string();
+      if (entry.is_symlink()) {
+        all[name] = "-> " + std::filesystem::read_symlink(entry.path()).generic_string();
+      } else if (entry.is_directory()) {
+        all[name] = "/";
+      } else {
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        all[name] = bytes.str();
+      }
+    }
+    return all;
+  }
+  // Writes `bytes` into a pending file for `name`.
+  platform::PendingFile pending_with(const std::string& name, const std::string& bytes) {
+    Result<platform::PendingFile> pending = platform::PendingFile::create(program_name(name));
+    EXPECT_TRUE(pending.ok());
+    Result<platform::File> file = pending->open_to_append();
+    EXPECT_TRUE(file.ok());
+    EXPECT_TRUE(file->write(bytes.data(), bytes.size()).ok());
+    EXPECT_TRUE(file->close().ok());
+    return std::move(*pending);
   }
 
   std::filesystem::path folder_;
 };
 
-TEST_F(AppendTest, CutsOneTrailingEndOfFileMarkerAndWritesAtTheEnd) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", "x\r\n"},
-      {"ab", "abx\r\n"},
-      {"ab\x1A", "abx\r\n"},
-      {"ab\x1A\x1A", "ab\x1Ax\r\n"},
-      {"a\x1A" "b", "a\x1A" "bx\r\n"},
-      {"\x1A", "x\r\n"},
+TEST_F(PendingFileTest, ReplacesTheFileOnlyWhenPutInPlace) {
+  put("out.html", "old");
+  {
+    platform::PendingFile pending = pending_with("out.html", "new");
+    std::map<std::string, std::string> during = files();
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during["out.html"], "old");
+    ASSERT_TRUE(pending.put_in_place().ok());
+  }
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"out.html", "new"}}));
+}
+
+TEST_F(PendingFileTest, LeavesEverythingAsItWasWhenNotPutInPlace) {
+  put("out.html", "old");
+  { platform::PendingFile pending = pending_with("out.html", "new"); }
+  { platform::PendingFile pending = pending_with("new.html", "new"); }
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"out.html", "old"}}));
+}
+
+TEST_F(PendingFileTest, RefusesWhatCannotBeReplacedByAFile) {
+  std::filesystem::create_directory(folder_ / "folder.html");
+  const struct {
+    const char* name;
+    ErrorKind kind;
+  } cases[] = {
+      {"folder.html", ErrorKind::is_directory},
+      {"missing/out.html", ErrorKind::not_found},
   };
-  for (const auto& [before, after] : cases) {
-    put("out.txt", before);
-    Result<platform::File> file = open_for_appending(program_name("out.txt"));
-    ASSERT_TRUE(file.ok());
-    FileSink sink(*file);
-    TextWriter writer(sink);
-    writer.write("x\n");
-    ASSERT_TRUE(finish_writing(writer, *file).ok());
-    EXPECT_EQ(get("out.txt"), after) << testing::PrintToString(std::string(before));
+  for (const auto& c : cases) {
+    Result<platform::PendingFile> pending = platform::PendingFile::create(program_name(c.name));
+    ASSERT_FALSE(pending.ok()) << c.name;
+    EXPECT_EQ(pending.error().kind, c.kind) << c.name;
+  }
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"folder.html", "/"}}));
+}
+
+TEST_F(PendingFileTest, RefusesAReadOnlyFile) {
+  put("out.html", "old");
+  std::filesystem::permissions(folder_ / "out.html", std::filesystem::perms::owner_write |
+                                                          std::filesystem::perms::group_write |
+                                                          std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+#ifndef _WIN32
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "NOTICE: not run as root, whom permissions do not stop";
+  }
+#endif
+  Result<platform::PendingFile> pending = platform::PendingFile::create(program_name("out.html"));
+  ASSERT_FALSE(pending.ok());
+  EXPECT_EQ(pending.error().kind, ErrorKind::access_denied);
+  std::filesystem::permissions(folder_ / "out.html", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"out.html", "old"}}));
+}
+
+#ifndef _WIN32
+TEST_F(PendingFileTest, RefusesADeviceOrAPipe) {
+  ASSERT_EQ(::mkfifo((folder_ / "fifo.html").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", folder_ / "null.html");
+  for (const char* name : {"fifo.html", "null.html"}) {
+    Result<platform::PendingFile> pending = platform::PendingFile::create(program_name(name));
+    ASSERT_FALSE(pending.ok()) << name;
+    EXPECT_EQ(pending.error().kind, ErrorKind::not_a_file) << name;
   }
 }
 
-TEST_F(AppendTest, CreatesAMissingFile) {
-  Result<platform::File> file = open_for_appending(program_name("new.txt"));
-  ASSERT_TRUE(file.ok());
-  ASSERT_TRUE(file->close().ok());
-  EXPECT_TRUE(std::filesystem::exists(folder_ / "new.txt"));
+TEST_F(PendingFileTest, ReplacesTheFileALinkPointsToAndKeepsTheLink) {
+  std::filesystem::create_directory(folder_ / "real");
+  put("real/page.html", "old");
+  std::filesystem::create_symlink("real/page.html", folder_ / "out.html");
+  std::filesystem::create_symlink("real/new.html", folder_ / "dangling.html");
+  ASSERT_TRUE(pending_with("out.html", "new").put_in_place().ok());
+  ASSERT_TRUE(pending_with("dangling.html", "made").put_in_place().ok());
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"dangling.html", "-> real/new.html"},
+                                                         {"out.html", "-> real/page.html"},
+                                                         {"real", "/"},
+                                                         {"real/new.html", "made"},
+                                                         {"real/page.html", "new"}}));
 }
 
-TEST_F(AppendTest, ReportsAMissingFolder) {
-  Result<platform::File> file = open_for_appending(program_name("missing/new.txt"));
-  ASSERT_FALSE(file.ok());
-  EXPECT_EQ(file.error().kind, ErrorKind::not_found);
+TEST_F(PendingFileTest, KeepsThePermissionBitsOfTheFileItReplaces) {
+  put("out.html", "old");
+  std::filesystem::permissions(folder_ / "out.html", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write |
+                                                          std::filesystem::perms::others_read);
+  ASSERT_TRUE(pending_with("out.html", "new").put_in_place().ok());
+  EXPECT_EQ(std::filesystem::status(folder_ / "out.html").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::others_read);
 }
+
+TEST_F(PendingFileTest, NamesItsTemporaryFileSoThatNoShiftJisNameIsIt) {
+  platform::PendingFile pending = pending_with("out.html", "new");
+  std::map<std::string, std::string> during = files();
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_EQ(platform::sjis_from_native(during.begin()->first), std::nullopt) << during.begin()->first;
+}
+#endif
+
 
 }  // namespace
 }  // namespace henkan

@@ -7,11 +7,10 @@
 
 #include "platform/observe_opens.h"
 #include "platform/platform.h"
+#include "platform/posix/errors_posix.h"
 #include "platform/posix/names_posix.h"
 
 namespace henkan::platform {
-
-namespace {
 
 IoError error_from_errno(int code) {
   switch (code) {
@@ -36,9 +35,7 @@ IoError error_from_errno(int code) {
   }
 }
 
-IoError last_error() { return error_from_errno(errno); }
-
-constexpr IoError bad_name{ErrorKind::bad_name, 0};
+namespace {
 
 int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
 
@@ -62,9 +59,11 @@ Result<File> File::open(std::string_view sjis_path, Mode mode) {
   if (!path) {
     return bad_name;
   }
+  // Not blocking, so that a FIFO is found out instead of waited on; a
+  // device or the like is then refused before a byte is read.
   int fd;
   do {
-    fd = ::open(path->c_str(), open_flags(mode) | O_CLOEXEC, 0666);
+    fd = ::open(path->c_str(), open_flags(mode) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     return last_error();
@@ -76,6 +75,13 @@ Result<File> File::open(std::string_view sjis_path, Mode mode) {
   }
   if (S_ISDIR(info.st_mode)) {
     return IoError{ErrorKind::is_directory, EISDIR};
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return IoError{ErrorKind::not_a_file, 0};
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return last_error();
   }
   return file;
 }
@@ -218,6 +224,14 @@ Result<FileId> identity_of(std::string_view sjis_path) {
   return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+std::string name_key(std::string_view sjis_path) { return std::string(sjis_path); }
+
+void remove_empty_directory(std::string_view sjis_path) {
+  if (std::optional<std::string> path = native_from_sjis(sjis_path)) {
+    ::rmdir(path->c_str());
+  }
+}
+
 std::string display_name(std::string_view sjis_name) {
   if (std::optional<std::string> native = native_from_sjis(sjis_name)) {
     return *native;
@@ -261,7 +275,12 @@ std::vector<Argument> arguments_from(int argc, char** argv) {
   std::vector<Argument> arguments;
   arguments.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) {
-    arguments.push_back({sjis_from_native(argv[i]), argv[i]});
+    Argument argument{sjis_from_native(argv[i]), argv[i], std::nullopt};
+    struct stat info;
+    if (i > 0 && ::stat(argv[i], &info) == 0) {
+      argument.file = FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    }
+    arguments.push_back(std::move(argument));
   }
   return arguments;
 }

@@ -5,11 +5,10 @@
 
 #include "platform/observe_opens.h"
 #include "platform/platform.h"
+#include "platform/win32/errors_win32.h"
 #include "platform/win32/names_win32.h"
 
 namespace henkan::platform {
-
-namespace {
 
 IoError error_from_code(DWORD code) {
   int as_int = static_cast<int>(code);
@@ -37,9 +36,12 @@ IoError error_from_code(DWORD code) {
   }
 }
 
-IoError last_error() { return error_from_code(GetLastError()); }
+FileId id_from(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileId{info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
 
-constexpr IoError bad_name{ErrorKind::bad_name, 0};
+namespace {
 
 HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -48,9 +50,23 @@ bool names_directory(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-FileId id_from(const BY_HANDLE_FILE_INFORMATION& info) {
-  return FileId{info.dwVolumeSerialNumber,
-                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+// The identity of the file at a wide path, even one another program holds
+// open exclusively: opening with no access right reads it, and the flag
+// admits folders.
+Result<FileId> identity_of_wide(const std::wstring& path) {
+  HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return last_error();
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL got = GetFileInformationByHandle(handle, &info);
+  IoError error = last_error();
+  CloseHandle(handle);
+  if (!got) {
+    return error;
+  }
+  return id_from(info);
 }
 
 Argument argument_from(std::wstring_view wide) {
@@ -64,6 +80,11 @@ Argument argument_from(std::wstring_view wide) {
       WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), argument.native.data(), size,
                           nullptr, nullptr);
     }
+  }
+  std::optional<std::wstring> path = argument.sjis ? system_path(*argument.sjis) : std::nullopt;
+  Result<FileId> id = identity_of_wide(path ? *path : std::wstring(wide));
+  if (id.ok()) {
+    argument.file = *id;
   }
   return argument;
 }
@@ -106,7 +127,12 @@ Result<File> File::open(std::string_view sjis_path, Mode mode) {
     }
     return error;
   }
-  return File(reinterpret_cast<std::intptr_t>(handle));
+  File file(reinterpret_cast<std::intptr_t>(handle));
+  // A name such as CON or NUL, or a pipe's, opens a device: no text file.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    return IoError{ErrorKind::not_a_file, 0};
+  }
+  return file;
 }
 
 File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
@@ -239,21 +265,29 @@ Result<FileId> identity_of(std::string_view sjis_path) {
   if (!path) {
     return bad_name;
   }
-  // Opening with no access right reads the identity even of a file that
-  // another program holds open exclusively; the flag admits folders.
-  HANDLE handle = CreateFileW(path->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return last_error();
+  return identity_of_wide(*path);
+}
+
+std::string name_key(std::string_view sjis_path) {
+  std::optional<std::wstring> wide = wide_from_sjis(sjis_path);
+  if (!wide) {
+    return std::string(sjis_path);
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  BOOL got = GetFileInformationByHandle(handle, &info);
-  IoError error = last_error();
-  CloseHandle(handle);
-  if (!got) {
-    return error;
+  // Win32 drops a name's trailing dots and spaces before the file system
+  // sees it, and the file system ignores letter case.
+  while (!wide->empty() && (wide->back() == L'.' || wide->back() == L' ')) {
+    wide->pop_back();
   }
-  return id_from(info);
+  if (!wide->empty()) {
+    CharUpperBuffW(wide->data(), static_cast<DWORD>(wide->size()));
+  }
+  return std::string(reinterpret_cast<const char*>(wide->data()), wide->size() * sizeof(wchar_t));
+}
+
+void remove_empty_directory(std::string_view sjis_path) {
+  if (std::optional<std::wstring> path = system_path(sjis_path)) {
+    RemoveDirectoryW(path->c_str());
+  }
 }
 
 std::string display_name(std::string_view sjis_name) { return std::string(sjis_name); }

@@ -1,0 +1,233 @@
+// Files written under a temporary name and renamed over their destination,
+// and their removal when the run is interrupted.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/errors_posix.h"
+#include "platform/posix/names_posix.h"
+
+namespace henkan::platform {
+
+struct PendingFile::Names {
+  std::string temporary;
+  std::string destination;  // with the symbolic links at its name followed
+};
+
+namespace {
+
+// The temporary files that exist, and the thread that removes them when
+// one of the signals that end a run from outside comes. The signals are
+// blocked in every thread but that one (threads started later inherit the
+// mask), so that it takes them in its own time and can wait for a file
+// being created or renamed, which holds the lock, to be done.
+class InterruptCleanup {
+ public:
+  static InterruptCleanup& instance() {
+    static InterruptCleanup* cleanup = new InterruptCleanup();  // never destroyed: its thread outlives main
+    return *cleanup;
+  }
+
+  std::unique_lock<std::mutex> lock() {
+    std::call_once(started_, [this] { start(); });
+    return std::unique_lock<std::mutex>(mutex_);
+  }
+  // Both with the lock held.
+  void add(const std::string& path) { paths_.push_back(path); }
+  void forget(const std::string& path) {
+    auto found = std::find(paths_.rbegin(), paths_.rend(), path);
+    if (found != paths_.rend()) {
+      paths_.erase(std::next(found).base());
+    }
+  }
+
+ private:
+  static sigset_t ending_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+  }
+
+  void start() {
+    sigset_t signals = ending_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([this] { wait_and_clean_up(); }).detach();
+  }
+
+  [[noreturn]] void wait_and_clean_up() {
+    sigset_t signals = ending_signals();
+    int signal_number = 0;
+    while (sigwait(&signals, &signal_number) != 0) {
+    }
+    mutex_.lock();  // kept: nothing is created or renamed from now on
+    for (const std::string& path : paths_) {
+      ::unlink(path.c_str());
+    }
+    // End as the signal would have ended the program.
+    ::signal(signal_number, SIG_DFL);
+    sigset_t this_one;
+    sigemptyset(&this_one);
+    sigaddset(&this_one, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &this_one, nullptr);
+    ::raise(signal_number);
+    ::_exit(128 + signal_number);
+  }
+
+  std::once_flag started_;
+  std::mutex mutex_;
+  std::vector<std::string> paths_;
+};
+
+std::string folder_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a name reaches once every symbolic link at it is followed, the
+// last one perhaps to a file that does not exist yet.
+Result<std::string> follow_links(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) {
+        return path;
+      }
+      return last_error();
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      return path;
+    }
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) {
+      return last_error();
+    }
+    target.resize(static_cast<std::size_t>(length));
+    path = target.starts_with('/') ? target : folder_of(path) + target;
+  }
+  return IoError{ErrorKind::other, ELOOP};
+}
+
+// What opening the destination for writing would refuse.
+Status check_replaceable(const std::string& destination) {
+  struct stat info;
+  if (::stat(destination.c_str(), &info) != 0) {
+    return errno == ENOENT ? Status() : Status(last_error());
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return IoError{ErrorKind::is_directory, EISDIR};
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return IoError{ErrorKind::not_a_file, 0};
+  }
+  if (::faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0) {
+    return last_error();
+  }
+  return {};
+}
+
+// A name beside `destination` with "⌛", which Shift-JIS lacks, the
+// process number and a count, all but the count fixed for the run.
+std::string temporary_name(const std::string& destination, unsigned count) {
+  return folder_of(destination) + ".henkan\xE2\x8C\x9B" + std::to_string(::getpid()) + "." + std::to_string(count) +
+         ".tmp";
+}
+
+}  // namespace
+
+PendingFile::PendingFile(std::unique_ptr<Names> names) : names_(std::move(names)) {}
+PendingFile::PendingFile(PendingFile&& other) noexcept = default;
+PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
+  if (this != &other) {
+    remove();
+    names_ = std::move(other.names_);
+  }
+  return *this;
+}
+PendingFile::~PendingFile() { remove(); }
+
+Result<PendingFile> PendingFile::create(std::string_view sjis_destination) {
+  std::optional<std::string> native = native_from_sjis(sjis_destination);
+  if (!native) {
+    return bad_name;
+  }
+  Result<std::string> destination = follow_links(*native);
+  if (!destination.ok()) {
+    return destination.error();
+  }
+  if (Status replaceable = check_replaceable(*destination); !replaceable.ok()) {
+    return replaceable.error();
+  }
+  static std::atomic<unsigned> count{0};
+  InterruptCleanup& cleanup = InterruptCleanup::instance();
+  for (;;) {
+    std::string temporary = temporary_name(*destination, count++);
+    std::unique_lock<std::mutex> lock = cleanup.lock();
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST || errno == EINTR) {
+        continue;  // left by an earlier run of this process number, or the like
+      }
+      return last_error();
+    }
+    cleanup.add(temporary);
+    lock.unlock();
+    ::close(fd);
+    return PendingFile(std::make_unique<Names>(Names{std::move(temporary), std::move(*destination)}));
+  }
+}
+
+Result<File> PendingFile::open_to_append() {
+  HENKAN_ASSERT(names_);
+  int fd;
+  do {
+    fd = ::open(names_->temporary.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return last_error();
+  }
+  return File(fd);
+}
+
+Status PendingFile::put_in_place() {
+  HENKAN_ASSERT(names_);
+  // The permission bits a user gave the old file stay with the name.
+  struct stat info;
+  if (::stat(names_->destination.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    ::chmod(names_->temporary.c_str(), info.st_mode & 07777);
+  }
+  InterruptCleanup& cleanup = InterruptCleanup::instance();
+  std::unique_lock<std::mutex> lock = cleanup.lock();
+  if (::rename(names_->temporary.c_str(), names_->destination.c_str()) != 0) {
+    return last_error();
+  }
+  cleanup.forget(names_->temporary);
+  names_.reset();
+  return {};
+}
+
+void PendingFile::remove() {
+  if (!names_) {
+    return;
+  }
+  InterruptCleanup& cleanup = InterruptCleanup::instance();
+  std::unique_lock<std::mutex> lock = cleanup.lock();
+  ::unlink(names_->temporary.c_str());
+  cleanup.forget(names_->temporary);
+  names_.reset();
+}
+
+}  // namespace henkan::platform

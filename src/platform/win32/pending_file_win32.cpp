@@ -1,0 +1,211 @@
+// Files written under a temporary name and moved over their destination,
+// and their removal when the run is interrupted.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/win32/errors_win32.h"
+#include "platform/win32/names_win32.h"
+
+namespace henkan::platform {
+
+struct PendingFile::Names {
+  std::wstring temporary;
+  std::wstring destination;  // with a symbolic link at its name followed
+};
+
+namespace {
+
+// What Windows reports for a program ended by Ctrl+C.
+constexpr UINT interrupted_status = 0xC000013A;
+
+// The temporary files that exist. Windows calls the console's handler on a
+// thread of its own; it waits for a file being created or moved, which
+// holds the lock, removes the rest and ends the process while it still
+// holds the lock, so that nothing is created after it.
+class InterruptCleanup {
+ public:
+  static InterruptCleanup& instance() {
+    static InterruptCleanup* cleanup = new InterruptCleanup();  // never destroyed: the handler may outlive main
+    return *cleanup;
+  }
+
+  std::unique_lock<std::mutex> lock() {
+    std::call_once(started_, [] { SetConsoleCtrlHandler(on_console_event, TRUE); });
+    return std::unique_lock<std::mutex>(mutex_);
+  }
+  // Both with the lock held.
+  void add(const std::wstring& path) { paths_.push_back(path); }
+  void forget(const std::wstring& path) {
+    auto found = std::find(paths_.rbegin(), paths_.rend(), path);
+    if (found != paths_.rend()) {
+      paths_.erase(std::next(found).base());
+    }
+  }
+
+ private:
+  // Ctrl+C, Ctrl+Break, the console window closing, logging off.
+  static BOOL WINAPI on_console_event(DWORD) {
+    InterruptCleanup& cleanup = instance();
+    cleanup.mutex_.lock();
+    for (const std::wstring& path : cleanup.paths_) {
+      DeleteFileW(path.c_str());
+    }
+    TerminateProcess(GetCurrentProcess(), interrupted_status);
+    return TRUE;
+  }
+
+  std::once_flag started_;
+  std::mutex mutex_;
+  std::vector<std::wstring> paths_;
+};
+
+std::wstring folder_of(const std::wstring& path) {
+  std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+// The file a symbolic link or junction at the name points to; the name
+// itself otherwise.
+std::wstring follow_link(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return path;
+  }
+  HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return path;
+  }
+  std::wstring target(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()), 0);
+  if (length >= target.size()) {
+    target.resize(length + 1);
+    length = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()), 0);
+  }
+  CloseHandle(handle);
+  if (length == 0 || length >= target.size()) {
+    return path;
+  }
+  target.resize(length);
+  return target;
+}
+
+// What opening the destination for writing would refuse.
+Status check_replaceable(const std::wstring& destination) {
+  DWORD attributes = GetFileAttributesW(destination.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND ? Status() : Status(error_from_code(code));
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    return IoError{ErrorKind::is_directory, ERROR_ACCESS_DENIED};
+  }
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    return IoError{ErrorKind::access_denied, ERROR_ACCESS_DENIED};
+  }
+  HANDLE handle = CreateFileW(destination.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    if (type != FILE_TYPE_DISK) {
+      return IoError{ErrorKind::not_a_file, 0};
+    }
+  }
+  return {};
+}
+
+// A name beside `destination` with "⌛", which Shift-JIS lacks, the
+// process number and a count, all but the count fixed for the run.
+std::wstring temporary_name(const std::wstring& destination, unsigned count) {
+  return folder_of(destination) + L".henkan\u231B" + std::to_wstring(GetCurrentProcessId()) + L"." +
+         std::to_wstring(count) + L".tmp";
+}
+
+}  // namespace
+
+PendingFile::PendingFile(std::unique_ptr<Names> names) : names_(std::move(names)) {}
+PendingFile::PendingFile(PendingFile&& other) noexcept = default;
+PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
+  if (this != &other) {
+    remove();
+    names_ = std::move(other.names_);
+  }
+  return *this;
+}
+PendingFile::~PendingFile() { remove(); }
+
+Result<PendingFile> PendingFile::create(std::string_view sjis_destination) {
+  std::optional<std::wstring> path = system_path(sjis_destination);
+  if (!path) {
+    return bad_name;
+  }
+  std::wstring destination = follow_link(*path);
+  if (Status replaceable = check_replaceable(destination); !replaceable.ok()) {
+    return replaceable.error();
+  }
+  static std::atomic<unsigned> count{0};
+  InterruptCleanup& cleanup = InterruptCleanup::instance();
+  for (;;) {
+    std::wstring temporary = temporary_name(destination, count++);
+    std::unique_lock<std::mutex> lock = cleanup.lock();
+    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      DWORD code = GetLastError();
+      if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
+        continue;  // left by an earlier run of this process number, or the like
+      }
+      return error_from_code(code);
+    }
+    cleanup.add(temporary);
+    lock.unlock();
+    CloseHandle(handle);
+    return PendingFile(std::make_unique<Names>(Names{std::move(temporary), std::move(destination)}));
+  }
+}
+
+Result<File> PendingFile::open_to_append() {
+  HENKAN_ASSERT(names_);
+  HANDLE handle = CreateFileW(names_->temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return last_error();
+  }
+  File file(reinterpret_cast<std::intptr_t>(handle));
+  if (Status moved = file.seek_to_end(); !moved.ok()) {
+    return moved.error();
+  }
+  return file;
+}
+
+Status PendingFile::put_in_place() {
+  HENKAN_ASSERT(names_);
+  InterruptCleanup& cleanup = InterruptCleanup::instance();
+  std::unique_lock<std::mutex> lock = cleanup.lock();
+  if (!MoveFileExW(names_->temporary.c_str(), names_->destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return last_error();
+  }
+  cleanup.forget(names_->temporary);
+  names_.reset();
+  return {};
+}
+
+void PendingFile::remove() {
+  if (!names_) {
+    return;
+  }
+  InterruptCleanup& cleanup = InterruptCleanup::instance();
+  std::unique_lock<std::mutex> lock = cleanup.lock();
+  DeleteFileW(names_->temporary.c_str());
+  cleanup.forget(names_->temporary);
+  names_.reset();
+}
+
+}  // namespace henkan::platform
