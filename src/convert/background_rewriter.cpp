@@ -52,14 +52,16 @@ void BackgroundRewriter::work() {
     std::string_view lines = lines_;
     lock.unlock();
     std::string_view rewritten;
+    std::size_t done = 0;
     std::exception_ptr failure;
     try {
-      rewritten = rewriter_.apply_rules(lines);
+      rewritten = rewriter_.apply_rules(lines, done);
     } catch (...) {
       failure = std::current_exception();  // out of memory: the caller's to handle
     }
     lock.lock();
     result_ = rewritten;
+    done_ = done;
     failure_ = failure;
     state_ = State::done;
     changed_.notify_all();

@@ -28,8 +28,12 @@ class BackgroundRewriter {
   void start(std::string_view lines);
   // Waits for the block's rewritten lines, valid until the next start; what
   // the rewriting threw is thrown here. `waited` tells whether they were
-  // still being rewritten when asked for.
+  // still being rewritten when asked for. The rewriting stops at the
+  // output limit: the result covers the lines up to `rest()`.
   std::string_view result(bool* waited = nullptr);
+  // The block's lines that the result does not cover, for the caller to
+  // rewrite; valid until the next start.
+  std::string_view rest() const { return std::string_view(lines_).substr(done_); }
 
   // Between a result and the next start.
   const LinePaths& paths() const { return rewriter_.paths(); }
@@ -45,6 +49,7 @@ class BackgroundRewriter {
   bool stopping_ = false;
   std::string lines_;
   std::string_view result_;
+  std::size_t done_ = 0;
   std::exception_ptr failure_;
   std::thread thread_;  // started last, once the rest is ready
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/check.h"
+
 
 namespace henkan {
 
@@ -11,6 +13,7 @@ BlockRewriter::BlockRewriter(const CompiledRules& rules)
       rule_by_rule_(rules),
       one_pass_allowed_(rules.switches().one_pass),
       most_found_(std::max<std::size_t>(rules.switches().most_found, 1)),
+      output_limit_(std::max<std::size_t>(rules.switches().output_limit, 1)),
       found_(most_found_ + rules.size()) {}
 
 // Finds the occurrences in the lines of [from, to) but stops once there
@@ -99,12 +102,34 @@ std::optional<std::string_view> BlockRewriter::rewrite_lines_found(std::string_v
     if (auto whole = rewrite_line(lines, line_start, line_end, all_found ? &in_line : nullptr)) {
       return whole;
     }
+    if (output_full()) {
+      break;
+    }
     floor = line_end;
   }
   return std::nullopt;
 }
 
 std::string_view BlockRewriter::apply_rules(std::string_view lines) {
+  std::size_t done = 0;
+  std::string_view rewritten = apply_rules(lines, done);
+  if (done == lines.size()) {
+    return rewritten;
+  }
+  // Held whole for the caller: the limit does not apply.
+  std::string whole(rewritten);
+  while (done < lines.size()) {
+    std::size_t more = 0;
+    whole += apply_rules(lines.substr(done), more);
+    done += more;
+  }
+  lines_out_.clear();
+  lines_out_.append(whole);
+  return lines_out_.view();
+}
+
+std::string_view BlockRewriter::apply_rules(std::string_view lines, std::size_t& done) {
+  done = lines.size();
   if (rules_.index().empty()) {
     return lines;
   }
@@ -116,7 +141,7 @@ std::string_view BlockRewriter::apply_rules(std::string_view lines) {
       return *whole;
     }
     start = chunk.end;
-    if (chunk.complete_end < chunk.end) {
+    if (!output_full() && chunk.complete_end < chunk.end) {
       // The line where collecting stopped, with more occurrences than are
       // kept, is rewritten searching as it goes; the chunk's lines after
       // it are searched again as the next chunk.
@@ -125,6 +150,13 @@ std::string_view BlockRewriter::apply_rules(std::string_view lines) {
         return *whole;
       }
       start = line_end;
+    }
+    if (output_full()) {
+      // Only lines that changed fill the output, so what it holds ends
+      // with the last of them.
+      HENKAN_ASSERT(copied_ > 0);
+      done = copied_;
+      return lines_out_.view();
     }
   }
   if (copied_ == 0) {

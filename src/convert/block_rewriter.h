@@ -55,6 +55,11 @@ class BlockRewriter {
   // next call and may be `lines` itself.
   std::string_view apply_rules(std::string_view lines);
 
+  // The same, but stops after the line where the rewritten text reaches the
+  // output limit: the result is the rewrite of lines [0, done), and the
+  // rest is the caller's to pass again.
+  std::string_view apply_rules(std::string_view lines, std::size_t& done);
+
   const LinePaths& paths() const { return paths_; }
 
  private:
@@ -74,6 +79,7 @@ class BlockRewriter {
   };
   Chunk search_chunk(std::string_view lines, std::size_t start);
   std::optional<std::string_view> rewrite_lines_found(std::string_view lines, const Chunk& chunk);
+  bool output_full() const { return lines_out_.size() >= output_limit_; }
   std::size_t find_occurrences(std::string_view lines, std::size_t from, std::size_t to);
   using FoundSpan = std::span<const PatternIndex::Found>;
   std::optional<std::string_view> rewrite_line(std::string_view lines, std::size_t line_start, std::size_t line_end,
@@ -88,6 +94,7 @@ class BlockRewriter {
   static constexpr std::size_t chunk_size = std::size_t{1} << 16;
   bool one_pass_allowed_;
   std::size_t most_found_;
+  std::size_t output_limit_;
   // Sized for the most kept, and the patterns at the last place.
   std::vector<PatternIndex::Found> found_;
   std::size_t found_count_ = 0;

@@ -27,7 +27,7 @@ void BodyConverter::write(const Lines& lines, TextWriter& writer) {
   // The other thread's part of the block before comes first.
   write_shared(writer);
   if (split == 0) {
-    write_rewritten(rewriter_.apply_rules(lines.text), lines.crlf, writer);
+    rewrite_and_write(lines.text, lines.crlf, writer);
   } else {
     if (!background_) {
       background_ = std::make_unique<BackgroundRewriter>(rules_);
@@ -35,7 +35,7 @@ void BodyConverter::write(const Lines& lines, TextWriter& writer) {
     background_->start(lines.text.substr(split));
     shared_ = true;
     shared_crlf_ = lines.crlf;
-    write_rewritten(rewriter_.apply_rules(lines.text.substr(0, split)), lines.crlf, writer);
+    rewrite_and_write(lines.text.substr(0, split), lines.crlf, writer);
   }
   // The rules never add or take a line end, but may empty the last line.
   newline_due_ = rules_.line_end() && !lines.text.empty() && lines.text.back() != '\n';
@@ -84,6 +84,20 @@ void BodyConverter::write_shared(TextWriter& writer) {
     own_share_ = std::max(own_share_ - 1, share_unit / 4);
   }
   write_rewritten(rest, shared_crlf_, writer);
+  // Where the rules made the text long, the other thread stopped early.
+  if (!background_->rest().empty()) {
+    rewrite_and_write(background_->rest(), shared_crlf_, writer);
+  }
+}
+
+// Writes each part of the lines as soon as it is rewritten, so that memory
+// holds at most about the output limit of rewritten text.
+void BodyConverter::rewrite_and_write(std::string_view lines, bool crlf, TextWriter& writer) {
+  while (!lines.empty()) {
+    std::size_t done = 0;
+    write_rewritten(rewriter_.apply_rules(lines, done), crlf, writer);
+    lines.remove_prefix(done);
+  }
 }
 
 void BodyConverter::write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const {

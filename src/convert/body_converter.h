@@ -56,6 +56,7 @@ class BodyConverter {
   std::size_t share_point(std::string_view lines) const;
   void write_shared(TextWriter& writer);
   void write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const;
+  void rewrite_and_write(std::string_view lines, bool crlf, TextWriter& writer);
 
   CompiledRules rules_;
   BlockRewriter rewriter_;

@@ -32,6 +32,12 @@ struct Switches {
   // rewritten rule by rule, searching as it goes.
   std::size_t most_found = std::size_t{1} << 14;
 
+  // A block's rewritten lines are handed on to be written once they hold
+  // this many bytes, so that rules that make text longer cannot make
+  // memory grow with the block: it stays near this and the longest line's
+  // rewrite.
+  std::size_t output_limit = std::size_t{1} << 20;
+
   // Blocks this long and longer are split with a second thread (1: every
   // block of two lines or more; the largest size_t: none).
   std::size_t shared_from = std::size_t{64} << 10;

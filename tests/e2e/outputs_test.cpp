@@ -150,6 +150,9 @@ TEST_F(Run, ReportsAndSkipsInputsThatAreNotFiles) {
 }
 
 TEST_F(Run, WritesTheFileAnOutputsSymbolicLinkPointsToAndKeepsTheLink) {
+  if (under_wine()) {
+    GTEST_SKIP() << "NOTICE: Wine shows programs a Unix symbolic link as the file itself, not as a link";
+  }
   write("data/a.txt", dos("a\n"));
   write("pages/a.html", "old");
   make_folder("data/out");
@@ -160,6 +163,23 @@ TEST_F(Run, WritesTheFileAnOutputsSymbolicLinkPointsToAndKeepsTheLink) {
   expect_success(result);
   EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", "-> ../../pages/a.html"}}));
   EXPECT_EQ(files("pages"), (Sandbox::Files{{"a.html", page("a<br>\n")}}));
+}
+
+TEST_F(Run, RefusesAReadOnlyOutputAndLeavesItAsItWas) {
+  if (!under_wine() && geteuid() == 0) {
+    GTEST_SKIP() << "NOTICE: not run as root, whom permissions do not stop";
+  }
+  write("data/a.txt", dos("a\n"));
+  write("data/b.txt", dos("b\n"));
+  write("data/out/a.html", "earlier a");
+  fs::permissions(root_ + "/data/out/a.html", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  RunResult result = run({"data/a.txt", "data/b.txt"});
+
+  fs::permissions(root_ + "/data/out/a.html", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: the output file {data/out/a.html} was not written: permission denied\n"));
+  EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", "earlier a"}, {"b.html", page("b<br>\n")}}));
 }
 
 TEST_F(Run, NeverWritesAFileTheUserNamed) {

@@ -45,6 +45,12 @@ inline std::vector<ConversionWay> conversion_ways() {
   });
   add("FewOccurrencesKept", [](Switches& s) { s.most_found = 3; });
   add("SecondThreadEveryBlock", [](Switches& s) { s.shared_from = 1; });
+  // Rewritten text handed on after every line that changes, on both
+  // threads.
+  add("TinyOutputLimit", [](Switches& s) {
+    s.output_limit = 1;
+    s.shared_from = 1;
+  });
   return ways;
 }
 
