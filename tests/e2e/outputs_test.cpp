@@ -230,7 +230,8 @@ class StoppedRun : public Run {
   void SetUp() override {
     Run::SetUp();
     write("data/a.txt", dos("a\n"));
-    write("data/big.txt", dos(many_lines(3'000'000)));
+    static const std::string big = dos(many_lines(2'000'000));
+    write("data/big.txt", big);
     write("data/out/a.html", "earlier a");
     write("data/out/big.html", "earlier big");
   }
@@ -264,10 +265,13 @@ TEST_F(StoppedRun, KilledLeavesEveryOutputAsItWas) {
 }
 
 TEST_F(StoppedRun, InterruptedLeavesEveryOutputAsItWasAndNoTemporaryFile) {
-  if (under_wine()) {
-    GTEST_SKIP() << "NOTICE: Wine does not pass these signals on as console events";
+  // Wine passes SIGINT on to the program as Ctrl+C; Windows has nothing
+  // like the other two.
+  std::vector<int> signals = {SIGINT};
+  if (!under_wine()) {
+    signals.insert(signals.end(), {SIGTERM, SIGHUP});
   }
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : signals) {
     SCOPED_TRACE(signal_number);
     TearDown();
     SetUp();
@@ -275,7 +279,9 @@ TEST_F(StoppedRun, InterruptedLeavesEveryOutputAsItWasAndNoTemporaryFile) {
     ::kill(running.pid, signal_number);
     RunResult result = finish(running);
 
-    EXPECT_EQ(result.status, -1);
+    // Killed by the signal; under Wine, the low byte of Windows' status for
+    // a program ended by Ctrl+C.
+    EXPECT_EQ(result.status, under_wine() ? 0x3A : -1);
     EXPECT_EQ(summary(files("data/out")), (Sandbox::Files{{"a.html", "earlier a"}, {"big.html", "earlier big"}}));
     if (HasFailure()) {
       return;

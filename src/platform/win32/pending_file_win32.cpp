@@ -24,6 +24,10 @@ namespace {
 // What Windows reports for a program ended by Ctrl+C.
 constexpr UINT interrupted_status = 0xC000013A;
 
+// The console's handler deletes a temporary file while the stage still
+// has it open.
+constexpr DWORD temporary_sharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
 // The temporary files that exist. Windows calls the console's handler on a
 // thread of its own; it waits for a file being created or moved, which
 // holds the lock, removes the rest and ends the process while it still
@@ -155,7 +159,7 @@ Result<PendingFile> PendingFile::create(std::string_view sjis_destination) {
   for (;;) {
     std::wstring temporary = temporary_name(destination, count++);
     std::unique_lock<std::mutex> lock = cleanup.lock();
-    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, temporary_sharing, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       DWORD code = GetLastError();
@@ -173,7 +177,7 @@ Result<PendingFile> PendingFile::create(std::string_view sjis_destination) {
 
 Result<File> PendingFile::open_to_append() {
   HENKAN_ASSERT(names_);
-  HANDLE handle = CreateFileW(names_->temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE handle = CreateFileW(names_->temporary.c_str(), GENERIC_WRITE, temporary_sharing, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return last_error();
