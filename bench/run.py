@@ -191,7 +191,24 @@ def main():
             print(format_row(row, peers), flush=True)
 
     small = small_files(prog, henkan, data, os.path.join(data, "corpus%d.txt" % max(sizes)))
-    report(rows, peers, small)
+    growing = lengthening_rules(prog, henkan, data)
+    report(rows, peers, small, growing)
+
+
+def lengthening_rules(prog, henkan, data):
+    """Peak memory and time where the rules make the text 10,000 times
+    longer: one rule writes 100,000 bytes for each of the ten bytes of 1,000
+    short lines, 1 GB in all. Memory should stay near the longest line's
+    rewrite (1 MB), not grow with what is written."""
+    rules = os.path.join(data, "lengthening.rules")
+    open(rules, "wb").write(b"@BEFORE\r\na\r\n@AFTER\r\n" + b"Z" * 100000 + b"\r\n@END\r\n")
+    use_rules(prog, 0)
+    write_settings(prog, "rules\\lengthening.rules")
+    text = os.path.join(data, "in", "lengthening.txt")
+    open(text, "wb").write(b"aaaaaaaaaa\r\n" * 1000)
+    result = measure([henkan, text], 1)
+    os.remove(os.path.join(data, "in", "out", "lengthening.txt"))
+    return result
 
 
 def small_files(prog, henkan, data, corpus):
@@ -232,7 +249,7 @@ def format_row(row, peers):
     return ", ".join(parts)
 
 
-def report(rows, peers, small):
+def report(rows, peers, small, growing):
     header = ["corpus", "rules", "henkan s", "henkan MB/s"] + ["%s s" % p for p in peers] + ["C copy s"]
     header += ["× %s" % p for p in peers] + ["÷ C copy", "henkan peak MiB"]
     if "sed" in peers:
@@ -265,6 +282,7 @@ def report(rows, peers, small):
                       by_rules[1000]["henkan"][0] / by_rules[10]["henkan"][0], lambda v: v <= 3))
     goals.append(("peak memory ≤ 8 MiB (MiB, largest)", max(r["henkan"][1] for r in big) / 1024, lambda v: v <= 8))
     goals.append(("1000 files of 10 KB: × sed per file ≥ 5", small[1] / small[0], lambda v: v >= 5))
+    goals.append(("rules writing 1 GB from 11 KB: peak memory ≤ 8 MiB (MiB)", growing[1] / 1024, lambda v: v <= 8))
     same = [r for r in rows if "same_as_sed" in r]
     if same:
         goals.append(("lines differing from sed not explained by double-byte characters",
@@ -274,6 +292,8 @@ def report(rows, peers, small):
                   min(r["size"] for r in rows),
                   ", ".join("%d rules %d (%d)" % ((r["rules"],) + r["same_as_sed"]) for r in same))]
     lines += ["", "1000 inputs of 10 KB, 10 rules: henkan %.3f s in one run, sed once per file %.3f s" % small,
+              "", "One rule writing 100,000 bytes for each of 10,000 (1,000 lines, 1 GB written): henkan %.3f s, "
+              "peak %.1f MiB" % (growing[0], growing[1] / 1024),
               "", "| goal (largest corpus) | measured | met |", "|---|---|---|"]
     lines += ["| %s | %.2f | %s |" % (name, value, "yes" if ok(value) else "**no**") for name, value, ok in goals]
     commit = subprocess.run(["git", "-C", HERE, "describe", "--always", "--dirty"], capture_output=True,

@@ -118,10 +118,27 @@ TEST_F(FilesThatVanish, FailTheRunAndSpareTheOtherOutputs) {
       {"input", "data/b.txt", 2, "data/b.txt", "cannot read the input ",
        "; the output file data/out/b.html was not written", {{"a.html", "<head>\r\nay\r\n<foot>"}}},
   };
-  for (const Vanishing& c : cases) {
-    SCOPED_TRACE(c.what);
+  // Each once into an empty folder, and once over an earlier run's outputs,
+  // which those not written keep byte for byte.
+  for (const auto& [c, earlier_run] : [&cases] {
+         std::vector<std::pair<Vanishing, bool>> both;
+         for (const Vanishing& c : cases) {
+           both.emplace_back(c, false);
+           both.emplace_back(c, true);
+         }
+         return both;
+       }()) {
+    SCOPED_TRACE(std::string(c.what) + (earlier_run ? ", over an earlier run's outputs" : ""));
     TearDown();
     SetUp();
+    std::map<std::string, std::string> expected = c.outputs;
+    if (earlier_run) {
+      std::filesystem::create_directory(native_path("data/out"));
+      for (const char* name : {"a.html", "b.html"}) {
+        put(std::string("data/out/") + name, std::string("earlier ") + name);
+        expected.emplace(name, std::string("earlier ") + name);  // where not written anew
+      }
+    }
     const std::string watched = program_path(c.watched);
     int openings = 0;
     platform::observe_opens([&](std::string_view path, platform::File::Mode) {
@@ -152,7 +169,10 @@ TEST_F(FilesThatVanish, FailTheRunAndSpareTheOtherOutputs) {
       EXPECT_EQ(errors, "henkan: " + c.failure + platform::display_name(program_path(c.gone)) +
                             ": no such file or folder" + not_written + "\n");
     }
-    EXPECT_EQ(outputs(), c.outputs);
+    EXPECT_EQ(outputs(), expected);
+    if (!earlier_run && expected.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(native_path("data/out"))) << "a run that writes nothing leaves no folder";
+    }
     if (HasFailure()) {
       return;
     }
