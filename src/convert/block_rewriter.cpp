@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/check.h"
+#include "base/utf8.h"
 
 
 namespace henkan {
@@ -80,6 +81,9 @@ BlockRewriter::Chunk BlockRewriter::search_chunk(std::string_view lines, std::si
   chunk.start = start;
   chunk.end = end_of_line(lines, std::min(lines.size(), start + chunk_size) - 1);
   chunk.complete_end = find_occurrences(lines, start, chunk.end);
+  chunk.whole_characters = rules_.encoding() == Encoding::shift_jis ||
+                           (rules_.whole_characters() && found_count_ > 0 &&
+                            utf8::has_whole_characters(lines.substr(start, chunk.end - start)));
   return chunk;
 }
 
@@ -97,8 +101,12 @@ std::optional<std::string_view> BlockRewriter::rewrite_lines_found(std::string_v
     }
     FoundSpan in_line = FoundSpan(found_).subspan(first, k - first);
     // Positions in a line are kept in 32 bits: a longer one is searched
-    // again as it is rewritten.
-    bool all_found = line_end - line_start <= OnePass::longest_line;
+    // again as it is rewritten. So is a UTF-8 line where a place may not
+    // be a boundary.
+    bool all_found = line_end - line_start <= OnePass::longest_line &&
+                     (chunk.whole_characters ||
+                      (rules_.whole_characters() &&
+                       utf8::has_whole_characters(lines.substr(line_start, line_end - line_start))));
     if (auto whole = rewrite_line(lines, line_start, line_end, all_found ? &in_line : nullptr)) {
       return whole;
     }

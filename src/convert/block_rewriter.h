@@ -76,6 +76,9 @@ class BlockRewriter {
     std::size_t start;
     std::size_t complete_end;
     std::size_t end;
+    // Shift-JIS, or UTF-8 where the rules and the chunk's lines are made
+    // of whole characters: every place is as good as a boundary.
+    bool whole_characters;
   };
   Chunk search_chunk(std::string_view lines, std::size_t start);
   std::optional<std::string_view> rewrite_lines_found(std::string_view lines, const Chunk& chunk);

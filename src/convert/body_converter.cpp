@@ -5,8 +5,8 @@
 
 namespace henkan {
 
-BodyConverter::BodyConverter(std::vector<Rule> rules, const Switches& switches)
-    : rules_(std::move(rules), switches), rewriter_(rules_) {}
+BodyConverter::BodyConverter(std::vector<Rule> rules, const Switches& switches, Encoding encoding)
+    : rules_(std::move(rules), switches, encoding), rewriter_(rules_) {}
 
 // Where a block is split between the threads: the line end nearest after
 // the calling thread's share, or before it; 0 where the block stays whole.

@@ -22,7 +22,8 @@ namespace henkan {
 class BodyConverter {
  public:
   // The rules must have non-empty patterns.
-  explicit BodyConverter(std::vector<Rule> rules, const Switches& switches = {});
+  explicit BodyConverter(std::vector<Rule> rules, const Switches& switches = {},
+                         Encoding encoding = Encoding::shift_jis);
   // The rewriters refer to the rules.
   BodyConverter(const BodyConverter&) = delete;
   BodyConverter& operator=(const BodyConverter&) = delete;

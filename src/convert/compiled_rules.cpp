@@ -38,8 +38,9 @@ PairInPattern pair_in_pattern(std::string_view pattern, std::uint32_t rule, std:
 
 }  // namespace
 
-CompiledRules::CompiledRules(std::vector<Rule> rules, const Switches& switches)
+CompiledRules::CompiledRules(std::vector<Rule> rules, const Switches& switches, Encoding encoding)
     : switches_(switches),
+      encoding_(encoding),
       own_rules_(std::move(rules)),
       index_(patterns_of(own_rules_), switches.few_starts, switches.eight_at_a_time),
       trace_budget_(switches.trace_budget),
@@ -47,11 +48,17 @@ CompiledRules::CompiledRules(std::vector<Rule> rules, const Switches& switches)
   rules_.reserve(own_rules_.size());
   for (std::uint32_t r = 0; r < own_rules_.size(); ++r) {
     const Rule& rule = own_rules_[r];
-    bool pattern_ends_pending = sjis::pending_after(rule.pattern, false);
-    std::array<bool, 2> replacement_ends_pending = {sjis::pending_after(rule.replacement, false),
-                                                    sjis::pending_after(rule.replacement, true)};
-    rules_.push_back({rule.pattern, rule.replacement, pattern_ends_pending, replacement_ends_pending,
+    bool utf8 = encoding == Encoding::utf8;
+    // In UTF-8, lines and rules of whole characters are as text without
+    // characters of two bytes: nothing is pending anywhere.
+    bool pattern_ends_pending = !utf8 && sjis::pending_after(rule.pattern, false);
+    std::array<bool, 2> replacement_ends_pending = {!utf8 && sjis::pending_after(rule.replacement, false),
+                                                    !utf8 && sjis::pending_after(rule.replacement, true)};
+    rules_.push_back({rule.pattern, rule.replacement, utf8, pattern_ends_pending, replacement_ends_pending,
                       !pattern_ends_pending && !replacement_ends_pending[0], r, rule.replacement, false, false});
+    if (utf8 && !(utf8::has_whole_characters(rule.pattern) && utf8::has_whole_characters(rule.replacement))) {
+      whole_characters_ = false;
+    }
     if (is_newline_rule(rule) && !line_end_) {
       line_end_ = rule.replacement + "\r\n";
     }
@@ -139,6 +146,12 @@ void CompiledRules::close_edges(std::uint32_t rule) {
   }
 }
 
+// In UTF-8, text of whole characters has a boundary at every place that
+// matters (see the constructor).
+bool CompiledRules::is_boundary(std::string_view text, std::size_t pos) const {
+  return encoding_ == Encoding::utf8 || sjis::is_boundary(text, pos);
+}
+
 EdgeBytes CompiledRules::edge_bytes_of(std::string_view text, std::uint32_t after) {
   // An empty replacement joins what lies on its sides.
   if (text.empty()) {
@@ -162,7 +175,7 @@ ByteSet CompiledRules::bytes_meeting_start(std::string_view text, std::uint32_t 
       std::string_view pattern = rules_[entry.rule].pattern;
       std::string_view inside = pattern.substr(entry.offset + 1);
       std::size_t common = std::min(inside.size(), text.size());
-      if (inside.substr(0, common) == text.substr(0, common) && sjis::is_boundary(pattern, entry.offset + 1)) {
+      if (inside.substr(0, common) == text.substr(0, common) && is_boundary(pattern, entry.offset + 1)) {
         bytes.add(static_cast<unsigned char>(before));
         break;
       }
@@ -189,8 +202,8 @@ ByteSet CompiledRules::bytes_meeting_end(std::string_view text, std::uint32_t af
       std::size_t common = std::min(inside.size(), text.size());
       bool starts_inside = inside.size() <= text.size();
       if (inside.substr(inside.size() - common) == text.substr(text.size() - common) &&
-          sjis::is_boundary(pattern, entry.offset + 1) &&
-          (!starts_inside || sjis::is_boundary(text, text.size() - inside.size()))) {
+          is_boundary(pattern, entry.offset + 1) &&
+          (!starts_inside || is_boundary(text, text.size() - inside.size()))) {
         bytes.add(static_cast<unsigned char>(beyond));
         break;
       }
@@ -245,7 +258,7 @@ bool CompiledRules::trace_replacement(std::uint32_t rule) {
     std::uint32_t next = later.rule;
     if (apply_rule(rules_[next], text, out, [](std::size_t, std::size_t) {})) {
       // Once empty it stays so: no pattern is empty.
-      if (out.size() > longest || sjis::pending_after(out, false)) {
+      if (out.size() > longest || (encoding_ == Encoding::shift_jis && sjis::pending_after(out, false))) {
         return false;
       }
       versions.push_back({out, next, {}});

@@ -18,12 +18,17 @@
 #include "convert/switches.h"
 #include "base/bytes.h"
 #include "base/sjis.h"
+#include "base/utf8.h"
+#include "text/encoding_check.h"
 
 namespace henkan {
 
 struct CompiledRule {
   std::string_view pattern;
   std::string_view replacement;
+  // The text is UTF-8: a match neither starts on a continuation byte nor
+  // ends right before one. Otherwise Shift-JIS, read from a line's start.
+  bool utf8;
   bool pattern_ends_pending;                     // read from a boundary
   std::array<bool, 2> replacement_ends_pending;  // read from a boundary, or pending
   // Neither pattern nor replacement leaves a character open, nor does the
@@ -84,8 +89,12 @@ struct PairInPattern {
 
 class CompiledRules {
  public:
-  // The rules must have non-empty patterns.
-  explicit CompiledRules(std::vector<Rule> rules, const Switches& switches = {});
+  // The rules must have non-empty patterns. In UTF-8 text, the rules take
+  // every place as a character boundary but where a line is not made of
+  // whole characters or a rule is not (`whole_characters` tells); there,
+  // a line is rewritten rule by rule, each match at real boundaries.
+  explicit CompiledRules(std::vector<Rule> rules, const Switches& switches = {},
+                         Encoding encoding = Encoding::shift_jis);
   CompiledRules(const CompiledRules&) = delete;
   CompiledRules& operator=(const CompiledRules&) = delete;
 
@@ -93,6 +102,9 @@ class CompiledRules {
   const CompiledRule& operator[](std::uint32_t rule) const { return rules_[rule]; }
   const PatternIndex& index() const { return index_; }
   const Switches& switches() const { return switches_; }
+  Encoding encoding() const { return encoding_; }
+  // UTF-8 only: every pattern and replacement is made of whole characters.
+  bool whole_characters() const { return whole_characters_; }
 
   // Calls found(later) for each rule after `rule` whose pattern occurs
   // inside its replacement, once for each place.
@@ -166,7 +178,11 @@ class CompiledRules {
   };
   LaterRule first_later_rule_in(std::string_view text, std::uint32_t after);
 
+  bool is_boundary(std::string_view text, std::size_t pos) const;
+
   Switches switches_;
+  Encoding encoding_;
+  bool whole_characters_ = true;
   std::vector<Rule> own_rules_;  // what the views point into
   std::string final_replacements_;  // and a copy chunk of padding
   std::vector<CompiledRule> rules_;
@@ -251,15 +267,22 @@ bool apply_rule(const CompiledRule& rule, std::string_view text, std::string& ou
       break;
     }
     search = at + 1;
-    bool pending = sjis::pending_before(text, known, known_pending, at);
-    known = at;
-    known_pending = pending;
-    if (pending && sjis::is_second_byte_at(text, at)) {
-      continue;  // starts on the second byte of a character
-    }
     std::size_t end = at + rule.pattern.size();
-    if (rule.pattern_ends_pending && sjis::is_second_byte_at(text, end)) {
-      continue;  // ends on the first byte of a character
+    bool pending = false;
+    if (rule.utf8) {
+      if (utf8::is_continuation_at(text, at) || utf8::is_continuation_at(text, end)) {
+        continue;  // starts or ends inside a character
+      }
+    } else {
+      pending = sjis::pending_before(text, known, known_pending, at);
+      known = at;
+      known_pending = pending;
+      if (pending && sjis::is_second_byte_at(text, at)) {
+        continue;  // starts on the second byte of a character
+      }
+      if (rule.pattern_ends_pending && sjis::is_second_byte_at(text, end)) {
+        continue;  // ends on the first byte of a character
+      }
     }
     if (!matched) {
       out.clear();

@@ -183,13 +183,15 @@ bool OnePass::choose_regions(std::string_view line, std::span<const PatternIndex
   bool overlapping = false;
   for (const PatternIndex::Found& occurrence : found) {
     std::size_t at = occurrence.at - line_start;
-    bool pending = sjis::pending_before(line, known, known_pending, at);
+    const CompiledRule& rule = rules_[occurrence.pattern];
+    // A UTF-8 line comes here only when it and the rules are of whole
+    // characters, where every place is a boundary.
+    bool pending = !rule.utf8 && sjis::pending_before(line, known, known_pending, at);
     known = at;
     known_pending = pending;
     if (pending && sjis::is_second_byte_at(line, at)) {
       continue;  // starts on the second byte of a character
     }
-    const CompiledRule& rule = rules_[occurrence.pattern];
     if (pending || !rule.simple) {
       regions_.set_size(0);
       return false;

@@ -16,7 +16,7 @@ constexpr std::uint64_t long_line = std::uint64_t{1} << 20;
 }  // namespace
 
 void run_body_stage(RunState& state, Failures& failures) {
-  BodyConverter converter(state.rules);
+  BodyConverter converter(state.rules, Switches{}, state.encoding);
   std::uint64_t unfinished_line = 0;
   auto convert = [&converter, &unfinished_line](TextReader& reader, TextWriter& writer) -> Status {
     try {
@@ -40,8 +40,9 @@ void run_body_stage(RunState& state, Failures& failures) {
       continue;
     }
     std::string path = state.output_path(input);
-    std::optional<Failure> failure =
-        append_to_output(SourceFile{input.path, FailedStep::read_input}, *input.output, path, convert, "\n", buffers);
+    EncodingCheck check(state.encoding);
+    SourceFile source{input.path, FailedStep::read_input, state.encoding == Encoding::utf8, &check};
+    std::optional<Failure> failure = append_to_output(source, *input.output, path, convert, "\n", buffers);
     if (!failure) {
       continue;
     }

@@ -35,6 +35,10 @@ std::string reason(const IoError& error) {
       return "it is a device, a pipe or the like, not a file";
     case ErrorKind::out_of_memory:
       return "not enough memory";
+    case ErrorKind::utf8_text:
+    case ErrorKind::utf16_text:
+    case ErrorKind::shift_jis_text:
+      break;  // said by encoding_problem()
     case ErrorKind::other:
       break;
   }
@@ -74,7 +78,47 @@ std::string not_written(const Failure& failure) {
          " after it were not written";
 }
 
-std::string message(const Failure& failure) {
+std::string_view file_kind(FailedStep step) {
+  switch (step) {
+    case FailedStep::read_settings:
+      return "the settings file ";
+    case FailedStep::read_header_template:
+      return "the header template ";
+    case FailedStep::read_footer_template:
+      return "the footer template ";
+    case FailedStep::read_rules:
+      return "the rules file ";
+    default:
+      return "the input ";
+  }
+}
+
+bool is_encoding_problem(const IoError& error) {
+  return error.kind == ErrorKind::utf8_text || error.kind == ErrorKind::utf16_text ||
+         error.kind == ErrorKind::shift_jis_text;
+}
+
+// Which encoding the file is in, and what to do. The settings file is
+// Shift-JIS in either mode: its keys are Shift-JIS bytes.
+std::string encoding_problem(const Failure& failure, Encoding expected) {
+  const std::string mode_key = shown(setting_keys[static_cast<std::size_t>(Setting::encoding)]);
+  std::string said = std::string(file_kind(failure.step)) + shown(failure.path) + " is saved as ";
+  switch (failure.error.kind) {
+    case ErrorKind::utf8_text:
+      said += "UTF-8, not Shift-JIS: save it as Shift-JIS (ANSI in Notepad)";
+      return failure.step == FailedStep::read_settings
+                 ? said
+                 : said + ", or set " + mode_key + " to " + std::string(utf8_setting) + " in the settings file";
+    case ErrorKind::utf16_text:
+      return said + (expected == Encoding::utf8 && failure.step != FailedStep::read_settings
+                         ? "UTF-16: save it as UTF-8"
+                         : "UTF-16: save it as Shift-JIS (ANSI in Notepad)");
+    default:
+      return said + "Shift-JIS, not UTF-8: save it as UTF-8, or take " + mode_key + " out of the settings file";
+  }
+}
+
+std::string message(const Failure& failure, Encoding expected) {
   switch (failure.step) {
     case FailedStep::same_output:
       return "skipping " + shown(failure.path) + ": its output file " + shown(failure.not_written) +
@@ -83,6 +127,9 @@ std::string message(const Failure& failure) {
       return "the output file " + shown(failure.path) + " was not written: " + reason(failure.error);
     default:
       break;
+  }
+  if (is_encoding_problem(failure.error)) {
+    return encoding_problem(failure, expected) + not_written(failure);
   }
   if (failure.error.kind == ErrorKind::out_of_memory) {
     std::string line = failure.line_size == 0
@@ -100,16 +147,19 @@ class Reporter {
     platform::print_error_line("henkan: " + std::string(message));
     failed_ = true;
   }
-  void report(const Failure& failure) { report(message(failure)); }
+  void report(const Failure& failure) { report(message(failure, encoding_)); }
   void report(const Failures& failures) {
     for (const Failure& failure : failures) {
       report(failure);
     }
   }
   bool failed() const { return failed_; }
+  // The encoding the run expects of its texts, once the settings say.
+  void expect(Encoding encoding) { encoding_ = encoding; }
 
  private:
   bool failed_ = false;
+  Encoding encoding_ = Encoding::shift_jis;
 };
 
 std::string_view directory_of(std::string_view path) { return path.substr(0, sjis::directory_length(path)); }
@@ -195,21 +245,44 @@ Result<platform::File> open_source(const std::string& path, ProtectedFiles& prot
   return file;
 }
 
+// What the error of a text in another encoding than expected says.
+IoError error_for(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::utf8:
+      return {ErrorKind::utf8_text, 0};
+    case Verdict::utf16:
+      return {ErrorKind::utf16_text, 0};
+    case Verdict::shift_jis:
+      return {ErrorKind::shift_jis_text, 0};
+    case Verdict::as_expected:
+      break;
+  }
+  return {ErrorKind::other, 0};
+}
+
 // Reads a file of the run's configuration with `parse`, reporting a file
-// that cannot be opened or read.
+// that cannot be opened or read or is in another encoding than `expected`.
 template <class T>
 std::optional<T> read_configuration(const std::string& path, FailedStep step, Result<T> (*parse)(TextReader&),
-                                    ProtectedFiles& protected_files, Reporter& reporter) {
+                                    Encoding expected, ProtectedFiles& protected_files, Reporter& reporter) {
   Result<platform::File> file = open_source(path, protected_files);
   if (!file.ok()) {
     reporter.report(Failure{step, path, file.error()});
     return std::nullopt;
   }
-  FileSource source(*file);
+  FileSource bytes(*file);
+  EncodingCheck check(expected);
+  CheckedSource source(bytes, check, expected == Encoding::utf8);
   TextReader reader(source);
   Result<T> parsed = parse(reader);
   if (!parsed.ok()) {
     reporter.report(Failure{step, path, parsed.error()});
+    return std::nullopt;
+  }
+  // Before what the parser made of it: a settings file saved as UTF-8
+  // would seem to lack its keys.
+  if (Verdict verdict = check.finish(); verdict != Verdict::as_expected) {
+    reporter.report(Failure{step, path, error_for(verdict)});
     return std::nullopt;
   }
   return std::move(*parsed);
@@ -217,14 +290,26 @@ std::optional<T> read_configuration(const std::string& path, FailedStep step, Re
 
 bool load_settings(RunState& state, ProtectedFiles& protected_files, Reporter& reporter) {
   std::optional<Settings> settings =
-      read_configuration(state.settings_path, FailedStep::read_settings, read_settings, protected_files, reporter);
+      read_configuration(state.settings_path, FailedStep::read_settings, read_settings, Encoding::shift_jis,
+                         protected_files, reporter);
   if (!settings) {
     return false;
   }
-  for (std::size_t k = 0; k < setting_count; ++k) {
+  for (std::size_t k = 0; k < required_setting_count; ++k) {
     if (!settings->values[k]) {
       reporter.report("the settings file " + shown(state.settings_path) + " does not set " +
                       shown(setting_keys[k]));
+      return false;
+    }
+  }
+  if (const std::optional<std::string>& encoding = (*settings)[Setting::encoding]) {
+    if (*encoding == utf8_setting) {
+      state.encoding = Encoding::utf8;
+      reporter.expect(Encoding::utf8);
+    } else if (*encoding != shift_jis_setting) {
+      reporter.report("the settings file " + shown(state.settings_path) + " sets " +
+                      shown(setting_keys[static_cast<std::size_t>(Setting::encoding)]) + " to " + shown(*encoding) +
+                      ": it takes " + std::string(utf8_setting) + " or " + std::string(shift_jis_setting));
       return false;
     }
   }
@@ -236,10 +321,31 @@ bool load_settings(RunState& state, ProtectedFiles& protected_files, Reporter& r
   return true;
 }
 
-bool check_template(const std::string& path, FailedStep step, ProtectedFiles& protected_files, Reporter& reporter) {
+// A template is read whole, for its encoding; the stages read it again.
+bool check_template(const std::string& path, FailedStep step, Encoding expected, ProtectedFiles& protected_files,
+                    Reporter& reporter) {
   Result<platform::File> file = open_source(path, protected_files);
   if (!file.ok()) {
     reporter.report(Failure{step, path, file.error()});
+    return false;
+  }
+  FileSource bytes(*file);
+  EncodingCheck check(expected);
+  CheckedSource source(bytes, check, false);
+  TextReader reader(source);
+  Lines lines;
+  for (;;) {
+    Result<bool> more = reader.next_lines(lines, true);
+    if (!more.ok()) {
+      reporter.report(Failure{step, path, more.error()});
+      return false;
+    }
+    if (!*more || check.decided()) {
+      break;
+    }
+  }
+  if (Verdict verdict = check.finish(); verdict != Verdict::as_expected) {
+    reporter.report(Failure{step, path, error_for(verdict)});
     return false;
   }
   return true;
@@ -260,7 +366,8 @@ std::string rule_problem(const RuleProblem& problem) {
 
 bool load_rules(RunState& state, ProtectedFiles& protected_files, Reporter& reporter) {
   std::optional<RulesFile> rules =
-      read_configuration(state.rules_path, FailedStep::read_rules, read_rules, protected_files, reporter);
+      read_configuration(state.rules_path, FailedStep::read_rules, read_rules, state.encoding, protected_files,
+                         reporter);
   if (!rules) {
     return false;
   }
@@ -334,8 +441,10 @@ bool check_output_paths(RunState& state, const ProtectedFiles& protected_files, 
 // refused run leaves no trace.
 bool check_run(RunState& state, ProtectedFiles& protected_files, Reporter& reporter) {
   if (!load_settings(state, protected_files, reporter) ||
-      !check_template(state.header_path, FailedStep::read_header_template, protected_files, reporter) ||
-      !check_template(state.footer_path, FailedStep::read_footer_template, protected_files, reporter) ||
+      !check_template(state.header_path, FailedStep::read_header_template, state.encoding, protected_files,
+                      reporter) ||
+      !check_template(state.footer_path, FailedStep::read_footer_template, state.encoding, protected_files,
+                      reporter) ||
       !load_rules(state, protected_files, reporter)) {
     return false;
   }

@@ -12,10 +12,14 @@
 
 namespace henkan {
 
-// The file a stage reads for an input, and how its failure is reported.
+// The file a stage reads for an input, how its failure is reported, and
+// how its text is taken: through an encoding check, and without a UTF-8
+// byte order mark at its start.
 struct SourceFile {
   const std::string& path;
   FailedStep failed_step;
+  bool drop_utf8_mark = false;
+  EncodingCheck* check = nullptr;
 };
 
 // One pair of buffers for a whole stage, however many files it writes.
@@ -40,7 +44,8 @@ std::optional<Failure> append_to_output(const SourceFile& source, platform::Pend
   if (!written_to.ok()) {
     return Failure{FailedStep::write_output, output_path, written_to.error()};
   }
-  FileSource bytes(*file);
+  FileSource file_bytes(*file);
+  CheckedSource bytes(file_bytes, source.check, source.drop_utf8_mark);
   TextReader reader(bytes, buffers.read);
   FileSink sink(*written_to);
   TextWriter writer(sink, buffers.write);
@@ -52,6 +57,18 @@ std::optional<Failure> append_to_output(const SourceFile& source, platform::Pend
   }
   if (!written.ok()) {
     return Failure{FailedStep::write_output, output_path, written.error()};
+  }
+  if (source.check) {
+    switch (source.check->finish()) {
+      case Verdict::as_expected:
+        break;
+      case Verdict::utf8:
+        return Failure{source.failed_step, source.path, {ErrorKind::utf8_text, 0}};
+      case Verdict::utf16:
+        return Failure{source.failed_step, source.path, {ErrorKind::utf16_text, 0}};
+      case Verdict::shift_jis:
+        return Failure{source.failed_step, source.path, {ErrorKind::shift_jis_text, 0}};
+    }
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "run/rules_file.h"
 #include "run/settings.h"
+#include "text/encoding_check.h"
 
 namespace henkan {
 
@@ -31,6 +32,7 @@ struct RunState {
   std::string footer_path;
   std::string rules_path;
   Settings settings;
+  Encoding encoding = Encoding::shift_jis;  // of the inputs, templates and rules
   std::vector<Input> inputs;
   std::vector<Rule> rules;
   // The files this run has put in place, and whose outputs they are: a

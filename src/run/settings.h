@@ -12,9 +12,11 @@
 
 namespace henkan {
 
-enum class Setting { extension, header_path, footer_path, rules_path, output_folder };
+enum class Setting { extension, header_path, footer_path, rules_path, output_folder, encoding };
 
-inline constexpr std::size_t setting_count = 5;
+inline constexpr std::size_t setting_count = 6;
+// The first five; the encoding may be left out.
+inline constexpr std::size_t required_setting_count = 5;
 
 // The keys as Shift-JIS bytes, in the order a line is tested against them.
 inline constexpr std::array<std::string_view, setting_count> setting_keys = {
@@ -28,7 +30,14 @@ inline constexpr std::array<std::string_view, setting_count> setting_keys = {
     "@\x95\xCF\x8A\xB7\x83\x70\x83\x58",
     // @出力フォルダ
     "@\x8F\x6F\x97\xCD\x83\x74\x83\x48\x83\x8B\x83\x5F",
+    // @文字コード
+    "@\x95\xB6\x8E\x9A\x83\x52\x81\x5B\x83\x68",
 };
+
+// The values of @文字コード: the encoding of the inputs, the templates and
+// the rules file. The settings file itself is always Shift-JIS.
+inline constexpr std::string_view utf8_setting = "UTF-8";
+inline constexpr std::string_view shift_jis_setting = "Shift_JIS";
 
 // The settings file's name under the program's folder: 設定\基本設定.ini
 inline constexpr std::string_view settings_file_name = "\x90\xDD\x92\xE8\x5C\x8A\xEE\x96\x7B\x90\xDD\x92\xE8.ini";

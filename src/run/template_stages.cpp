@@ -126,7 +126,8 @@ void run_header_stage(RunState& state, Failures& failures) {
 }
 
 void run_footer_stage(RunState& state, Failures& failures) {
-  run_template_stage(state, failures, SourceFile{state.footer_path, FailedStep::read_footer_template}, "", no_more,
+  SourceFile footer{state.footer_path, FailedStep::read_footer_template, state.encoding == Encoding::utf8};
+  run_template_stage(state, failures, footer, "", no_more,
                      [&state](Input& input, const std::string& path) { return put_in_place(state, input, path); });
 }
 

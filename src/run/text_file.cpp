@@ -1,6 +1,26 @@
 #include "run/text_file.h"
 
+#include <cstring>
+
 namespace henkan {
+
+Result<std::size_t> CheckedSource::read(char* buffer, std::size_t size) {
+  Result<std::size_t> got = source_.read(buffer, size);
+  if (!got.ok() || *got == 0) {
+    return got;
+  }
+  // A file's first read holds its first bytes whole, unless the file is
+  // shorter than the mark.
+  if (at_start_ && drop_utf8_mark_ && std::string_view(buffer, *got).starts_with(utf8_byte_order_mark)) {
+    *got -= utf8_byte_order_mark.size();
+    std::memmove(buffer, buffer + utf8_byte_order_mark.size(), *got);
+  }
+  at_start_ = false;
+  if (check_ && !check_->decided()) {
+    check_->add(std::string_view(buffer, *got));
+  }
+  return got;
+}
 
 Status finish_writing(TextWriter& writer, platform::File& file) {
   Status written = writer.flush();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "text/encoding_check.h"
 #include "text/text_io.h"
 
 namespace henkan {
@@ -15,6 +16,23 @@ class FileSource final : public ByteSource {
 
  private:
   platform::File& file_;
+};
+
+// A file's bytes through an encoding check (if any), as they are read; in
+// UTF-8 mode, without the byte order mark at its start, which is no text.
+class CheckedSource final : public ByteSource {
+ public:
+  CheckedSource(ByteSource& source, EncodingCheck& check, bool drop_utf8_mark)
+      : CheckedSource(source, &check, drop_utf8_mark) {}
+  CheckedSource(ByteSource& source, EncodingCheck* check, bool drop_utf8_mark)
+      : source_(source), check_(check), drop_utf8_mark_(drop_utf8_mark) {}
+  Result<std::size_t> read(char* buffer, std::size_t size) override;
+
+ private:
+  ByteSource& source_;
+  EncodingCheck* check_;
+  bool drop_utf8_mark_;
+  bool at_start_ = true;
 };
 
 class FileSink final : public ByteSink {

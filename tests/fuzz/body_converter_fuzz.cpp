@@ -90,11 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // every way is checked, on a share of the inputs each, and the run
   // reaches several times the inputs that checking every way on each
   // would (a converter costs more to build than these bytes to convert).
+  // The text and rules are read as Shift-JIS or, chosen by the input, as
+  // UTF-8.
   static const std::vector<ConversionWay> ways = conversion_ways();
-  const std::string result = plainly_converted(rules, text);
-  FUZZ_CHECK(converted(rules, text) == result);
-  const ConversionWay& way = ways[1 + data[size - 1] % (ways.size() - 1)];
-  FUZZ_CHECK(converted(rules, text, way.switches) == result);
+  const Encoding encoding = data[size - 1] & 0x80 ? Encoding::utf8 : Encoding::shift_jis;
+  const std::string result = plainly_converted(rules, text, encoding);
+  FUZZ_CHECK(converted(rules, text, Switches{}, encoding) == result);
+  const ConversionWay& way = ways[1 + (data[size - 1] & 0x7F) % (ways.size() - 1)];
+  FUZZ_CHECK(converted(rules, text, way.switches, encoding) == result);
   bool has_newline_rule = std::any_of(rules.begin(), rules.end(), is_newline_rule);
   if (!has_newline_rule && !occurs_in(rules, text)) {
     FUZZ_CHECK(result == text);
@@ -110,13 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Rule> with_unused = rules;
   std::size_t place = data[0] / 4 % (rules.size() + 1);
   with_unused.insert(with_unused.begin() + static_cast<std::ptrdiff_t>(place), Rule{std::string(unused) + "a", "b"});
-  FUZZ_CHECK(converted(with_unused, text) == result);
+  FUZZ_CHECK(converted(with_unused, text, Switches{}, encoding) == result);
 
   // A pattern replaced by a marker found nowhere else, and the marker by
   // the pattern, gives the text back.
   if (!rules.empty()) {
     std::vector<Rule> there_and_back = {{rules[0].pattern, std::string(marker)}, {std::string(marker), rules[0].pattern}};
-    BodyConverter converter(there_and_back);
+    BodyConverter converter(there_and_back, Switches{}, encoding);
     FUZZ_CHECK(converter.apply_rules(text) == text);
   }
   return 0;

@@ -14,16 +14,18 @@
 #include "convert/body_converter.h"
 #include "run/rules_file.h"
 #include "base/sjis.h"
+#include "base/utf8.h"
 #include "support/memory_text.h"
 
 namespace henkan {
 
-// Whether a position of a line starts a character, reading the line from
-// its start. What has been read is remembered until the line changes after
-// it, so a line with many occurrences is not read again for each.
+// Whether a position of a line starts a character: in Shift-JIS, reading
+// the line from its start (what has been read is remembered until the line
+// changes after it, so a line with many occurrences is not read again for
+// each); in UTF-8, unless its byte is a continuation byte.
 class PlainBoundaries {
  public:
-  explicit PlainBoundaries(const std::string& line) : line_(line) {}
+  PlainBoundaries(const std::string& line, Encoding encoding) : line_(line), utf8_(encoding == Encoding::utf8) {}
 
   // The line has new bytes from `pos` on.
   void changed_from(std::size_t pos) { pending_.resize(std::min(pending_.size(), pos + 1)); }
@@ -31,6 +33,9 @@ class PlainBoundaries {
   bool at(std::size_t pos) {
     if (pos >= line_.size()) {
       return true;
+    }
+    if (utf8_) {
+      return !utf8::is_continuation(static_cast<unsigned char>(line_[pos]));
     }
     while (pending_.size() <= pos) {  // pending_[i]: the state before byte i
       auto b = static_cast<unsigned char>(line_[pending_.size() - 1]);
@@ -41,11 +46,13 @@ class PlainBoundaries {
 
  private:
   const std::string& line_;
+  bool utf8_;
   std::vector<bool> pending_ = {false};
 };
 
 // The text as the converter writes it, with LF line ends.
-inline std::string plainly_converted(const std::vector<Rule>& rules, std::string_view text) {
+inline std::string plainly_converted(const std::vector<Rule>& rules, std::string_view text,
+                                     Encoding encoding = Encoding::shift_jis) {
   const Rule* newline_rule = nullptr;
   for (const Rule& rule : rules) {
     if (is_newline_rule(rule) && !newline_rule) {
@@ -60,7 +67,7 @@ inline std::string plainly_converted(const std::vector<Rule>& rules, std::string
     std::string line(text.substr(start, end - start));
     start = end;
     for (const Rule& rule : rules) {
-      PlainBoundaries boundaries(line);
+      PlainBoundaries boundaries(line, encoding);
       std::size_t pos = 0;
       for (;;) {
         std::size_t at = line.find(rule.pattern, pos);
@@ -106,8 +113,8 @@ inline std::string written(BodyConverter& converter, const std::string& lines) {
 }
 
 inline std::string converted(const std::vector<Rule>& rules, const std::string& lines,
-                             const Switches& switches = {}) {
-  BodyConverter converter(rules, switches);
+                             const Switches& switches = {}, Encoding encoding = Encoding::shift_jis) {
+  BodyConverter converter(rules, switches, encoding);
   return written(converter, lines);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 #include "support/conversion_ways.h"
 #include "support/plain_rules.h"
 #include "support/random_text.h"
+#include "text/encoding_check.h"
 
 namespace henkan {
 namespace {
@@ -28,9 +30,13 @@ struct Case {
 class BodyConverterWays : public testing::TestWithParam<ConversionWay> {
  protected:
   const Switches& switches() const { return GetParam().switches; }
-  std::string convert(const std::vector<Rule>& rules, const std::string& lines) const {
-    return converted(rules, lines, switches());
+  std::string convert(const std::vector<Rule>& rules, const std::string& lines,
+                      Encoding encoding = Encoding::shift_jis) const {
+    return converted(rules, lines, switches(), encoding);
   }
+  // Compares the conversion with the plain reading, and shows the rules
+  // where they differ.
+  void expect_plain_reading(const std::vector<Rule>& rules, const std::string& text, Encoding encoding) const;
 };
 
 TEST_P(BodyConverterWays, AppliesRulesInOrderLeftToRightWithoutOverlap) {
@@ -56,6 +62,15 @@ TEST_P(BodyConverterWays, AppliesRulesInOrderLeftToRightWithoutOverlap) {
   for (const Case& c : cases) {
     EXPECT_EQ(convert(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
   }
+}
+
+bool is_ascii(const Case& c) {
+  auto ascii = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+  };
+  return ascii(c.lines) && std::all_of(c.rules.begin(), c.rules.end(), [&](const Rule& rule) {
+           return ascii(rule.pattern) && ascii(rule.replacement);
+         });
 }
 
 // A line is rewritten in one pass only where that gives what the rules one
@@ -90,6 +105,10 @@ TEST_P(BodyConverterWays, RewritesWhatEarlierRulesWroteAsTheRulesInOrderWould) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(convert(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
+    // Text of single bytes reads the same in UTF-8.
+    if (is_ascii(c)) {
+      EXPECT_EQ(convert(c.rules, c.lines, Encoding::utf8), c.result) << "UTF-8 " << testing::PrintToString(c.lines);
+    }
   }
 }
 
@@ -118,6 +137,34 @@ TEST_P(BodyConverterWays, MatchesOnlyAtShiftJisCharacterBoundaries) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(convert(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
+  }
+}
+
+// あ is E3 81 82, ア E3 82 A2, é C3 A9.
+TEST_P(BodyConverterWays, MatchesOnlyAtUtf8CharacterBoundariesInUtf8Mode) {
+  const std::vector<Case> cases = {
+      {{{"\xE3\x81\x82", "a"}}, "\xE3\x81\x82\xE3\x81\x82\n", "aa\n"},
+      // the end of one character and the start of another, or a part of one
+      {{{"\x82\xE3", "?"}}, "\xE3\x81\x82\xE3\x82\xA2\n", "\xE3\x81\x82\xE3\x82\xA2\n"},
+      {{{"\x81\x82", "?"}}, "\xE3\x81\x82\n", "\xE3\x81\x82\n"},
+      {{{"\xE3\x81", "?"}}, "\xE3\x81\x82\n", "\xE3\x81\x82\n"},
+      {{{"\xC3", "?"}}, "caf\xC3\xA9\n", "caf\xC3\xA9\n"},
+      // in broken text too: no match starts on a continuation byte or ends
+      // right before one
+      {{{"a", "X"}, {"b", "Y"}}, "a\x82" "b\n", "a\x82Y\n"},
+      {{{"\x82", "Z"}}, "a\x82" "b\n", "a\x82" "b\n"},
+      // replacements as they change what stands around a match
+      {{{"x", "\x82"}, {"a", "Z"}}, "ax\n", "a\x82\n"},
+      {{{"x", ""}, {"a", "Z"}}, "ax\x82\n", "Zx\x82\n"},  // x ends before one
+      {{{"x", ""}, {"y", "\x82"}, {"a", "Z"}}, "axy\n", "a\x82\n"},
+      {{{"x", "\xE3"}, {"y", "\x81\x82"}, {"\xE3\x81\x82", "A"}}, "xy\n", "A\n"},
+      {{{"\xE3\x82\xA2", "\xE3\x81\x82"}, {"\x82\xE3", "?"}}, "\xE3\x82\xA2\xE3\x82\xA2\n",
+       "\xE3\x81\x82\xE3\x81\x82\n"},
+      // the separator's byte and ASCII letters are never inside a character
+      {{{"\\", "/"}, {"A", "B"}}, "\xE3\x82\xA2\\A\n", "\xE3\x82\xA2/B\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(convert(c.rules, c.lines, Encoding::utf8), c.result) << testing::PrintToString(c.lines);
   }
 }
 
@@ -199,6 +246,17 @@ TEST_P(BodyConverterWays, SharesBlocksWithASecondThreadInOrder) {
   EXPECT_EQ(crlf_sink.bytes, "a&amp;<br>\r\nX<br>\r\n");
 }
 
+void BodyConverterWays::expect_plain_reading(const std::vector<Rule>& rules, const std::string& text,
+                                             Encoding encoding) const {
+  EXPECT_EQ(convert(rules, text, encoding), plainly_converted(rules, text, encoding))
+      << (encoding == Encoding::utf8 ? "UTF-8 " : "") << "text " << testing::PrintToString(text);
+  if (testing::Test::HasFailure()) {
+    for (const Rule& rule : rules) {
+      std::cerr << testing::PrintToString(rule.pattern) << " -> " << testing::PrintToString(rule.replacement) << "\n";
+    }
+  }
+}
+
 struct Mix {
   std::string alphabet;  // of patterns and replacements; the text also has LF
   int most_rules;
@@ -215,21 +273,53 @@ TEST_P(BodyConverterWays, AgreesWithThePlainReadingOfTheRules) {
   };
   std::mt19937 random(20261213);
   for (const Mix& mix : mixes) {
-    for (int round = 0; round < 400; ++round) {
-      std::vector<Rule> rules;
-      int count = std::uniform_int_distribution<int>(1, mix.most_rules)(random);
-      for (int r = 0; r < count; ++r) {
-        std::string pattern = random() % 8 == 0 ? "\\n" : random_text(random, mix.alphabet, 1, mix.longest_pattern);
-        rules.push_back({pattern, random_text(random, mix.alphabet, 0, 4)});
-      }
-      std::string text = random_text(random, mix.alphabet + "\n\n", 0, 400);
-      EXPECT_EQ(convert(rules, text), plainly_converted(rules, text)) << "text " << testing::PrintToString(text);
-      if (HasFailure()) {
-        for (const Rule& rule : rules) {
-          std::cerr << testing::PrintToString(rule.pattern) << " -> " << testing::PrintToString(rule.replacement) << "\n";
+    for (Encoding encoding : {Encoding::shift_jis, Encoding::utf8}) {
+      for (int round = 0; round < 400; ++round) {
+        std::vector<Rule> rules;
+        int count = std::uniform_int_distribution<int>(1, mix.most_rules)(random);
+        for (int r = 0; r < count; ++r) {
+          std::string pattern =
+              random() % 8 == 0 ? "\\n" : random_text(random, mix.alphabet, 1, mix.longest_pattern);
+          rules.push_back({pattern, random_text(random, mix.alphabet, 0, 4)});
         }
-        return;
+        std::string text = random_text(random, mix.alphabet + "\n\n", 0, 400);
+        expect_plain_reading(rules, text, encoding);
+        if (HasFailure()) {
+          return;
+        }
       }
+    }
+  }
+}
+
+// UTF-8 text and rules of whole characters, which take the faster ways, and
+// text with broken characters among them, which does not.
+TEST_P(BodyConverterWays, AgreesWithThePlainReadingOfTheRulesInUtf8) {
+  const std::vector<std::string> characters = {"a", "b", " ", "\xE3\x81\x82", "\xE3\x82\xA2", "\xE3\x81\x84",
+                                               "\xC3\xA9", "\xF0\x9F\x98\x80"};
+  const std::vector<std::string> broken = {"\xE3", "\x81", "\x82", "\xA2"};
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 800; ++round) {
+    std::vector<Rule> rules;
+    int count = std::uniform_int_distribution<int>(1, round % 2 == 0 ? 6 : 200)(random);
+    for (int r = 0; r < count; ++r) {
+      std::string pattern = random() % 8 == 0 ? "\\n" : random_characters(random, characters, 1, 3);
+      rules.push_back({pattern, random_characters(random, characters, 0, 3)});
+    }
+    if (round % 4 == 1) {
+      rules.push_back({broken[random() % broken.size()], random_characters(random, characters, 0, 2)});
+    }
+    std::string text;
+    for (int line = 0; line < 8; ++line) {
+      text += random_characters(random, characters, 0, 40);
+      if (round % 4 == 3) {
+        text += broken[random() % broken.size()];
+      }
+      text += "\n";
+    }
+    expect_plain_reading(rules, text, Encoding::utf8);
+    if (HasFailure()) {
+      return;
     }
   }
 }

@@ -31,7 +31,7 @@ class FilesThatVanish : public testing::Test {
     std::filesystem::create_directories(native_path("data"));
     std::string settings;
     const char* values[] = {"html", "\\head.txt", "\\foot.txt", "\\rules.txt", "out\\"};
-    for (std::size_t k = 0; k < setting_count; ++k) {
+    for (std::size_t k = 0; k < required_setting_count; ++k) {
       std::string value = values[k];
       if (value[0] == '\\') {
         value = std::string(settings_folder) + value;

@@ -16,8 +16,10 @@ const std::string head = std::string(setting_keys[1]);
 const std::string foot = std::string(setting_keys[2]);
 const std::string rules = std::string(setting_keys[3]);
 const std::string out = std::string(setting_keys[4]);
+const std::string encoding = std::string(setting_keys[5]);
 
-// The five values as one line: absent ones as "-", the others in brackets.
+// The values as one line: absent ones as "-", the others in brackets; the
+// encoding, which may be left out, only when it is there.
 std::string values_of(const std::string& file) {
   StringSource source(file);
   TextReader reader(source);
@@ -26,8 +28,11 @@ std::string values_of(const std::string& file) {
     return "read error";
   }
   std::string shown;
-  for (const auto& value : settings->values) {
-    shown += value ? "[" + *value + "]" : "-";
+  for (std::size_t k = 0; k < setting_count; ++k) {
+    const std::optional<std::string>& value = settings->values[k];
+    if (k < required_setting_count || value) {
+      shown += value ? "[" + *value + "]" : "-";
+    }
   }
   return shown;
 }
@@ -63,6 +68,9 @@ TEST(SettingsReader, ReadsKeysAndTheirValueLines) {
       {pairs({ext, ""}), "[]----"},
       {pairs({ext, "a\0b"s, head, std::string(3000, 'x')}), "[a\0b]["s + std::string(3000, 'x') + "]---"},
       {pairs({ext, "x\ry"}), "[x\ry]----"},
+      // the encoding, after the others in the order
+      {pairs({encoding, "UTF-8", ext, "html"}), "[html]----[UTF-8]"},
+      {pairs({out, encoding, "Shift_JIS"}), "----[" + encoding + "][Shift_JIS]"},
   };
   for (const auto& [file, values] : cases) {
     EXPECT_EQ(values_of(file), values) << testing::PrintToString(file);
@@ -77,6 +85,7 @@ TEST(SettingsReader, KeysAreTheBytesFilesInTheFieldHold) {
   EXPECT_EQ(setting_keys[2], "\x40\x83\x74\x83\x62\x83\x5E\x81\x5B\x83\x70\x83\x58");
   EXPECT_EQ(setting_keys[3], "\x40\x95\xCF\x8A\xB7\x83\x70\x83\x58");
   EXPECT_EQ(setting_keys[4], "\x40\x8F\x6F\x97\xCD\x83\x74\x83\x48\x83\x8B\x83\x5F");
+  EXPECT_EQ(setting_keys[5], "\x40\x95\xB6\x8E\x9A\x83\x52\x81\x5B\x83\x68");  // @文字コード
   EXPECT_EQ(settings_file_name, "\x90\xDD\x92\xE8\x5C\x8A\xEE\x96\x7B\x90\xDD\x92\xE8\x2E\x69\x6E\x69");
 }
 

@@ -1,0 +1,32 @@
+// UTF-8 character boundaries, as the rules see them in UTF-8 mode.
+//
+// A character is a first byte followed by as many continuation bytes
+// (0x80-0xBF) as it announces: none for 0x00-0x7F, one for 0xC0-0xDF, two
+// for 0xE0-0xEF, three for 0xF0-0xF7. Unlike Shift-JIS, whether a place
+// starts a character depends on its own byte alone: it does unless the
+// byte is a continuation byte.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace henkan::utf8 {
+
+constexpr bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Whether byte `pos` of `text` exists and is a continuation byte: a match
+// may neither start on one nor end right before one.
+inline bool is_continuation_at(std::string_view text, std::size_t pos) {
+  return pos < text.size() && is_continuation(static_cast<unsigned char>(text[pos]));
+}
+
+// Whether every first byte of `text` is followed by the continuation bytes
+// it announces, and no continuation byte stands anywhere else. In such a
+// text, a pattern of such characters matches only at character
+// boundaries, and replacing it with such characters keeps the text so:
+// every place is then as good as a boundary, whatever the rules do. (Which
+// code points the characters are, overlong forms and the like, does not
+// matter for that.)
+bool has_whole_characters(std::string_view text);
+
+}  // namespace henkan::utf8
