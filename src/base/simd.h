@@ -32,6 +32,10 @@ struct Block {
   Block operator|(Block other) const { return {_mm_or_si128(bytes, other.bytes)}; }
   // Bit i set where byte i has its high bit.
   unsigned mask() const { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
+  // Bit i set where byte i, as a signed number, is greater than c.
+  unsigned where_greater(signed char c) const {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(c))));
+  }
 };
 inline constexpr bool available = true;
 #else
@@ -76,7 +80,14 @@ struct Block {
   unsigned mask() const {
     unsigned m = 0;
     for (int i = 0; i < 16; ++i) {
-      m |= static_cast<unsigned>(bytes[i] != 0) << i;
+      m |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i]) >> 7) << i;
+    }
+    return m;
+  }
+  unsigned where_greater(signed char c) const {
+    unsigned m = 0;
+    for (int i = 0; i < 16; ++i) {
+      m |= static_cast<unsigned>(static_cast<signed char>(bytes[i]) > c) << i;
     }
     return m;
   }

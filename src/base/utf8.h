@@ -28,5 +28,7 @@ inline bool is_continuation_at(std::string_view text, std::size_t pos) {
 // code points the characters are, overlong forms and the like, does not
 // matter for that.)
 bool has_whole_characters(std::string_view text);
+// The same a byte at a time: the plain twin, for the tests.
+bool has_whole_characters_plainly(std::string_view text);
 
 }  // namespace henkan::utf8
