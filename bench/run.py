@@ -37,11 +37,15 @@ def measure(command, runs, **kw):
     return statistics.median(times), max(peaks)
 
 
-def use_rules(prog, n):
-    """Points the program's settings at the rules file of n rules."""
+def use_rules(prog, n, utf8=False):
+    """Points the program's settings at the rules file of n rules (its UTF-8
+    version in UTF-8 mode)."""
     # settings paths are relative to the program's folder: a link there
     # leads to the data folder
-    write_settings(prog, "rules\\rules%d.rules" % n)
+    if utf8:
+        write_settings(prog, "rules\\rules%d.utf8.rules" % n, encoding="UTF-8")
+    else:
+        write_settings(prog, "rules\\rules%d.rules" % n)
     if os.path.lexists(os.path.join(prog, "rules")):
         os.remove(os.path.join(prog, "rules"))
     os.symlink(ARGS.data, os.path.join(prog, "rules"))
@@ -62,12 +66,14 @@ def measure_interleaved(prog, henkan, link, rule_counts):
     return {n: (statistics.median(times[n]), max(peaks[n])) for n in rule_counts}
 
 
-def write_settings(prog, rules_path, extension="NOCHANGE", folder="out\\"):
+def write_settings(prog, rules_path, extension="NOCHANGE", folder="out\\", encoding=None):
     os.makedirs(os.path.join(prog, "設定"), exist_ok=True)
     for name in ("head.txt", "foot.txt"):
         open(os.path.join(prog, "設定", name), "wb").close()
     values = [extension, "設定\\head.txt", "設定\\foot.txt", rules_path, folder]
     text = "".join(k + "\r\n" + v + "\r\n" for k, v in zip(SETTINGS_KEYS, values))
+    if encoding:
+        text += "@文字コード\r\n" + encoding + "\r\n"
     open(os.path.join(prog, "設定", "基本設定.ini"), "wb").write(text.encode("cp932"))
 
 
@@ -192,7 +198,40 @@ def main():
 
     small = small_files(prog, henkan, data, os.path.join(data, "corpus%d.txt" % max(sizes)))
     growing = lengthening_rules(prog, henkan, data)
-    report(rows, peers, small, growing)
+    utf8 = utf8_mode(prog, henkan, data, max(sizes), [n for n in rule_counts if n > 0])
+    report(rows, peers, small, growing, utf8)
+
+
+def utf8_mode(prog, henkan, data, size, rule_counts):
+    """The UTF-8 mode on the corpus and rules converted to UTF-8 by iconv,
+    against the Shift-JIS mode on the corpus, in turns: the median times at
+    each rule count."""
+    corpus = os.path.join(data, "corpus%d.txt" % size)
+    as_utf8 = os.path.join(data, "corpus%d.utf8.txt" % size)
+    if not os.path.exists(as_utf8):
+        with open(as_utf8, "wb") as out:
+            subprocess.run(["iconv", "-f", "CP932", "-t", "UTF-8", corpus], stdout=out, check=True)
+    for n in rule_counts:
+        rules = os.path.join(data, "rules%d" % n)
+        with open(rules + ".utf8.rules", "wb") as out:
+            subprocess.run(["iconv", "-f", "CP932", "-t", "UTF-8", rules + ".rules"], stdout=out, check=True)
+    links = {}
+    for name, target in (("corpus.txt", corpus), ("corpus.utf8.txt", as_utf8)):
+        links[name] = os.path.join(data, "in", name)
+        if os.path.lexists(links[name]):
+            os.remove(links[name])
+        os.symlink(target, links[name])
+    times = {(n, mode): [] for n in rule_counts for mode in ("sjis", "utf8")}
+    for _ in range(max(ARGS.runs, ARGS.henkan_runs)):
+        for n in rule_counts:
+            use_rules(prog, n)
+            times[(n, "sjis")].append(run_timed([henkan, links["corpus.txt"]])[0])
+            use_rules(prog, n, utf8=True)
+            times[(n, "utf8")].append(run_timed([henkan, links["corpus.utf8.txt"]])[0])
+    os.remove(os.path.join(data, "in", "out", "corpus.utf8.txt"))
+    mb = os.path.getsize(as_utf8) / 1e6
+    return {"size": size, "mb": mb,
+            "times": {key: statistics.median(values) for key, values in times.items()}, "rules": rule_counts}
 
 
 def lengthening_rules(prog, henkan, data):
@@ -249,7 +288,7 @@ def format_row(row, peers):
     return ", ".join(parts)
 
 
-def report(rows, peers, small, growing):
+def report(rows, peers, small, growing, utf8):
     header = ["corpus", "rules", "henkan s", "henkan MB/s"] + ["%s s" % p for p in peers] + ["C copy s"]
     header += ["× %s" % p for p in peers] + ["÷ C copy", "henkan peak MiB"]
     if "sed" in peers:
@@ -283,6 +322,9 @@ def report(rows, peers, small, growing):
     goals.append(("peak memory ≤ 8 MiB (MiB, largest)", max(r["henkan"][1] for r in big) / 1024, lambda v: v <= 8))
     goals.append(("1000 files of 10 KB: × sed per file ≥ 5", small[1] / small[0], lambda v: v >= 5))
     goals.append(("rules writing 1 GB from 11 KB: peak memory ≤ 8 MiB (MiB)", growing[1] / 1024, lambda v: v <= 8))
+    for n in utf8["rules"]:
+        goals.append(("%d rules: UTF-8 mode on the corpus as UTF-8 ÷ Shift-JIS mode ≤ 1.0" % n,
+                      utf8["times"][(n, "utf8")] / utf8["times"][(n, "sjis")], lambda v: v <= 1.0))
     same = [r for r in rows if "same_as_sed" in r]
     if same:
         goals.append(("lines differing from sed not explained by double-byte characters",
@@ -294,7 +336,13 @@ def report(rows, peers, small, growing):
     lines += ["", "1000 inputs of 10 KB, 10 rules: henkan %.3f s in one run, sed once per file %.3f s" % small,
               "", "One rule writing 100,000 bytes for each of 10,000 (1,000 lines, 1 GB written): henkan %.3f s, "
               "peak %.1f MiB" % (growing[0], growing[1] / 1024),
-              "", "| goal (largest corpus) | measured | met |", "|---|---|---|"]
+              "", "The corpus converted to UTF-8 by iconv (%d MB as Shift-JIS, %.0f MB as UTF-8), with the rules "
+              "converted too, in UTF-8 mode, against the Shift-JIS mode on the corpus, in turns:" % (utf8["size"], utf8["mb"]),
+              "", "| rules | Shift-JIS mode s | UTF-8 mode s | UTF-8 MB/s | ratio |", "|---|---|---|---|---|"]
+    lines += ["| %d | %.3f | %.3f | %.0f | %.2f |" % (
+        n, utf8["times"][(n, "sjis")], utf8["times"][(n, "utf8")], utf8["mb"] / utf8["times"][(n, "utf8")],
+        utf8["times"][(n, "utf8")] / utf8["times"][(n, "sjis")]) for n in utf8["rules"]]
+    lines += ["", "| goal (largest corpus) | measured | met |", "|---|---|---|"]
     lines += ["| %s | %.2f | %s |" % (name, value, "yes" if ok(value) else "**no**") for name, value, ok in goals]
     commit = subprocess.run(["git", "-C", HERE, "describe", "--always", "--dirty"], capture_output=True,
                             text=True).stdout.strip()
