@@ -1,8 +1,14 @@
 #include "base/utf8.h"
 
 #include <bit>
+#include <cstdint>
 
 #include "base/simd.h"
+
+#if !defined(HENKAN_NO_SIMD) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define HENKAN_UTF8_AVX2 1
+#endif
 
 namespace henkan::utf8 {
 
@@ -45,6 +51,45 @@ bool has_whole_characters_plainly(std::string_view text) {
   return true;
 }
 
+#ifdef HENKAN_UTF8_AVX2
+namespace {
+
+// The same as the sixteen-byte loop below, thirty-two bytes at a time where
+// the processor has AVX2; leaves `p` and `owed` where it stopped.
+__attribute__((target("avx2"))) bool whole_32_at_a_time(const char*& p, const char* end, unsigned& owed) {
+  for (; end - p >= 32; p += 32) {
+    __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    std::uint64_t high = static_cast<std::uint32_t>(_mm256_movemask_epi8(block));
+    if ((high | owed) == 0) {
+      continue;
+    }
+    // As in the sixteen-byte loop: signed bytes above -65, -33, -17, -9.
+    std::uint64_t first2 =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(block, _mm256_set1_epi8(-65)))) & high;
+    std::uint64_t first3 =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(block, _mm256_set1_epi8(-33)))) & high;
+    std::uint64_t first4 =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(block, _mm256_set1_epi8(-17)))) & high;
+    std::uint64_t never =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(block, _mm256_set1_epi8(-9)))) & high;
+    std::uint64_t continuation = high & ~first2;
+    std::uint64_t claimed = owed | (first2 << 1) | (first3 << 2) | (first4 << 3);
+    if (never != 0 || (claimed & 0xFFFFFFFF) != continuation) {
+      return false;
+    }
+    owed = static_cast<unsigned>(claimed >> 32);
+  }
+  return true;
+}
+
+bool has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+}  // namespace
+#endif
+
 // Sixteen bytes at a time, as bit masks: the places where a continuation
 // byte must stand, from the first bytes one, two and three places before,
 // must be exactly those where one stands. `owed` carries the places a
@@ -53,6 +98,11 @@ bool has_whole_characters(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   unsigned owed = 0;
+#ifdef HENKAN_UTF8_AVX2
+  if (has_avx2() && !whole_32_at_a_time(p, end, owed)) {
+    return false;
+  }
+#endif
   for (; end - p >= static_cast<std::ptrdiff_t>(simd::width); p += simd::width) {
     simd::Block block = simd::Block::load(p);
     unsigned high = block.mask();
