@@ -1,7 +1,7 @@
 // The body conversion in memory, each of its faster ways switched off in
 // turn against the program as built: what each way buys on this machine.
 //
-//   components CORPUS RULES_PREFIX [--rules "10 100 1000"] [--rounds N]
+//   components CORPUS RULES_PREFIX [--rules "10 100 1000"] [--rounds N] [--utf8 1]
 //
 // CORPUS is a Shift-JIS text; RULES_PREFIX<n>.rules the rules files. Every
 // round converts the corpus once with each setting at each rule count, in
@@ -116,9 +116,12 @@ struct Converted {
 
 // The body stage's work on `corpus`, without the files: blocks of lines as
 // the reader hands them out, converted and written.
+// The text's encoding: UTF-8 with --utf8 1.
+Encoding encoding = Encoding::shift_jis;
+
 Converted convert(const std::vector<Rule>& rules, const Switches& switches, std::string_view corpus,
                   MemorySink& sink) {
-  BodyConverter converter(rules, switches);
+  BodyConverter converter(rules, switches, encoding);
   auto start = std::chrono::steady_clock::now();
   MemorySource source(corpus);
   TextReader reader(source);
@@ -145,7 +148,7 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   using namespace henkan;
   if (argc < 3) {
-    std::fprintf(stderr, "usage: components CORPUS RULES_PREFIX [--rules \"10 100 1000\"] [--rounds N]\n");
+    std::fprintf(stderr, "usage: components CORPUS RULES_PREFIX [--rules \"10 100 1000\"] [--rounds N] [--utf8 1]\n");
     return 2;
   }
   std::vector<int> rule_counts = {10, 100, 1000};
@@ -159,6 +162,8 @@ int main(int argc, char** argv) {
       }
     } else if (std::strcmp(argv[i], "--rounds") == 0) {
       rounds = std::max(1, std::atoi(argv[i + 1]));
+    } else if (std::strcmp(argv[i], "--utf8") == 0) {
+      encoding = std::atoi(argv[i + 1]) != 0 ? Encoding::utf8 : Encoding::shift_jis;
     }
   }
   const std::string corpus = read_file(argv[1]);

@@ -42,7 +42,9 @@ CompiledRules::CompiledRules(std::vector<Rule> rules, const Switches& switches, 
     : switches_(switches),
       encoding_(encoding),
       own_rules_(std::move(rules)),
-      index_(patterns_of(own_rules_), switches.few_starts, switches.eight_at_a_time),
+      // In UTF-8 text the fourth byte is mostly the first of a character.
+      index_(patterns_of(own_rules_), switches.few_starts, switches.eight_at_a_time,
+             encoding == Encoding::utf8 ? 5 : 3),
       trace_budget_(switches.trace_budget),
       edge_budget_(switches.edge_budget) {
   rules_.reserve(own_rules_.size());

@@ -4,8 +4,9 @@
 
 namespace henkan {
 
-PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns, bool few_starts, bool eight_at_a_time)
-    : count_(patterns.size()), filter_(patterns, eight_at_a_time) {
+PatternIndex::PatternIndex(const std::vector<std::string_view>& patterns, bool few_starts, bool eight_at_a_time,
+                           std::size_t key_byte)
+    : count_(patterns.size()), filter_(patterns, eight_at_a_time, key_byte) {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> singles;
   std::vector<std::pair<std::uint32_t, Entry>> shorts;
   std::vector<std::pair<std::uint32_t, Entry>> longs;

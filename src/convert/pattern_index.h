@@ -47,8 +47,9 @@ class PatternIndex {
 
   // Patterns must not be empty. The switches allow the faster searches
   // where the processor has what they need.
+  // `key_byte` is the start filter's (see there).
   explicit PatternIndex(const std::vector<std::string_view>& patterns, bool few_starts = true,
-                        bool eight_at_a_time = true);
+                        bool eight_at_a_time = true, std::size_t key_byte = 3);
 
   bool empty() const { return count_ == 0; }
 

@@ -28,15 +28,19 @@ void set_bit(std::vector<std::uint32_t>& bits, std::uint32_t key) { bits[key >> 
 constexpr unsigned head_bits = 14;
 std::uint32_t head_hash(std::uint32_t four_bytes) { return (four_bytes & 0xFFFFFF) * hash_factor; }
 std::uint32_t head_word(std::uint32_t four_bytes) { return head_hash(four_bytes) >> (32 - head_bits); }
-// In the word's low half, the bit for the fourth byte; in its high half,
-// the bit for a second hash of the three.
-std::uint32_t fourth_bit(std::uint32_t four_bytes) { return four_bytes >> 24 & 15; }
+// In the word's low half, the bit for the key byte (the fourth, or the
+// sixth); in its high half, the bit for a second hash of the three.
+std::uint32_t key_bit(unsigned key) { return key & 15; }
 std::uint32_t three_bit(std::uint32_t four_bytes) { return 16 | (head_hash(four_bytes) >> (28 - head_bits) & 15); }
 
 }  // namespace
 
-StartFilter::StartFilter(const std::vector<std::string_view>& patterns, bool eight_at_a_time)
-    : pairs_(65536 / 32), heads_(std::size_t{1} << head_bits), eight_at_a_time_(eight_at_a_time && vectorized()) {
+StartFilter::StartFilter(const std::vector<std::string_view>& patterns, bool eight_at_a_time, std::size_t key_byte)
+    : pairs_(65536 / 32),
+      heads_(std::size_t{1} << head_bits),
+      eight_at_a_time_(eight_at_a_time && vectorized()),
+      key_byte_(key_byte) {
+  HENKAN_ASSERT(key_byte >= 3 && key_byte <= 5);  // within the bytes the eight lanes are spread from
   for (std::string_view pattern : patterns) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(pattern.data());
     if (pattern.size() == 1) {
@@ -51,21 +55,21 @@ StartFilter::StartFilter(const std::vector<std::string_view>& patterns, bool eig
       set_bit(pairs_, little_endian(bytes, 2));
       has_pairs_ = true;
       has_two_byte_ = true;
-    } else if (pattern.size() == 3) {
+    } else if (pattern.size() <= key_byte) {
       std::uint32_t three_bytes = little_endian(bytes, 3);
       heads_[head_word(three_bytes)] |= std::uint32_t{1} << three_bit(three_bytes);
       has_heads_ = true;
-    } else if (pattern.size() >= 4) {
-      std::uint32_t four_bytes = little_endian(bytes, 4);
-      heads_[head_word(four_bytes)] |= std::uint32_t{1} << fourth_bit(four_bytes);
+    } else {
+      std::uint32_t three_bytes = little_endian(bytes, 3);
+      heads_[head_word(three_bytes)] |= std::uint32_t{1} << key_bit(bytes[key_byte]);
       has_heads_ = true;
     }
   }
 }
 
-bool StartFilter::passes(std::uint32_t four_bytes) const {
+bool StartFilter::passes(std::uint32_t four_bytes, unsigned key) const {
   std::uint32_t head = heads_[head_word(four_bytes)];
-  return (bit(pairs_, four_bytes & 0xFFFF) | ((head >> fourth_bit(four_bytes) | head >> three_bit(four_bytes)) & 1)) != 0;
+  return (bit(pairs_, four_bytes & 0xFFFF) | ((head >> key_bit(key) | head >> three_bit(four_bytes)) & 1)) != 0;
 }
 
 std::size_t StartFilter::passing_one_by_one(std::string_view text, std::size_t from, std::size_t to,
@@ -81,13 +85,13 @@ std::size_t StartFilter::passing_one_by_one(std::string_view text, std::size_t b
   std::size_t i = from;
   for (; i < to && i + 4 <= text.size(); ++i) {
     out[count] = static_cast<std::uint16_t>(i - base);
-    count += passes(little_endian(bytes + i, 4));
+    count += passes(little_endian(bytes + i, 4), key_at(text, i));
   }
   // Near the end the missing bytes read as zero: only patterns that fit
   // can start there, and their bytes are all present.
   for (; i < to; ++i) {
     out[count] = static_cast<std::uint16_t>(i - base);
-    count += passes(little_endian(bytes + i, text.size() - i));
+    count += passes(little_endian(bytes + i, text.size() - i), key_at(text, i));
   }
   return count;
 }
@@ -129,6 +133,7 @@ __attribute__((target("avx2"))) __m256i look_up(const int* words, __m256i keys) 
 // without a test in it, and with its constants in registers.
 struct Lookups {
   __m256i single[4];
+  __m256i key_spread;
   const int* pair_words;
   const int* head_words;
 };
@@ -144,6 +149,7 @@ __attribute__((target("avx2"))) std::size_t eight_at_a_time(const Lookups& looku
   const __m256i low_two = _mm256_set1_epi32(0xFFFF);
   const __m256i low_three = _mm256_set1_epi32(0xFFFFFF);
   const __m256i low_four = _mm256_set1_epi32(15);
+  const __m256i key_spread = lookups.key_spread;
   const __m256i high_half = _mm256_set1_epi32(16);
   const __m256i head_multiplier = _mm256_set1_epi32(static_cast<int>(hash_factor));
   // Copied: the stores to `out` may alias anything, which would have the
@@ -175,9 +181,9 @@ __attribute__((target("avx2"))) std::size_t eight_at_a_time(const Lookups& looku
       // head_word, fourth_bit and three_bit, eight at a time
       __m256i hash = _mm256_mullo_epi32(_mm256_and_si256(four_bytes, low_three), head_multiplier);
       __m256i head = _mm256_i32gather_epi32(head_words, _mm256_srli_epi32(hash, 32 - head_bits), 4);
-      __m256i fourth = _mm256_and_si256(_mm256_srli_epi32(four_bytes, 24), low_four);
+      __m256i key = _mm256_and_si256(_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(loaded), key_spread), low_four);
       __m256i three = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(hash, 28 - head_bits), low_four), high_half);
-      bits = _mm256_or_si256(bits, _mm256_or_si256(_mm256_srlv_epi32(head, fourth), _mm256_srlv_epi32(head, three)));
+      bits = _mm256_or_si256(bits, _mm256_or_si256(_mm256_srlv_epi32(head, key), _mm256_srlv_epi32(head, three)));
     }
     auto mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(bits, 31))));
     // Fewer have passed than were looked at, so all eight fit in `out`.
@@ -200,6 +206,14 @@ __attribute__((target("avx2"))) std::size_t StartFilter::passing_eight_at_a_time
   for (std::size_t k = 0; k < most_compared_singles; ++k) {
     lookups.single[k] = _mm256_set1_epi32(singles_.empty() ? -1 : singles_[k % singles_.size()]);
   }
+  // Lane j's key byte, byte j + key_byte_ of the sixteen loaded, alone in
+  // the lane (-1 makes a zero byte).
+  alignas(32) char spread[32];
+  for (int lane = 0; lane < 8; ++lane) {
+    spread[lane * 4] = static_cast<char>(lane + static_cast<int>(key_byte_));
+    spread[lane * 4 + 1] = spread[lane * 4 + 2] = spread[lane * 4 + 3] = -1;
+  }
+  lookups.key_spread = _mm256_load_si256(reinterpret_cast<const __m256i*>(spread));
   lookups.pair_words = reinterpret_cast<const int*>(pairs_.data());
   lookups.head_words = reinterpret_cast<const int*>(heads_.data());
   const bool compare_singles = !has_two_byte_ && singles_.size() <= most_compared_singles;

@@ -22,7 +22,12 @@ namespace henkan {
 class StartFilter {
  public:
   // With `eight_at_a_time` off, one position at a time on any processor.
-  StartFilter(const std::vector<std::string_view>& patterns, bool eight_at_a_time = true);
+  // `key_byte` is the byte that keys the low half of a head word: the
+  // fourth, or in UTF-8 text the sixth, where the fourth is mostly the
+  // first byte of a character and tells little (E3 starts every kana).
+  // Patterns of three bytes up to `key_byte` set the high half's bit.
+  StartFilter(const std::vector<std::string_view>& patterns, bool eight_at_a_time = true,
+              std::size_t key_byte = 3);
 
   // The most positions `passing` looks at in one call.
   static constexpr std::size_t window = 4096;
@@ -44,7 +49,12 @@ class StartFilter {
     return bits[key >> 5] >> (key & 31) & 1;
   }
 
-  bool passes(std::uint32_t four_bytes) const;
+  bool passes(std::uint32_t four_bytes, unsigned key) const;
+  // The key byte of the place `at`, or 0 past the text's end, where no
+  // pattern long enough to have one can start.
+  unsigned key_at(std::string_view text, std::size_t at) const {
+    return at + key_byte_ < text.size() ? static_cast<unsigned char>(text[at + key_byte_]) : 0;
+  }
 
   std::size_t passing_one_by_one(std::string_view text, std::size_t base, std::size_t from, std::size_t to,
                                  std::uint16_t* out) const;
@@ -63,6 +73,7 @@ class StartFilter {
   bool has_two_byte_ = false;
   bool has_heads_ = false;
   bool eight_at_a_time_ = true;
+  std::size_t key_byte_ = 3;
 };
 
 }  // namespace henkan

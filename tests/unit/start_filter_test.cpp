@@ -60,13 +60,16 @@ TEST(StartFilter, PassesEveryStartAndAgreesWithItself) {
         patterns.push_back(random_text(random, mix.alphabet, 1, mix.longest_pattern));
       }
       std::vector<std::string_view> views(patterns.begin(), patterns.end());
-      StartFilter filter(views);
       std::string text = random_text(random, mix.alphabet, 0, round % 10 == 0 ? 9000 : 100);
-      std::vector<std::size_t> found = passing(filter, text, false);
-      EXPECT_EQ(found, passing(filter, text, true));
       std::vector<std::size_t> expected = starts(patterns, text);
-      EXPECT_TRUE(std::includes(found.begin(), found.end(), expected.begin(), expected.end()))
-          << "text " << testing::PrintToString(text);
+      // Keyed by the fourth byte, and by the sixth as for UTF-8 text.
+      for (std::size_t key_byte : {3, 5}) {
+        StartFilter filter(views, true, key_byte);
+        std::vector<std::size_t> found = passing(filter, text, false);
+        EXPECT_EQ(found, passing(filter, text, true)) << key_byte;
+        EXPECT_TRUE(std::includes(found.begin(), found.end(), expected.begin(), expected.end()))
+            << "key byte " << key_byte << ", text " << testing::PrintToString(text);
+      }
       if (HasFailure()) {
         return;
       }
