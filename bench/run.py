@@ -338,10 +338,14 @@ def report(rows, peers, small, growing, utf8):
               "peak %.1f MiB" % (growing[0], growing[1] / 1024),
               "", "The corpus converted to UTF-8 by iconv (%d MB as Shift-JIS, %.0f MB as UTF-8), with the rules "
               "converted too, in UTF-8 mode, against the Shift-JIS mode on the corpus, in turns:" % (utf8["size"], utf8["mb"]),
-              "", "| rules | Shift-JIS mode s | UTF-8 mode s | UTF-8 MB/s | ratio |", "|---|---|---|---|---|"]
-    lines += ["| %d | %.3f | %.3f | %.0f | %.2f |" % (
-        n, utf8["times"][(n, "sjis")], utf8["times"][(n, "utf8")], utf8["mb"] / utf8["times"][(n, "utf8")],
-        utf8["times"][(n, "utf8")] / utf8["times"][(n, "sjis")]) for n in utf8["rules"]]
+              "", "| rules | Shift-JIS mode s | UTF-8 mode s | time ratio | Shift-JIS MB/s | UTF-8 MB/s | MB/s ratio |",
+              "|---|---|---|---|---|---|---|"]
+    sjis_mb = os.path.getsize(os.path.join(ARGS.data, "corpus%d.txt" % utf8["size"])) / 1e6
+    for n in utf8["rules"]:
+        s_time, u_time = utf8["times"][(n, "sjis")], utf8["times"][(n, "utf8")]
+        lines.append("| %d | %.3f | %.3f | %.2f | %.0f | %.0f | %.2f |" % (
+            n, s_time, u_time, u_time / s_time, sjis_mb / s_time, utf8["mb"] / u_time,
+            (utf8["mb"] / u_time) / (sjis_mb / s_time)))
     lines += ["", "| goal (largest corpus) | measured | met |", "|---|---|---|"]
     lines += ["| %s | %.2f | %s |" % (name, value, "yes" if ok(value) else "**no**") for name, value, ok in goals]
     commit = subprocess.run(["git", "-C", HERE, "describe", "--always", "--dirty"], capture_output=True,
