@@ -12,18 +12,6 @@ using namespace std::string_literals;
 
 const std::string mark = "\xEF\xBB\xBF";
 
-// LF as CR LF, the text left in UTF-8.
-std::string crlf(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') {
-      out += '\r';
-    }
-    out += c;
-  }
-  return out;
-}
-
 class Utf8Run : public Run {
  protected:
   void SetUp() override {

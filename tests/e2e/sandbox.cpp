@@ -86,16 +86,18 @@ std::string sjis(std::string_view text) { return convert("CP932", "UTF-8", text)
 std::string utf8(std::string_view text) { return convert("UTF-8", "CP932", text); }
 std::optional<std::string> utf8_if_valid(std::string_view text) { return try_convert("UTF-8", "CP932", text); }
 
-std::string dos(std::string_view utf8_text) {
-  std::string crlf;
-  for (char c : utf8_text) {
+std::string crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
     if (c == '\n') {
-      crlf += '\r';
+      out += '\r';
     }
-    crlf += c;
+    out += c;
   }
-  return sjis(crlf);
+  return out;
 }
+
+std::string dos(std::string_view utf8_text) { return sjis(crlf(utf8_text)); }
 
 void Sandbox::SetUp() {
   std::string program = env("HENKAN_PROGRAM");

@@ -20,6 +20,8 @@ std::string utf8(std::string_view sjis);
 // The same, or nothing when `sjis` is not text of the code page.
 std::optional<std::string> utf8_if_valid(std::string_view sjis);
 
+// LF as CR LF, the bytes kept.
+std::string crlf(std::string_view text);
 // LF as CR LF, then Shift-JIS: how a Japanese text file looks on disk.
 std::string dos(std::string_view utf8_text);
 
