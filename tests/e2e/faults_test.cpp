@@ -13,8 +13,6 @@
 namespace henkan::e2e {
 namespace {
 
-bool is_root() { return geteuid() == 0; }
-
 // A small file system of its own on a folder, for as long as the test
 // holds it; only root may mount one.
 class SmallDisk {
@@ -49,10 +47,10 @@ TEST_F(Run, ReportsAnOutputFolderWhoseParentIsMissing) {
 }
 
 TEST_F(Run, ReportsAnOutputFolderItMayNotCreate) {
-  if (is_root()) {
+  write("data/sub/a.txt", dos("a\n"));
+  if (!run_as_ordinary_user()) {
     GTEST_SKIP() << "NOTICE: not run as root, whom permissions do not stop";
   }
-  write("data/sub/a.txt", dos("a\n"));
   std::filesystem::permissions(root_ + "/data/sub", std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
 
@@ -101,11 +99,11 @@ TEST_F(Run, ReportsAFullDiskAsAFailure) {
 }
 
 TEST_F(Run, ReportsAnInputItMayNotRead) {
-  if (is_root()) {
-    GTEST_SKIP() << "NOTICE: not run as root, whom permissions do not stop";
-  }
   write("data/a.txt", dos("a\n"));
   write("data/secret.txt", dos("s\n"));
+  if (!run_as_ordinary_user()) {
+    GTEST_SKIP() << "NOTICE: not run as root, whom permissions do not stop";
+  }
   std::filesystem::permissions(root_ + "/data/secret.txt", std::filesystem::perms::none);
 
   RunResult result = run({"data/a.txt", "data/secret.txt"});

@@ -166,12 +166,13 @@ TEST_F(Run, WritesTheFileAnOutputsSymbolicLinkPointsToAndKeepsTheLink) {
 }
 
 TEST_F(Run, RefusesAReadOnlyOutputAndLeavesItAsItWas) {
-  if (!under_wine() && geteuid() == 0) {
-    GTEST_SKIP() << "NOTICE: not run as root, whom permissions do not stop";
-  }
   write("data/a.txt", dos("a\n"));
   write("data/b.txt", dos("b\n"));
   write("data/out/a.html", "earlier a");
+  // Wine takes a file without write permission as read-only even for root.
+  if (!under_wine() && !run_as_ordinary_user()) {
+    GTEST_SKIP() << "NOTICE: not run as root, whom permissions do not stop";
+  }
   fs::permissions(root_ + "/data/out/a.html", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
   RunResult result = run({"data/a.txt", "data/b.txt"});
@@ -207,7 +208,8 @@ TEST_F(Run, NeverWritesAFileTheUserNamed) {
     fs::permissions(root_ + "/" + c.inputs[1], fs::perms::owner_write, fs::perm_options::replace);
     Sandbox::Files before = files("data");
     std::string errors = c.errors;
-    if (c.inputs[1].starts_with("data/in/") && geteuid() != 0) {
+    // Write-only means unreadable only where permissions stop the program.
+    if (run_as_ordinary_user() && c.inputs[1].starts_with("data/in/")) {
       errors = "henkan: cannot read the input {" + c.inputs[1] + "}: permission denied\n" + errors;
     }
     errors = with_paths_shown(errors);

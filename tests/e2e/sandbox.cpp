@@ -1,6 +1,7 @@
 #include "sandbox.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <iconv.h>
 #include <poll.h>
 #include <signal.h>
@@ -228,6 +229,26 @@ RunResult Sandbox::run(const std::vector<std::string>& inputs, const RunOptions&
   return finish(start(inputs, options));
 }
 
+bool Sandbox::run_as_ordinary_user() {
+  if (geteuid() != 0) {
+    return true;  // one already
+  }
+  if (under_wine()) {
+    return false;
+  }
+  constexpr int nobody = 65534;
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    if (lchown(entry.path().c_str(), nobody, nobody) != 0) {
+      return false;
+    }
+  }
+  if (lchown(root_.c_str(), nobody, nobody) != 0) {
+    return false;
+  }
+  user_ = nobody;
+  return true;
+}
+
 RunResult Sandbox::run(const std::vector<std::string>& inputs) const { return run(inputs, RunOptions{}); }
 
 Sandbox::Running Sandbox::start(const std::vector<std::string>& inputs) const { return start(inputs, RunOptions{}); }
@@ -264,6 +285,10 @@ Sandbox::Running Sandbox::start(const std::vector<std::string>& inputs, const Ru
     close(err_pipe[1]);
     if (chdir((root_ + "/data").c_str()) != 0) {
       _exit(126);
+    }
+    if (user_ >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user_)) != 0 ||
+                       setuid(static_cast<uid_t>(user_)) != 0)) {
+      _exit(125);
     }
     if (options.address_space > 0) {
       rlimit limit{static_cast<rlim_t>(options.address_space), static_cast<rlim_t>(options.address_space)};

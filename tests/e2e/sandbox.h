@@ -94,10 +94,17 @@ class Sandbox : public testing::Test {
   std::string argument(const std::string& path) const;
 
   bool under_wine() const { return !wine_.empty(); }
+
+  // Runs the native program as an ordinary user from now on, where the
+  // tests run as root, whom permissions do not stop: the sandbox becomes
+  // that user's. False where that cannot be done (under Wine, whose prefix
+  // is root's).
+  bool run_as_ordinary_user();
   std::string program_name() const { return under_wine() ? "henkan.exe" : "henkan"; }
 
   std::string root_;
   std::string wine_;
+  int user_ = -1;  // the user the program runs as, where not the tests' own
 };
 
 }  // namespace henkan::e2e
