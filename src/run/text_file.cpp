@@ -12,12 +12,20 @@ Result<std::size_t> CheckedSource::read(char* buffer, std::size_t size) {
   // A file's first read holds its first bytes whole, unless the file is
   // shorter than the mark.
   if (at_start_ && drop_utf8_mark_ && std::string_view(buffer, *got).starts_with(utf8_byte_order_mark)) {
+    at_start_ = false;
     *got -= utf8_byte_order_mark.size();
+    if (*got == 0) {
+      return read(buffer, size);  // a read of the mark alone is not the end
+    }
     std::memmove(buffer, buffer + utf8_byte_order_mark.size(), *got);
   }
   at_start_ = false;
-  if (check_ && !check_->decided()) {
-    check_->add(std::string_view(buffer, *got));
+  // Text mode ends the text at the first 0x1A: what follows is no text.
+  if (check_ && !check_->decided() && !text_ended_) {
+    std::string_view bytes(buffer, *got);
+    std::size_t end = bytes.find('\x1A');
+    text_ended_ = end != std::string_view::npos;
+    check_->add(bytes.substr(0, end));
   }
   return got;
 }

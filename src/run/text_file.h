@@ -33,6 +33,7 @@ class CheckedSource final : public ByteSource {
   EncodingCheck* check_;
   bool drop_utf8_mark_;
   bool at_start_ = true;
+  bool text_ended_ = false;
 };
 
 class FileSink final : public ByteSink {

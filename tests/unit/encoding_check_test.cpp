@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "run/text_file.h"
+#include "support/memory_text.h"
+
 #include <string>
 #include <vector>
 
@@ -101,6 +104,39 @@ TEST(EncodingCheck, StopsLookingOnceTheVerdictCannotChange) {
   EncodingCheck valid_so_far(Encoding::shift_jis);
   valid_so_far.add(text_utf8);
   EXPECT_FALSE(valid_so_far.decided());
+}
+
+// A file is checked as it is read: only its text, which ends at the first
+// 0x1A, and in UTF-8 mode without the mark at its start.
+TEST(CheckedSource, ChecksTheTextAsItIsRead) {
+  const struct {
+    std::string file;
+    Encoding expected;
+    bool drop_mark;
+    std::string text;
+    Verdict verdict;
+  } cases[] = {
+      {text_sjis + "\r\n", Encoding::shift_jis, false, text_sjis + "\n", Verdict::as_expected},
+      {text_utf8 + "\r\n", Encoding::shift_jis, false, text_utf8 + "\n", Verdict::utf8},
+      {"ascii\x1A" + text_utf8, Encoding::shift_jis, false, "ascii", Verdict::as_expected},
+      {"\xEF\xBB\xBF" + text_utf8, Encoding::utf8, true, text_utf8, Verdict::as_expected},
+      {"\xEF\xBB\xBF" + text_utf8, Encoding::utf8, false, "\xEF\xBB\xBF" + text_utf8, Verdict::as_expected},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {std::size_t{3}, std::size_t{4096}}) {
+      StringSource bytes(c.file, {piece});
+      EncodingCheck check(c.expected);
+      CheckedSource source(bytes, check, c.drop_mark);
+      TextReader reader(source);
+      std::string text;
+      std::string_view line;
+      while (*reader.next_line(line)) {
+        text += line;
+      }
+      EXPECT_EQ(text, c.text) << testing::PrintToString(c.file) << " in pieces of " << piece;
+      EXPECT_EQ(check.finish(), c.verdict) << testing::PrintToString(c.file) << " in pieces of " << piece;
+    }
+  }
 }
 
 }  // namespace
