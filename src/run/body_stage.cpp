@@ -50,12 +50,8 @@ void run_body_stage(RunState& state, Failures& failures) {
       failure->line_size = unfinished_line >= long_line ? unfinished_line : 0;
       buffers.read.shrink(text_buffer_size);
     }
-    if (failure->step != FailedStep::write_output) {
-      failure->not_written = path;
-    }
+    give_up(input, path, *failure);
     failures.push_back(std::move(*failure));
-    input.failed = true;
-    input.output.reset();
   }
 }
 

@@ -245,21 +245,6 @@ Result<platform::File> open_source(const std::string& path, ProtectedFiles& prot
   return file;
 }
 
-// What the error of a text in another encoding than expected says.
-IoError error_for(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::utf8:
-      return {ErrorKind::utf8_text, 0};
-    case Verdict::utf16:
-      return {ErrorKind::utf16_text, 0};
-    case Verdict::shift_jis:
-      return {ErrorKind::shift_jis_text, 0};
-    case Verdict::as_expected:
-      break;
-  }
-  return {ErrorKind::other, 0};
-}
-
 // Reads a file of the run's configuration with `parse`, reporting a file
 // that cannot be opened or read or is in another encoding than `expected`.
 template <class T>
@@ -281,8 +266,8 @@ std::optional<T> read_configuration(const std::string& path, FailedStep step, Re
   }
   // Before what the parser made of it: a settings file saved as UTF-8
   // would seem to lack its keys.
-  if (Verdict verdict = check.finish(); verdict != Verdict::as_expected) {
-    reporter.report(Failure{step, path, error_for(verdict)});
+  if (Status fits = as_status(check.finish()); !fits.ok()) {
+    reporter.report(Failure{step, path, fits.error()});
     return std::nullopt;
   }
   return std::move(*parsed);
@@ -344,8 +329,8 @@ bool check_template(const std::string& path, FailedStep step, Encoding expected,
       break;
     }
   }
-  if (Verdict verdict = check.finish(); verdict != Verdict::as_expected) {
-    reporter.report(Failure{step, path, error_for(verdict)});
+  if (Status fits = as_status(check.finish()); !fits.ok()) {
+    reporter.report(Failure{step, path, fits.error()});
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "run/failure.h"
+#include "run/run_state.h"
 #include "run/text_file.h"
 
 namespace henkan {
@@ -59,18 +60,21 @@ std::optional<Failure> append_to_output(const SourceFile& source, platform::Pend
     return Failure{FailedStep::write_output, output_path, written.error()};
   }
   if (source.check) {
-    switch (source.check->finish()) {
-      case Verdict::as_expected:
-        break;
-      case Verdict::utf8:
-        return Failure{source.failed_step, source.path, {ErrorKind::utf8_text, 0}};
-      case Verdict::utf16:
-        return Failure{source.failed_step, source.path, {ErrorKind::utf16_text, 0}};
-      case Verdict::shift_jis:
-        return Failure{source.failed_step, source.path, {ErrorKind::shift_jis_text, 0}};
+    if (Status fits = as_status(source.check->finish()); !fits.ok()) {
+      return Failure{source.failed_step, source.path, fits.error()};
     }
   }
   return std::nullopt;
+}
+
+// Ends an input's turn in the run after `failure`: its output, if begun,
+// goes, and the message says so where the failure was not the output's own.
+inline void give_up(Input& input, const std::string& output_path, Failure& failure) {
+  if (failure.step != FailedStep::write_output && failure.step != FailedStep::same_output) {
+    failure.not_written = output_path;
+  }
+  input.failed = true;
+  input.output.reset();
 }
 
 }  // namespace henkan

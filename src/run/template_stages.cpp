@@ -10,12 +10,6 @@ namespace henkan {
 
 namespace {
 
-// Ends an input's turn in the run: its output, if begun, goes.
-void give_up(Input& input) {
-  input.failed = true;
-  input.output.reset();
-}
-
 // A template that cannot be read ends the stage: every input left gets
 // nothing more, and the run reports the template once, with the outputs
 // that it kept from being written.
@@ -30,7 +24,8 @@ void fail_remaining(RunState& state, std::size_t from, Failure& failure) {
     } else {
       ++failure.more_not_written;
     }
-    give_up(input);
+    input.failed = true;
+    input.output.reset();
   }
 }
 
@@ -59,10 +54,7 @@ void run_template_stage(RunState& state, Failures& failures, const SourceFile& s
       failures.push_back(std::move(*failure));
       return;
     }
-    if (failure->step != FailedStep::write_output && failure->step != FailedStep::same_output) {
-      failure->not_written = path;
-    }
-    give_up(input);
+    give_up(input, path, *failure);
     failures.push_back(std::move(*failure));
   }
 }

@@ -30,6 +30,20 @@ Result<std::size_t> CheckedSource::read(char* buffer, std::size_t size) {
   return got;
 }
 
+Status as_status(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::as_expected:
+      break;
+    case Verdict::utf8:
+      return IoError{ErrorKind::utf8_text, 0};
+    case Verdict::utf16:
+      return IoError{ErrorKind::utf16_text, 0};
+    case Verdict::shift_jis:
+      return IoError{ErrorKind::shift_jis_text, 0};
+  }
+  return {};
+}
+
 Status finish_writing(TextWriter& writer, platform::File& file) {
   Status written = writer.flush();
   Status closed = file.close();

@@ -45,6 +45,9 @@ class FileSink final : public ByteSink {
   platform::File& file_;
 };
 
+// A text in another encoding than expected, as the error that names it.
+Status as_status(Verdict verdict);
+
 // Flushes `writer` and closes `file`, reporting the first failure of either.
 Status finish_writing(TextWriter& writer, platform::File& file);
 
