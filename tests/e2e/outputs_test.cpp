@@ -238,6 +238,29 @@ class StoppedRun : public Run {
     write("data/out/big.html", "earlier big");
   }
 
+  // Windows removes a file deleted while open when its last handle closes, as
+  // the process ends; Wine's server closes a dead program's handles a moment
+  // after the program is seen to end.
+  void wait_for_wines_deferred_deletes() const {
+    if (!under_wine()) {
+      return;
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < give_up && any_temporary_file()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  bool any_temporary_file() const {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(root_ + "/data/out", error)) {
+      if (is_temporary(entry.path().filename().string())) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   // Starts a run and waits until it is writing the big input's body.
   Running start_and_wait_for_the_body() {
     Running running = start({"data/a.txt", "data/big.txt"});
@@ -284,6 +307,7 @@ TEST_F(StoppedRun, InterruptedLeavesEveryOutputAsItWasAndNoTemporaryFile) {
     // Killed by the signal; under Wine, the low byte of Windows' status for
     // a program ended by Ctrl+C.
     EXPECT_EQ(result.status, under_wine() ? 0x3A : -1);
+    wait_for_wines_deferred_deletes();
     EXPECT_EQ(summary(files("data/out")), (Sandbox::Files{{"a.html", "earlier a"}, {"big.html", "earlier big"}}));
     if (HasFailure()) {
       return;

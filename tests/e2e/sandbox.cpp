@@ -271,7 +271,7 @@ Sandbox::Running Sandbox::start(const std::vector<std::string>& inputs, const Ru
   int out_pipe[2];
   int err_pipe[2];
   Running running;
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return running;
   }
