@@ -322,8 +322,8 @@ void OnePass::write_regions(std::string_view line, std::size_t readable, TextBui
 
 // Whether, when a later rule runs, its pattern might stand across the seam
 // of the replacement `region` made. Around the seam the rewritten line is
-// the text that rule sees, unless another replacement in reach is made by
-// that rule or after it.
+// the text that rule sees, up to the nearest replacement on either side
+// that is made by that rule or after it.
 bool OnePass::may_create_across(std::string_view text, std::size_t seam, std::size_t region,
                                 std::uint32_t threshold) const {
   if (seam == 0 || seam >= text.size()) {
@@ -337,14 +337,27 @@ bool OnePass::may_create_across(std::string_view text, std::size_t seam, std::si
     // The pattern's window, where it would stand across the seam. It may
     // reach past the line's ends, where the rule sees a longer line while
     // replacements are still to be made in it.
+    std::string_view pattern = rules_[entry.rule].pattern;
     auto start = static_cast<std::ptrdiff_t>(seam) - 1 - static_cast<std::ptrdiff_t>(entry.offset);
-    auto end = start + static_cast<std::ptrdiff_t>(rules_[entry.rule].pattern.size());
-    // Between the neighbouring replacements the rewritten line is what the
-    // rule sees; a window that reaches into one needs a closer look.
+    auto end = start + static_cast<std::ptrdiff_t>(pattern.size());
     bool reaches_before = region > 0 && start < static_cast<std::ptrdiff_t>(regions_[region - 1].new_end);
     bool reaches_after =
         region + 1 < regions_.size() && end > static_cast<std::ptrdiff_t>(regions_[region + 1].new_start);
-    if ((reaches_before || reaches_after) && window_holds_later_region(start, end, region, entry.rule)) {
+    if (!reaches_before && !reaches_after) {
+      continue;
+    }
+    // Past a replacement still to be made, the rule sees other text, of
+    // another length; up to it, the rewritten line. A byte there that is
+    // not the pattern's rules the pattern out.
+    Span seen = span_the_rule_sees(start, end, region, entry.rule);
+    if (seen.start == start && seen.end == end) {
+      continue;  // that was compared in full above
+    }
+    seen.start = std::max<std::ptrdiff_t>(seen.start, 0);
+    seen.end = std::min(seen.end, static_cast<std::ptrdiff_t>(text.size()));
+    auto from = static_cast<std::size_t>(seen.start);
+    auto size = static_cast<std::size_t>(seen.end - seen.start);
+    if (text.substr(from, size) == pattern.substr(static_cast<std::size_t>(seen.start - start), size)) {
       return true;
     }
   }
@@ -454,25 +467,28 @@ bool OnePass::may_create_between(std::string_view before, bool before_open, std:
   return false;
 }
 
-bool OnePass::window_holds_later_region(std::ptrdiff_t start, std::ptrdiff_t end, std::size_t region,
-                                        std::uint32_t rule) const {
-  auto intersects = [&](const Region& other) {
-    auto other_start = static_cast<std::ptrdiff_t>(other.new_start);
-    auto other_end = static_cast<std::ptrdiff_t>(other.new_end);
-    return other_start == other_end ? start < other_start && other_start < end : start < other_end && other_start < end;
-  };
+// The part of the window [start, end) around region's seam in which the
+// rewritten line is what `rule` sees: it ends at the nearest replacement on
+// either side that `rule` or a later one makes (at an empty one, where the
+// rule still sees text, before it).
+OnePass::Span OnePass::span_the_rule_sees(std::ptrdiff_t start, std::ptrdiff_t end, std::size_t region,
+                                          std::uint32_t rule) const {
+  Span seen{start, end};
   for (std::size_t k = region; k-- > 0 && static_cast<std::ptrdiff_t>(regions_[k].new_end) > start;) {
-    if (regions_[k].settled >= rule && intersects(regions_[k])) {
-      return true;
+    if (regions_[k].settled >= rule) {
+      seen.start = static_cast<std::ptrdiff_t>(regions_[k].new_end);
+      break;
     }
   }
   for (std::size_t k = region + 1; k < regions_.size() && static_cast<std::ptrdiff_t>(regions_[k].new_start) < end;
        ++k) {
-    if (regions_[k].settled >= rule && intersects(regions_[k])) {
-      return true;
+    if (regions_[k].settled >= rule) {
+      seen.end = static_cast<std::ptrdiff_t>(regions_[k].new_start);
+      break;
     }
   }
-  return false;
+  HENKAN_DEBUG_ASSERT(seen.start < seen.end);
+  return seen;
 }
 
 }  // namespace henkan

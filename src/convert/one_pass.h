@@ -114,8 +114,11 @@ class OnePass {
   bool may_create_between(std::string_view before, bool before_open, std::string_view after_text, bool after_open,
                           std::uint32_t after, std::uint32_t last) const;
   bool may_create_across(std::string_view text, std::size_t seam, std::size_t region, std::uint32_t threshold) const;
-  bool window_holds_later_region(std::ptrdiff_t start, std::ptrdiff_t end, std::size_t region,
-                                 std::uint32_t rule) const;
+  struct Span {
+    std::ptrdiff_t start;
+    std::ptrdiff_t end;
+  };
+  Span span_the_rule_sees(std::ptrdiff_t start, std::ptrdiff_t end, std::size_t region, std::uint32_t rule) const;
 
   const CompiledRules& rules_;
   std::vector<Occurrence> in_rule_order_;  // a run of overlapping regions
