@@ -12,6 +12,11 @@ namespace henkan {
 enum class ErrorKind {
   not_found,
   access_denied,
+  in_use,         // another program has it open and shares it with no one
+  locked,         // another program locked part of it
+  read_only,      // the file or its disk is marked read-only
+  name_too_long,
+  network_name_not_found,
   is_directory,
   already_exists,
   no_space,

@@ -142,4 +142,41 @@ std::string display_name(std::string_view sjis_name);
 // Prints one line of `text` (in the display encoding) on standard error.
 void print_error_line(std::string_view text);
 
+// Prints `text` (in the display encoding), a line or more, on standard
+// output.
+void print_output_line(std::string_view text);
+
+// The program's own text (UTF-8) in the display encoding.
+std::string display_text(std::string_view utf8);
+
+// The system's own words for its error number `code`, in the display
+// encoding; empty where it has none.
+std::string system_error_text(int code);
+
+enum class Language { english, japanese };
+
+// The language of the user's interface, where it is Japanese; English for
+// every other.
+Language user_language();
+
+// Whether the program is alone in a console window that closes when it
+// ends: started from Explorer or by a double-click, not from a shell.
+bool owns_console();
+
+// Waits until the user presses a key in the console.
+void wait_for_key();
+
+// The program's own file, symbolic links followed, as Shift-JIS; nothing
+// where the system does not say or the name has no Shift-JIS form.
+std::optional<std::string> own_program_path();
+
+// The converter between the system's names and Shift-JIS that the system
+// lacks, if it lacks one: then no name can be converted.
+std::optional<std::string> missing_name_converter();
+
+// Whether a settings value names a folder on its own rather than beneath
+// another: a drive or a network share on Windows; nothing on other systems,
+// where settings files made for Windows must mean what they mean there.
+bool is_absolute_folder(std::string_view sjis_value);
+
 }  // namespace henkan::platform

@@ -9,6 +9,7 @@
 #include "run/failure.h"
 #include "run/run_state.h"
 #include "base/sjis.h"
+#include "run/messages.h"
 #include "run/text_file.h"
 
 namespace henkan {
@@ -17,79 +18,101 @@ namespace {
 
 std::string shown(std::string_view sjis) { return platform::display_name(sjis); }
 
-std::string reason(const IoError& error) {
-  switch (error.kind) {
+std::string number(std::uint64_t n) { return std::to_string(n); }
+
+Text reason_text(ErrorKind kind) {
+  switch (kind) {
     case ErrorKind::not_found:
-      return "no such file or folder";
+      return Text::reason_not_found;
     case ErrorKind::access_denied:
-      return "permission denied";
+      return Text::reason_access_denied;
+    case ErrorKind::in_use:
+      return Text::reason_in_use;
+    case ErrorKind::locked:
+      return Text::reason_locked;
+    case ErrorKind::read_only:
+      return Text::reason_read_only;
+    case ErrorKind::name_too_long:
+      return Text::reason_name_too_long;
+    case ErrorKind::network_name_not_found:
+      return Text::reason_network_name_not_found;
     case ErrorKind::is_directory:
-      return "it is a folder";
+      return Text::reason_is_directory;
     case ErrorKind::already_exists:
-      return "it already exists";
+      return Text::reason_already_exists;
     case ErrorKind::no_space:
-      return "the disk is full";
+      return Text::reason_no_space;
     case ErrorKind::bad_name:
-      return "the name cannot be converted to or from Shift-JIS";
+      return Text::reason_bad_name;
     case ErrorKind::not_a_file:
-      return "it is a device, a pipe or the like, not a file";
+      return Text::reason_not_a_file;
     case ErrorKind::out_of_memory:
-      return "not enough memory";
+      return Text::reason_out_of_memory;
     case ErrorKind::utf8_text:
     case ErrorKind::utf16_text:
     case ErrorKind::shift_jis_text:
-      break;  // said by encoding_problem()
     case ErrorKind::other:
       break;
   }
-  return "system error " + std::to_string(error.code);
+  return Text::reason_system_error;
 }
 
-std::string what_failed(FailedStep step) {
+// Named by the program where it knows the error; otherwise the system's
+// number and its own words.
+std::string reason(Language language, const IoError& error) {
+  Text text = reason_text(error.kind);
+  if (text != Text::reason_system_error) {
+    return say(language, text);
+  }
+  std::string system_text = platform::system_error_text(error.code);
+  return system_text.empty() ? say(language, Text::reason_system_error_without_text, {number(error.code)})
+                             : say(language, Text::reason_system_error, {number(error.code), system_text});
+}
+
+Text what_failed(FailedStep step) {
   switch (step) {
     case FailedStep::read_settings:
-      return "cannot read the settings file ";
+      return Text::cannot_read_settings;
     case FailedStep::read_header_template:
-      return "cannot read the header template ";
+      return Text::cannot_read_header;
     case FailedStep::read_footer_template:
-      return "cannot read the footer template ";
+      return Text::cannot_read_footer;
     case FailedStep::read_rules:
-      return "cannot read the rules file ";
-    case FailedStep::read_input:
-      return "cannot read the input ";
+      return Text::cannot_read_rules;
     case FailedStep::create_output_folder:
-      return "cannot create the output folder ";
+      return Text::cannot_create_output_folder;
     case FailedStep::write_output:
-      return "cannot write the output file ";
+      return Text::output_not_written_because;
+    case FailedStep::read_input:
     case FailedStep::same_output:
       break;
   }
-  return "cannot use ";
+  return Text::cannot_read_input;
 }
 
-std::string not_written(const Failure& failure) {
+std::string not_written(Language language, const Failure& failure) {
   if (failure.not_written.empty()) {
     return "";
   }
   if (failure.more_not_written == 0) {
-    return "; the output file " + shown(failure.not_written) + " was not written";
+    return say(language, Text::and_output_not_written, {shown(failure.not_written)});
   }
-  return "; the output file " + shown(failure.not_written) + " and " + std::to_string(failure.more_not_written) +
-         " after it were not written";
+  return say(language, Text::and_outputs_not_written,
+             {shown(failure.not_written), number(failure.more_not_written)});
 }
 
-std::string_view file_kind(FailedStep step) {
+Text file_kind(FailedStep step) {
   switch (step) {
     case FailedStep::read_settings:
-      return "the settings file ";
+      return Text::the_settings_file;
     case FailedStep::read_header_template:
-      return "the header template ";
+      return Text::the_header_template;
     case FailedStep::read_footer_template:
-      return "the footer template ";
+      return Text::the_footer_template;
     case FailedStep::read_rules:
-      return "the rules file ";
+      return Text::the_rules_file;
     default:
-      return "the input ";
+      return Text::the_input;
   }
 }
 
@@ -100,69 +123,100 @@ bool is_encoding_problem(const IoError& error) {
 
 // Which encoding the file is in, and what to do. The settings file is
 // Shift-JIS in either mode: its keys are Shift-JIS bytes.
-std::string encoding_problem(const Failure& failure, Encoding expected) {
+std::string encoding_problem(Language language, const Failure& failure, Encoding expected) {
   const std::string mode_key = shown(setting_keys[static_cast<std::size_t>(Setting::encoding)]);
-  std::string said = std::string(file_kind(failure.step)) + shown(failure.path) + " is saved as ";
+  const std::string kind = say(language, file_kind(failure.step));
+  const std::string path = shown(failure.path);
+  const bool settings = failure.step == FailedStep::read_settings;
   switch (failure.error.kind) {
     case ErrorKind::utf8_text:
-      said += "UTF-8, not Shift-JIS: save it as Shift-JIS (ANSI in Notepad)";
-      return failure.step == FailedStep::read_settings
-                 ? said
-                 : said + ", or set " + mode_key + " to " + std::string(utf8_setting) + " in the settings file";
+      return settings ? say(language, Text::saved_as_utf8, {kind, path})
+                      : say(language, Text::saved_as_utf8_or_set_mode, {kind, path, mode_key});
     case ErrorKind::utf16_text:
-      return said + (expected == Encoding::utf8 && failure.step != FailedStep::read_settings
-                         ? "UTF-16: save it as UTF-8"
-                         : "UTF-16: save it as Shift-JIS (ANSI in Notepad)");
+      return say(language,
+                 expected == Encoding::utf8 && !settings ? Text::saved_as_utf16_save_as_utf8
+                                                         : Text::saved_as_utf16_save_as_sjis,
+                 {kind, path});
     default:
-      return said + "Shift-JIS, not UTF-8: save it as UTF-8, or take " + mode_key + " out of the settings file";
+      return say(language, Text::saved_as_sjis, {kind, path, mode_key});
   }
 }
 
-std::string message(const Failure& failure, Encoding expected) {
-  switch (failure.step) {
-    case FailedStep::same_output:
-      return "skipping " + shown(failure.path) + ": its output file " + shown(failure.not_written) +
-             " is the output of " + shown(failure.earlier_input) + " too";
-    case FailedStep::write_output:
-      return "the output file " + shown(failure.path) + " was not written: " + reason(failure.error);
-    default:
-      break;
+std::string message(Language language, const Failure& failure, Encoding expected) {
+  if (failure.step == FailedStep::same_output) {
+    return say(language, Text::same_output,
+               {shown(failure.path), shown(failure.not_written), shown(failure.earlier_input)});
   }
-  if (is_encoding_problem(failure.error)) {
-    return encoding_problem(failure, expected) + not_written(failure);
+  if (failure.step != FailedStep::write_output && is_encoding_problem(failure.error)) {
+    return encoding_problem(language, failure, expected) + not_written(language, failure);
   }
-  if (failure.error.kind == ErrorKind::out_of_memory) {
-    std::string line = failure.line_size == 0
-                           ? ""
-                           : " (it holds a line of " + std::to_string(failure.line_size) + " bytes or more)";
-    return "not enough memory for " + shown(failure.path) + line + not_written(failure);
+  if (failure.step != FailedStep::write_output && failure.error.kind == ErrorKind::out_of_memory) {
+    std::string said = failure.line_size == 0
+                           ? say(language, Text::not_enough_memory_for, {shown(failure.path)})
+                           : say(language, Text::not_enough_memory_for_line,
+                                 {shown(failure.path), number(failure.line_size)});
+    return said + not_written(language, failure);
   }
-  return what_failed(failure.step) + shown(failure.path) + ": " + reason(failure.error) + not_written(failure);
+  return say(language, what_failed(failure.step), {shown(failure.path), reason(language, failure.error)}) +
+         not_written(language, failure);
 }
 
 // The one place that prints: every failure is one line on standard error.
 class Reporter {
  public:
-  void report(std::string_view message) {
-    platform::print_error_line("henkan: " + std::string(message));
-    failed_ = true;
+  Reporter(Terminal& terminal, Language language) : terminal_(terminal), language_(language) {}
+
+  void report(Text text, std::initializer_list<std::string_view> arguments) {
+    report_line(say(language_, text, arguments));
   }
-  void report(const Failure& failure) { report(message(failure, encoding_)); }
+  void report(const Failure& failure) { report_line(message(language_, failure, encoding_)); }
   void report(const Failures& failures) {
     for (const Failure& failure : failures) {
       report(failure);
     }
   }
-  bool failed() const { return failed_; }
+  bool failed() const { return problems_ > 0; }
+  std::size_t problems() const { return problems_; }
+  Language language() const { return language_; }
+  Terminal& terminal() { return terminal_; }
   // The encoding the run expects of its texts, once the settings say.
   void expect(Encoding encoding) { encoding_ = encoding; }
 
  private:
-  bool failed_ = false;
+  void report_line(const std::string& said) {
+    terminal_.error_line("henkan: " + said);
+    ++problems_;
+  }
+
+  Terminal& terminal_;
+  Language language_;
+  std::size_t problems_ = 0;
   Encoding encoding_ = Encoding::shift_jis;
 };
 
 std::string_view directory_of(std::string_view path) { return path.substr(0, sjis::directory_length(path)); }
+
+// The settings folder beside the program as it was started, which is the
+// working folder for a bare name; where it is not there, beside the
+// program's own file, links followed (started from PATH, or through a
+// link).
+void find_settings(RunState& state) {
+  state.settings_path = state.program_directory + std::string(settings_file_name);
+  Result<platform::FileId> beside_as_started = platform::identity_of(state.settings_path);
+  if (beside_as_started.ok() || beside_as_started.error().kind != ErrorKind::not_found) {
+    return;
+  }
+  std::optional<std::string> own = platform::own_program_path();
+  if (!own) {
+    return;
+  }
+  std::string own_directory(directory_of(*own));
+  std::string own_settings = own_directory + std::string(settings_file_name);
+  if (platform::identity_of(own_settings).ok()) {
+    state.program_directory = own_directory;
+    state.settings_path = own_settings;
+  }
+}
 
 // The program's folder comes from argument 0 as written: a bare name means
 // the working directory.
@@ -173,7 +227,7 @@ bool derive_program_directory(const std::vector<platform::Argument>& arguments, 
   }
   const platform::Argument& program = arguments[0];
   if (!program.sjis) {
-    reporter.report("the program's own name " + program.native + " cannot be converted to Shift-JIS");
+    reporter.report(Text::program_name_not_convertible, {program.native});
     return false;
   }
   state.program_directory = directory_of(*program.sjis);
@@ -213,7 +267,7 @@ void derive_inputs(const std::vector<platform::Argument>& arguments, RunState& s
       protected_files.add(*argument.file, argument.sjis ? shown(*argument.sjis) : argument.native);
     }
     if (!argument.sjis) {
-      reporter.report("skipping " + argument.native + ": its name cannot be converted to Shift-JIS");
+      reporter.report(Text::skip_name_not_convertible, {argument.native});
       continue;
     }
     const std::string& path = *argument.sjis;
@@ -223,8 +277,7 @@ void derive_inputs(const std::vector<platform::Argument>& arguments, RunState& s
       have_directory = true;
     }
     if (directory != state.input_directory) {
-      reporter.report("skipping " + shown(path) + ": it is not in the folder of the first input, " +
-                      shown(state.input_directory));
+      reporter.report(Text::skip_other_folder, {shown(path), shown(state.input_directory)});
       continue;
     }
     state.inputs.push_back(Input{path, path.substr(directory.size()), {}, std::nullopt, false});
@@ -282,8 +335,7 @@ bool load_settings(RunState& state, ProtectedFiles& protected_files, Reporter& r
   }
   for (std::size_t k = 0; k < required_setting_count; ++k) {
     if (!settings->values[k]) {
-      reporter.report("the settings file " + shown(state.settings_path) + " does not set " +
-                      shown(setting_keys[k]));
+      reporter.report(Text::setting_missing, {shown(state.settings_path), shown(setting_keys[k])});
       return false;
     }
   }
@@ -292,9 +344,9 @@ bool load_settings(RunState& state, ProtectedFiles& protected_files, Reporter& r
       state.encoding = Encoding::utf8;
       reporter.expect(Encoding::utf8);
     } else if (*encoding != shift_jis_setting) {
-      reporter.report("the settings file " + shown(state.settings_path) + " sets " +
-                      shown(setting_keys[static_cast<std::size_t>(Setting::encoding)]) + " to " + shown(*encoding) +
-                      ": it takes " + std::string(utf8_setting) + " or " + std::string(shift_jis_setting));
+      reporter.report(Text::setting_encoding_unknown,
+                      {shown(state.settings_path), shown(setting_keys[static_cast<std::size_t>(Setting::encoding)]),
+                       shown(*encoding)});
       return false;
     }
   }
@@ -302,7 +354,11 @@ bool load_settings(RunState& state, ProtectedFiles& protected_files, Reporter& r
   state.header_path = state.program_directory + *state.settings[Setting::header_path];
   state.footer_path = state.program_directory + *state.settings[Setting::footer_path];
   state.rules_path = state.program_directory + *state.settings[Setting::rules_path];
-  state.output_directory = state.input_directory + *state.settings[Setting::output_folder];
+  // A drive or a share on Windows is a folder of its own; every other value
+  // lies beneath the inputs' folder.
+  const std::string& output_folder = *state.settings[Setting::output_folder];
+  state.output_directory =
+      platform::is_absolute_folder(output_folder) ? output_folder : state.input_directory + output_folder;
   return true;
 }
 
@@ -336,17 +392,17 @@ bool check_template(const std::string& path, FailedStep step, Encoding expected,
   return true;
 }
 
-std::string rule_problem(const RuleProblem& problem) {
-  std::string rule = "rule " + std::to_string(problem.rule_number);
+std::string rule_problem(Language language, const RuleProblem& problem) {
+  std::string rule = number(problem.rule_number);
   switch (problem.kind) {
     case RuleProblem::Kind::no_pattern:
-      return rule + " has no pattern (no line after @BEFORE)";
+      return say(language, Text::rule_without_pattern, {rule});
     case RuleProblem::Kind::empty_pattern:
-      return rule + " has an empty pattern";
+      return say(language, Text::rule_with_empty_pattern, {rule});
     case RuleProblem::Kind::no_replacement:
-      return rule + " has no replacement (no line after @AFTER)";
+      break;
   }
-  return rule + " cannot be used";
+  return say(language, Text::rule_without_replacement, {rule});
 }
 
 bool load_rules(RunState& state, ProtectedFiles& protected_files, Reporter& reporter) {
@@ -357,8 +413,8 @@ bool load_rules(RunState& state, ProtectedFiles& protected_files, Reporter& repo
     return false;
   }
   if (rules->problem) {
-    reporter.report("the rules file " + shown(state.rules_path) + ", line " +
-                    std::to_string(rules->problem->line_number) + ": " + rule_problem(*rules->problem));
+    reporter.report(Text::rules_file_problem, {shown(state.rules_path), number(rules->problem->line_number),
+                                               rule_problem(reporter.language(), *rules->problem)});
     return false;
   }
   state.rules = std::move(rules->rules);
@@ -403,7 +459,7 @@ bool check_output_paths(RunState& state, const ProtectedFiles& protected_files, 
       continue;  // not there yet, or not for reading: the stages tell
     }
     if (const std::string* source = protected_files.find(*id)) {
-      reporter.report("the output file " + shown(path) + " would overwrite " + *source);
+      reporter.report(Text::output_would_overwrite, {shown(path), *source});
       named->second = nullptr;  // said once for every input with that output
       clear = false;
       continue;
@@ -465,7 +521,7 @@ bool prepare_output_folder(RunState& state, bool& created_it, Reporter& reporter
     return false;
   }
   if (!*is_folder) {
-    reporter.report("the output folder " + shown(folder) + " is not a folder");
+    reporter.report(Text::output_folder_not_a_folder, {shown(folder)});
     return false;
   }
   return true;
@@ -481,23 +537,14 @@ void write_outputs(RunState& state, Reporter& reporter) {
     run_footer_stage(state, failures);
   } catch (const std::bad_alloc&) {
     reporter.report(failures);
-    reporter.report("not enough memory to convert with the rules of " + shown(state.rules_path));
+    reporter.report(Text::not_enough_memory_for_rules, {shown(state.rules_path)});
     return;
   }
   reporter.report(failures);
 }
 
-}  // namespace
-
-int run_program(const std::vector<platform::Argument>& arguments) {
-  Reporter reporter;
-  RunState state;
-  if (!derive_program_directory(arguments, state, reporter)) {
-    return 1;
-  }
-  state.settings_path = state.program_directory + std::string(settings_file_name);
-  ProtectedFiles protected_files;
-  derive_inputs(arguments, state, protected_files, reporter);
+// Everything after the inputs are known: checks, then the stages.
+int convert_inputs(RunState& state, ProtectedFiles& protected_files, Reporter& reporter) {
   if (!check_run(state, protected_files, reporter)) {
     return 1;
   }
@@ -514,6 +561,79 @@ int run_program(const std::vector<platform::Argument>& arguments) {
     platform::remove_empty_directory(state.output_directory);
   }
   return reporter.failed() ? 1 : 0;
+}
+
+// An option counts only alone: among files, "--help" is a file's name.
+bool only_argument_is(const std::vector<platform::Argument>& arguments, std::string_view option) {
+  return arguments.size() == 2 && arguments[1].sjis && *arguments[1].sjis == option;
+}
+
+std::string usage(const RunState& state, Language language) {
+  return say(language, Text::usage, {shown(state.settings_path)});
+}
+
+// Without inputs there is nothing to do: say how the program is used.
+int show_usage(const RunState& state, Reporter& reporter) {
+  Terminal& terminal = reporter.terminal();
+  terminal.error_line(usage(state, reporter.language()));
+  if (terminal.owns_console()) {
+    terminal.output_line("");
+    terminal.output_line(say(reporter.language(), Text::press_a_key));
+    terminal.wait_for_key();
+  }
+  return 2;
+}
+
+// A window that closes as the program ends would take the messages with
+// it: say what came of the run, and wait until the user has read it.
+void show_summary(const RunState& state, std::size_t named, Reporter& reporter) {
+  Terminal& terminal = reporter.terminal();
+  Language language = reporter.language();
+  terminal.output_line("");
+  if (state.outputs_written == 0) {
+    terminal.output_line(say(language, Text::summary_nothing_converted));
+  } else {
+    terminal.output_line(say(language, Text::summary_converted,
+                             {number(state.outputs_written), number(named), shown(state.output_directory)}));
+  }
+  if (reporter.failed()) {
+    terminal.output_line(say(language, Text::summary_problems, {number(reporter.problems())}));
+  }
+  terminal.output_line(say(language, Text::press_a_key));
+  terminal.wait_for_key();
+}
+
+}  // namespace
+
+int run_program(const std::vector<platform::Argument>& arguments, Terminal& terminal, Language language) {
+  Reporter reporter(terminal, language);
+  RunState state;
+  if (std::optional<std::string> missing = platform::missing_name_converter()) {
+    reporter.report(Text::names_not_convertible_here, {*missing});
+    return 1;
+  }
+  if (!derive_program_directory(arguments, state, reporter)) {
+    return 1;
+  }
+  find_settings(state);
+  if (arguments.size() <= 1) {
+    return show_usage(state, reporter);
+  }
+  if (only_argument_is(arguments, "--help")) {
+    terminal.output_line(usage(state, language));
+    return 0;
+  }
+  if (only_argument_is(arguments, "--version")) {
+    terminal.output_line(say(language, Text::version, {HENKAN_VERSION}));
+    return 0;
+  }
+  ProtectedFiles protected_files;
+  derive_inputs(arguments, state, protected_files, reporter);
+  int status = convert_inputs(state, protected_files, reporter);
+  if (terminal.owns_console()) {
+    show_summary(state, arguments.size() - 1, reporter);
+  }
+  return status;
 }
 
 }  // namespace henkan

@@ -101,7 +101,6 @@ TEST_F(Run, CreatesNothingWhenNoInputCanBeConverted) {
     int status;
     std::string errors;
   } cases[] = {
-      {{}, 0, ""},
       {{"data/missing.txt"}, 1, "henkan: cannot read the input {data/missing.txt}: no such file or folder\n"},
       {{"data/folder.txt", "data/missing.txt"}, 1,
        "henkan: cannot read the input {data/folder.txt}: it is a folder\n"
@@ -179,7 +178,7 @@ TEST_F(Run, RefusesAReadOnlyOutputAndLeavesItAsItWas) {
 
   fs::permissions(root_ + "/data/out/a.html", fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, with_paths_shown("henkan: the output file {data/out/a.html} was not written: permission denied\n"));
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: the output file {data/out/a.html} was not written: it is read-only\n"));
   EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", "earlier a"}, {"b.html", page("b<br>\n")}}));
 }
 

@@ -110,7 +110,9 @@ void Sandbox::SetUp() {
   root_ = pattern;
   make_folder("prog");
   make_folder("data");
-  fs::create_symlink(fs::absolute(program), fs::path(root_) / "prog" / program_name());
+  // A copy, not a link: the program looks for its settings beside its own
+  // file too, and must not find the build's.
+  fs::copy_file(program, fs::path(root_) / "prog" / program_name());
 }
 
 void Sandbox::TearDown() {

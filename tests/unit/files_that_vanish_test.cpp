@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "run/driver.h"
+#include "support/recording_terminal.h"
 #include "run/settings.h"
 #include "support/test_folder.h"
 
@@ -147,12 +148,12 @@ TEST_F(FilesThatVanish, FailTheRunAndSpareTheOtherOutputs) {
       }
     });
 
-    // Captured standard error reads back in text mode: LF line ends.
-    testing::internal::CaptureStderr();
+    test::RecordingTerminal terminal;
     int status = run_program({{program_path("prog/henkan"), "", std::nullopt},
                               {program_path("data/a.txt"), "", std::nullopt},
-                              {program_path("data/b.txt"), "", std::nullopt}});
-    std::string errors = testing::internal::GetCapturedStderr();
+                              {program_path("data/b.txt"), "", std::nullopt}},
+                             terminal, platform::Language::english);
+    const std::string& errors = terminal.errors;
     platform::observe_opens(nullptr);
     EXPECT_GE(openings, c.opening) << "the program did not open " << c.watched << " as often as expected";
 

@@ -148,7 +148,7 @@ TEST_F(PendingFileTest, RefusesAReadOnlyFile) {
 #endif
   Result<platform::PendingFile> pending = platform::PendingFile::create(program_name("out.html"));
   ASSERT_FALSE(pending.ok());
-  EXPECT_EQ(pending.error().kind, ErrorKind::access_denied);
+  EXPECT_EQ(pending.error().kind, ErrorKind::read_only);
   std::filesystem::permissions(folder_ / "out.html", std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
   EXPECT_EQ(files(), (std::map<std::string, std::string>{{"out.html", "old"}}));

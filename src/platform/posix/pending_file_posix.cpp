@@ -134,7 +134,8 @@ Status check_replaceable(const std::string& destination) {
     return IoError{ErrorKind::not_a_file, 0};
   }
   if (::faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0) {
-    return last_error();
+    bool marked_read_only = errno == EACCES && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return marked_read_only ? IoError{ErrorKind::read_only, EACCES} : last_error();
   }
   return {};
 }

@@ -19,8 +19,13 @@ IoError error_from_errno(int code) {
       return {ErrorKind::not_found, code};
     case EACCES:
     case EPERM:
-    case EROFS:
       return {ErrorKind::access_denied, code};
+    case EROFS:
+      return {ErrorKind::read_only, code};
+    case ETXTBSY:
+      return {ErrorKind::in_use, code};
+    case ENAMETOOLONG:
+      return {ErrorKind::name_too_long, code};
     case EISDIR:
       return {ErrorKind::is_directory, code};
     case EEXIST:

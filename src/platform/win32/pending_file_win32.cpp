@@ -111,7 +111,7 @@ Status check_replaceable(const std::wstring& destination) {
     return IoError{ErrorKind::is_directory, ERROR_ACCESS_DENIED};
   }
   if (attributes & FILE_ATTRIBUTE_READONLY) {
-    return IoError{ErrorKind::access_denied, ERROR_ACCESS_DENIED};
+    return IoError{ErrorKind::read_only, ERROR_ACCESS_DENIED};
   }
   HANDLE handle = CreateFileW(destination.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, 0, nullptr);

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,20 @@ IoError error_from_code(DWORD code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
       return {ErrorKind::not_found, as_int};
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return {ErrorKind::network_name_not_found, as_int};
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
       return {ErrorKind::access_denied, as_int};
+    case ERROR_SHARING_VIOLATION:
+      return {ErrorKind::in_use, as_int};
+    case ERROR_LOCK_VIOLATION:
+      return {ErrorKind::locked, as_int};
+    case ERROR_WRITE_PROTECT:
+      return {ErrorKind::read_only, as_int};
+    case ERROR_FILENAME_EXCED_RANGE:
+      return {ErrorKind::name_too_long, as_int};
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS:
       return {ErrorKind::already_exists, as_int};
@@ -72,6 +80,11 @@ Result<FileId> identity_of_wide(const std::wstring& path) {
 Argument argument_from(std::wstring_view wide) {
   Argument argument;
   argument.sjis = sjis_from_wide(wide);
+  if (argument.sjis) {
+    // Windows takes '/' as a separator too; 0x2F is never part of a
+    // double-byte character.
+    std::replace(argument.sjis->begin(), argument.sjis->end(), '/', '\x5C');
+  }
   if (!argument.sjis) {
     // For the message only: Shift-JIS with '?' for what it lacks.
     int size = WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);

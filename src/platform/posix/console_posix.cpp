@@ -1,0 +1,110 @@
+// What the user sees of the program on POSIX systems: messages are UTF-8,
+// and there is no console of the program's own to keep open.
+#include <iconv.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
+
+#include "platform/platform.h"
+#include "platform/posix/names_posix.h"
+
+namespace henkan::platform {
+
+namespace {
+
+void write_all(int fd, const std::string& text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return;  // nowhere left to write to
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// The first of the variables that is set and not empty, as the C library
+// chooses the language of messages.
+std::string_view messages_locale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) {
+      return value;
+    }
+  }
+  return {};
+}
+
+std::optional<std::string> executable_path() {
+#ifdef __APPLE__
+  std::uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::string path(size, '\0');
+  if (_NSGetExecutablePath(path.data(), &size) != 0) {
+    return std::nullopt;
+  }
+  path.resize(std::strlen(path.c_str()));
+#else
+  std::string path = "/proc/self/exe";
+#endif
+  // Follows every link, so the folder is the one the program's file is in.
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) {
+    return std::nullopt;
+  }
+  std::string resolved(real);
+  std::free(real);
+  return resolved;
+}
+
+}  // namespace
+
+void print_output_line(std::string_view text) { write_all(STDOUT_FILENO, std::string(text) + "\n"); }
+
+std::string display_text(std::string_view utf8) { return std::string(utf8); }
+
+std::string system_error_text(int code) {
+  const char* text = std::strerror(code);
+  return text ? text : "";
+}
+
+Language user_language() {
+  return messages_locale().starts_with("ja") ? Language::japanese : Language::english;
+}
+
+bool owns_console() { return false; }
+
+void wait_for_key() {}
+
+std::optional<std::string> own_program_path() {
+  std::optional<std::string> path = executable_path();
+  return path ? sjis_from_native(*path) : std::nullopt;
+}
+
+std::optional<std::string> missing_name_converter() {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    return "CP932";
+  }
+  iconv_close(cd);
+  return std::nullopt;
+}
+
+bool is_absolute_folder(std::string_view) { return false; }
+
+}  // namespace henkan::platform

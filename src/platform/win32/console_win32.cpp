@@ -1,0 +1,161 @@
+// What the user sees of the program on Windows: messages in the console's
+// Unicode or, redirected, in Shift-JIS; a console of the program's own is
+// kept open until the user has read it.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/win32/names_win32.h"
+
+namespace henkan::platform {
+
+namespace {
+
+std::wstring wide_from_utf8(std::string_view utf8) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+  if (size > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  }
+  return wide;
+}
+
+// Shift-JIS, with '?' for what it lacks: for text shown, never for names.
+std::string shown_sjis_from_wide(std::wstring_view wide) {
+  int size = WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string sjis(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), sjis.data(), size, nullptr, nullptr);
+  }
+  return sjis;
+}
+
+// Follows links to the file itself; the \\?\ form Windows answers with is
+// taken back to the one people know.
+std::wstring final_path(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return path;
+  }
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
+  if (length >= final.size()) {
+    final.resize(length + 1);
+    length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
+  }
+  CloseHandle(file);
+  if (length == 0 || length >= final.size()) {
+    return path;
+  }
+  final.resize(length);
+  if (final.starts_with(L"\\\\?\\UNC\\")) {
+    return L"\\\\" + final.substr(8);
+  }
+  if (final.starts_with(L"\\\\?\\")) {
+    return final.substr(4);
+  }
+  return final;
+}
+
+std::wstring module_path() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length < name.size()) {
+      name.resize(length);
+      return name;
+    }
+    name.resize(name.size() * 2);
+  }
+}
+
+}  // namespace
+
+void print_output_line(std::string_view text) {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      line += '\r';
+    }
+    line += c;
+  }
+  line += "\r\n";
+  DWORD mode = 0;
+  DWORD written = 0;
+  if (GetConsoleMode(output, &mode)) {
+    std::optional<std::wstring> wide = wide_from_sjis(line);
+    std::wstring shown = wide ? *wide : std::wstring(line.begin(), line.end());
+    WriteConsoleW(output, shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr);
+    return;
+  }
+  WriteFile(output, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+std::string display_text(std::string_view utf8) { return shown_sjis_from_wide(wide_from_utf8(utf8)); }
+
+std::string system_error_text(int code) {
+  wchar_t* buffer = nullptr;
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (length == 0 || !buffer) {
+    return "";
+  }
+  std::wstring text(buffer, length);
+  LocalFree(buffer);
+  // The system ends its text with a line end, and mostly with a period.
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                           text.back() == L'.' || text.back() == L'\x3002')) {
+    text.pop_back();
+  }
+  return shown_sjis_from_wide(text);
+}
+
+Language user_language() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? Language::japanese : Language::english;
+}
+
+bool owns_console() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void wait_for_key() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) {
+    return;
+  }
+  FlushConsoleInputBuffer(input);
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD read = 0;
+    if (!ReadConsoleInputW(input, &record, 1, &read) || read == 0) {
+      return;
+    }
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
+      return;
+    }
+  }
+}
+
+std::optional<std::string> own_program_path() { return sjis_from_wide(final_path(module_path())); }
+
+std::optional<std::string> missing_name_converter() { return std::nullopt; }
+
+bool is_absolute_folder(std::string_view sjis_value) {
+  auto is_separator = [](char c) { return c == '\x5C' || c == '/'; };
+  auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  bool drive = sjis_value.size() >= 3 && is_letter(sjis_value[0]) && sjis_value[1] == ':' && is_separator(sjis_value[2]);
+  bool share = sjis_value.size() >= 2 && is_separator(sjis_value[0]) && is_separator(sjis_value[1]);
+  return drive || share;
+}
+
+}  // namespace henkan::platform

@@ -1,0 +1,164 @@
+#include "run/messages.h"
+
+#include <array>
+
+#include "base/check.h"
+
+namespace henkan {
+
+namespace {
+
+struct Entry {
+  Text text;
+  std::string_view english;
+  std::string_view japanese;
+};
+
+// In the order of Text, one line a message.
+constexpr Entry catalog[] = {
+    {Text::cannot_read_settings, "cannot read the settings file {1}: {2}", "設定ファイル {1} を読み込めません: {2}"},
+    {Text::cannot_read_header, "cannot read the header template {1}: {2}",
+     "ヘッダーのテンプレート {1} を読み込めません: {2}"},
+    {Text::cannot_read_footer, "cannot read the footer template {1}: {2}",
+     "フッターのテンプレート {1} を読み込めません: {2}"},
+    {Text::cannot_read_rules, "cannot read the rules file {1}: {2}", "変換ルールのファイル {1} を読み込めません: {2}"},
+    {Text::cannot_read_input, "cannot read the input {1}: {2}", "入力ファイル {1} を読み込めません: {2}"},
+    {Text::cannot_create_output_folder, "cannot create the output folder {1}: {2}",
+     "出力フォルダー {1} を作成できません: {2}"},
+    {Text::output_not_written_because, "the output file {1} was not written: {2}",
+     "出力ファイル {1} は書き込まれませんでした: {2}"},
+    {Text::and_output_not_written, "; the output file {1} was not written",
+     "。出力ファイル {1} は書き込まれませんでした"},
+    {Text::and_outputs_not_written, "; the output file {1} and {2} after it were not written",
+     "。出力ファイル {1} とその後の {2} 個は書き込まれませんでした"},
+    {Text::reason_not_found, "no such file or folder", "ファイルまたはフォルダーが見つかりません"},
+    {Text::reason_access_denied, "permission denied", "アクセスが拒否されました"},
+    {Text::reason_in_use, "it is used by another program", "ほかのプログラムが使用中です"},
+    {Text::reason_locked, "another program has locked part of it", "ほかのプログラムがロックしています"},
+    {Text::reason_read_only, "it is read-only", "読み取り専用です"},
+    {Text::reason_name_too_long, "the path is too long", "パスが長すぎます"},
+    {Text::reason_network_name_not_found, "the network name was not found", "ネットワーク名が見つかりません"},
+    {Text::reason_is_directory, "it is a folder", "フォルダーです"},
+    {Text::reason_already_exists, "it already exists", "すでに存在します"},
+    {Text::reason_no_space, "the disk is full", "ディスクがいっぱいです"},
+    {Text::reason_bad_name, "the name cannot be converted to or from Shift-JIS",
+     "名前を Shift-JIS と相互に変換できません"},
+    {Text::reason_not_a_file, "it is a device, a pipe or the like, not a file",
+     "ファイルではなく、デバイスやパイプなどです"},
+    {Text::reason_out_of_memory, "not enough memory", "メモリが足りません"},
+    {Text::reason_system_error, "system error {1}: {2}", "システムエラー {1}: {2}"},
+    {Text::reason_system_error_without_text, "system error {1}", "システムエラー {1}"},
+    {Text::the_settings_file, "the settings file", "設定ファイル"},
+    {Text::the_header_template, "the header template", "ヘッダーのテンプレート"},
+    {Text::the_footer_template, "the footer template", "フッターのテンプレート"},
+    {Text::the_rules_file, "the rules file", "変換ルールのファイル"},
+    {Text::the_input, "the input", "入力ファイル"},
+    {Text::saved_as_utf8, "{1} {2} is saved as UTF-8, not Shift-JIS: save it as Shift-JIS (ANSI in Notepad)",
+     "{1} {2} は Shift-JIS ではなく UTF-8 で保存されています。Shift-JIS（メモ帳では ANSI）で保存し直してください"},
+    {Text::saved_as_utf8_or_set_mode,
+     "{1} {2} is saved as UTF-8, not Shift-JIS: save it as Shift-JIS (ANSI in Notepad), or set {3} to UTF-8 in the "
+     "settings file",
+     "{1} {2} は Shift-JIS ではなく UTF-8 で保存されています。Shift-JIS（メモ帳では ANSI）で保存し直すか、"
+     "設定ファイルの {3} を UTF-8 にしてください"},
+    {Text::saved_as_utf16_save_as_sjis, "{1} {2} is saved as UTF-16: save it as Shift-JIS (ANSI in Notepad)",
+     "{1} {2} は UTF-16 で保存されています。Shift-JIS（メモ帳では ANSI）で保存し直してください"},
+    {Text::saved_as_utf16_save_as_utf8, "{1} {2} is saved as UTF-16: save it as UTF-8",
+     "{1} {2} は UTF-16 で保存されています。UTF-8 で保存し直してください"},
+    {Text::saved_as_sjis,
+     "{1} {2} is saved as Shift-JIS, not UTF-8: save it as UTF-8, or take {3} out of the settings file",
+     "{1} {2} は UTF-8 ではなく Shift-JIS で保存されています。UTF-8 で保存し直すか、設定ファイルから {3} "
+     "を外してください"},
+    {Text::same_output, "skipping {1}: its output file {2} is the output of {3} too",
+     "{1} を飛ばします: 出力ファイル {2} は {3} の出力でもあります"},
+    {Text::skip_name_not_convertible, "skipping {1}: its name cannot be converted to Shift-JIS",
+     "{1} を飛ばします: 名前を Shift-JIS に変換できません"},
+    {Text::skip_other_folder, "skipping {1}: it is not in the folder of the first input, {2}",
+     "{1} を飛ばします: 最初の入力ファイルのフォルダー {2} にありません"},
+    {Text::program_name_not_convertible, "the program's own name {1} cannot be converted to Shift-JIS",
+     "プログラム自身の名前 {1} を Shift-JIS に変換できません"},
+    {Text::names_not_convertible_here, "this system cannot convert file names to Shift-JIS: its iconv has no {1} converter",
+     "このシステムではファイル名を Shift-JIS に変換できません: iconv に {1} の変換がありません"},
+    {Text::not_enough_memory_for, "not enough memory for {1}", "{1} を変換するためのメモリが足りません"},
+    {Text::not_enough_memory_for_line, "not enough memory for {1} (it holds a line of {2} bytes or more)",
+     "{1} を変換するためのメモリが足りません（{2} バイト以上の行があります）"},
+    {Text::not_enough_memory_for_rules, "not enough memory to convert with the rules of {1}",
+     "{1} の変換ルールで変換するためのメモリが足りません"},
+    {Text::setting_missing, "the settings file {1} does not set {2}", "設定ファイル {1} に {2} がありません"},
+    {Text::setting_encoding_unknown, "the settings file {1} sets {2} to {3}: it takes UTF-8 or Shift_JIS",
+     "設定ファイル {1} の {2} が {3} になっています: UTF-8 か Shift_JIS を指定してください"},
+    {Text::rules_file_problem, "the rules file {1}, line {2}: {3}", "変換ルールのファイル {1} の {2} 行目: {3}"},
+    {Text::rule_without_pattern, "rule {1} has no pattern (no line after @BEFORE)",
+     "ルール {1} に変換前の文字列がありません（@BEFORE の次の行がありません）"},
+    {Text::rule_with_empty_pattern, "rule {1} has an empty pattern", "ルール {1} の変換前の文字列が空です"},
+    {Text::rule_without_replacement, "rule {1} has no replacement (no line after @AFTER)",
+     "ルール {1} に変換後の文字列がありません（@AFTER の次の行がありません）"},
+    {Text::output_would_overwrite, "the output file {1} would overwrite {2}",
+     "出力ファイル {1} が {2} を上書きしてしまいます"},
+    {Text::output_folder_not_a_folder, "the output folder {1} is not a folder",
+     "出力フォルダー {1} はフォルダーではありません"},
+    {Text::summary_converted, "{1} of {2} files converted into {3}",
+     "{2} 個のうち {1} 個のファイルを変換しました。出力先: {3}"},
+    {Text::summary_nothing_converted, "no file was converted", "変換したファイルはありません"},
+    {Text::summary_problems, "problems: {1}, listed above", "問題: {1} 件（上に表示）"},
+    {Text::press_a_key, "Press any key to close this window.", "何かキーを押すと、このウィンドウを閉じます。"},
+    {Text::usage,
+     "Usage: henkan FILE...\n"
+     "Converts each text FILE with the rules the settings file names, and writes it,\n"
+     "between a header and a footer, into the output folder beneath the files' folder.\n"
+     "The settings file is {1}.\n"
+     "On Windows, select the files in Explorer and drop them onto henkan.exe.\n"
+     "\n"
+     "  --help     show this text\n"
+     "  --version  show the version",
+     "使い方: henkan ファイル...\n"
+     "テキストファイルを設定ファイルが指定する変換ルールで変換し、ヘッダーとフッターで\n"
+     "挟んで、ファイルのあるフォルダーの下の出力フォルダーに書き出します。\n"
+     "設定ファイルは {1} です。\n"
+     "Windows では、エクスプローラーでファイルを選んで henkan.exe にドロップしてください。\n"
+     "\n"
+     "  --help     この説明を表示します\n"
+     "  --version  バージョンを表示します"},
+    {Text::version, "henkan {1}", "henkan {1}"},
+};
+
+constexpr bool in_order() {
+  for (std::size_t i = 0; i < std::size(catalog); ++i) {
+    if (static_cast<std::size_t>(catalog[i].text) != i) {
+      return false;
+    }
+  }
+  return static_cast<std::size_t>(Text::version) + 1 == std::size(catalog);
+}
+static_assert(in_order(), "the catalog lists every message once, in the order of Text");
+
+}  // namespace
+
+std::string_view catalog_text(Language language, Text text) {
+  const Entry& entry = catalog[static_cast<std::size_t>(text)];
+  return language == Language::japanese ? entry.japanese : entry.english;
+}
+
+// Placeholders are found in the UTF-8 text, and each piece between them is
+// turned into the display encoding on its own: in Shift-JIS a brace can be
+// the second byte of a character.
+std::string say(Language language, Text text, std::initializer_list<std::string_view> arguments) {
+  const std::string_view pattern = catalog_text(language, text);
+  std::string said;
+  std::size_t piece = 0;
+  for (std::size_t i = 0; i + 2 < pattern.size(); ++i) {
+    bool placeholder = pattern[i] == '{' && pattern[i + 2] == '}' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9';
+    if (!placeholder) {
+      continue;
+    }
+    auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
+    HENKAN_ASSERT(n < arguments.size());
+    said += platform::display_text(pattern.substr(piece, i - piece));
+    said += *(arguments.begin() + n);
+    i += 2;
+    piece = i + 1;
+  }
+  said += platform::display_text(pattern.substr(piece));
+  return said;
+}
+
+}  // namespace henkan

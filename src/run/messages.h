@@ -1,0 +1,94 @@
+// Every text the program shows, in English and Japanese, in one catalog.
+//
+// A message is a template whose {1}, {2} and {3} are filled with its
+// arguments (names, numbers, other messages) already in the display
+// encoding; the catalog's own text is UTF-8 and is turned into the
+// display encoding as the message is made.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace henkan {
+
+using platform::Language;
+
+enum class Text {
+  // What could not be done, with a path and a reason.
+  cannot_read_settings,
+  cannot_read_header,
+  cannot_read_footer,
+  cannot_read_rules,
+  cannot_read_input,
+  cannot_create_output_folder,
+  output_not_written_because,
+  // Said after a failure that cost an output, or it and more after it.
+  and_output_not_written,
+  and_outputs_not_written,
+  // Reasons.
+  reason_not_found,
+  reason_access_denied,
+  reason_in_use,
+  reason_locked,
+  reason_read_only,
+  reason_name_too_long,
+  reason_network_name_not_found,
+  reason_is_directory,
+  reason_already_exists,
+  reason_no_space,
+  reason_bad_name,
+  reason_not_a_file,
+  reason_out_of_memory,
+  reason_system_error,
+  reason_system_error_without_text,
+  // The kinds of file, for the encoding messages.
+  the_settings_file,
+  the_header_template,
+  the_footer_template,
+  the_rules_file,
+  the_input,
+  // Text in another encoding than the run expects.
+  saved_as_utf8,
+  saved_as_utf8_or_set_mode,
+  saved_as_utf16_save_as_sjis,
+  saved_as_utf16_save_as_utf8,
+  saved_as_sjis,
+  // Inputs left out, and why.
+  same_output,
+  skip_name_not_convertible,
+  skip_other_folder,
+  program_name_not_convertible,
+  names_not_convertible_here,
+  not_enough_memory_for,
+  not_enough_memory_for_line,
+  not_enough_memory_for_rules,
+  // The settings and rules files' contents.
+  setting_missing,
+  setting_encoding_unknown,
+  rules_file_problem,
+  rule_without_pattern,
+  rule_with_empty_pattern,
+  rule_without_replacement,
+  // The output folder.
+  output_would_overwrite,
+  output_folder_not_a_folder,
+  // What a run started from Explorer shows before its window closes.
+  summary_converted,
+  summary_nothing_converted,
+  summary_problems,
+  press_a_key,
+  // What the program is and how it is used.
+  usage,
+  version,
+};
+
+// The message in `language`, its placeholders filled with `arguments`.
+std::string say(Language language, Text text, std::initializer_list<std::string_view> arguments = {});
+
+// The catalog's text as it stands, placeholders and all, in UTF-8.
+std::string_view catalog_text(Language language, Text text);
+
+}  // namespace henkan
