@@ -1,0 +1,141 @@
+// Every message, word for word, in both languages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/messages.h"
+
+namespace henkan {
+namespace {
+
+struct Row {
+  Text text;
+  std::vector<std::string_view> arguments;
+  std::string_view english;
+  std::string_view japanese;
+};
+
+std::string said(Language language, const Row& row) {
+  switch (row.arguments.size()) {
+    case 0:
+      return say(language, row.text);
+    case 1:
+      return say(language, row.text, {row.arguments[0]});
+    case 2:
+      return say(language, row.text, {row.arguments[0], row.arguments[1]});
+    default:
+      return say(language, row.text, {row.arguments[0], row.arguments[1], row.arguments[2]});
+  }
+}
+
+TEST(Messages, SayEachMessageInEnglishAndJapanese) {
+  const Row rows[] = {
+      {Text::cannot_read_settings, {"P", "R"}, "cannot read the settings file P: R", "設定ファイル P を読み込めません: R"},
+      {Text::cannot_read_header, {"P", "R"}, "cannot read the header template P: R",
+       "ヘッダーのテンプレート P を読み込めません: R"},
+      {Text::cannot_read_footer, {"P", "R"}, "cannot read the footer template P: R",
+       "フッターのテンプレート P を読み込めません: R"},
+      {Text::cannot_read_rules, {"P", "R"}, "cannot read the rules file P: R", "変換ルールのファイル P を読み込めません: R"},
+      {Text::cannot_read_input, {"P", "R"}, "cannot read the input P: R", "入力ファイル P を読み込めません: R"},
+      {Text::cannot_create_output_folder, {"P", "R"}, "cannot create the output folder P: R",
+       "出力フォルダー P を作成できません: R"},
+      {Text::output_not_written_because, {"P", "R"}, "the output file P was not written: R",
+       "出力ファイル P は書き込まれませんでした: R"},
+      {Text::and_output_not_written, {"P"}, "; the output file P was not written", "。出力ファイル P は書き込まれませんでした"},
+      {Text::and_outputs_not_written, {"P", "2"}, "; the output file P and 2 after it were not written",
+       "。出力ファイル P とその後の 2 個は書き込まれませんでした"},
+      {Text::reason_not_found, {}, "no such file or folder", "ファイルまたはフォルダーが見つかりません"},
+      {Text::reason_access_denied, {}, "permission denied", "アクセスが拒否されました"},
+      {Text::reason_in_use, {}, "it is used by another program", "ほかのプログラムが使用中です"},
+      {Text::reason_locked, {}, "another program has locked part of it", "ほかのプログラムがロックしています"},
+      {Text::reason_read_only, {}, "it is read-only", "読み取り専用です"},
+      {Text::reason_name_too_long, {}, "the path is too long", "パスが長すぎます"},
+      {Text::reason_network_name_not_found, {}, "the network name was not found", "ネットワーク名が見つかりません"},
+      {Text::reason_is_directory, {}, "it is a folder", "フォルダーです"},
+      {Text::reason_already_exists, {}, "it already exists", "すでに存在します"},
+      {Text::reason_no_space, {}, "the disk is full", "ディスクがいっぱいです"},
+      {Text::reason_bad_name, {}, "the name cannot be converted to or from Shift-JIS",
+       "名前を Shift-JIS と相互に変換できません"},
+      {Text::reason_not_a_file, {}, "it is a device, a pipe or the like, not a file",
+       "ファイルではなく、デバイスやパイプなどです"},
+      {Text::reason_out_of_memory, {}, "not enough memory", "メモリが足りません"},
+      {Text::reason_system_error, {"5", "W"}, "system error 5: W", "システムエラー 5: W"},
+      {Text::reason_system_error_without_text, {"5"}, "system error 5", "システムエラー 5"},
+      {Text::the_settings_file, {}, "the settings file", "設定ファイル"},
+      {Text::the_header_template, {}, "the header template", "ヘッダーのテンプレート"},
+      {Text::the_footer_template, {}, "the footer template", "フッターのテンプレート"},
+      {Text::the_rules_file, {}, "the rules file", "変換ルールのファイル"},
+      {Text::the_input, {}, "the input", "入力ファイル"},
+      {Text::saved_as_utf8, {"K", "P"}, "K P is saved as UTF-8, not Shift-JIS: save it as Shift-JIS (ANSI in Notepad)",
+       "K P は Shift-JIS ではなく UTF-8 で保存されています。Shift-JIS（メモ帳では ANSI）で保存し直してください"},
+      {Text::saved_as_utf8_or_set_mode, {"K", "P", "M"},
+       "K P is saved as UTF-8, not Shift-JIS: save it as Shift-JIS (ANSI in Notepad), or set M to UTF-8 in the "
+       "settings file",
+       "K P は Shift-JIS ではなく UTF-8 で保存されています。Shift-JIS（メモ帳では ANSI）で保存し直すか、"
+       "設定ファイルの M を UTF-8 にしてください"},
+      {Text::saved_as_utf16_save_as_sjis, {"K", "P"}, "K P is saved as UTF-16: save it as Shift-JIS (ANSI in Notepad)",
+       "K P は UTF-16 で保存されています。Shift-JIS（メモ帳では ANSI）で保存し直してください"},
+      {Text::saved_as_utf16_save_as_utf8, {"K", "P"}, "K P is saved as UTF-16: save it as UTF-8",
+       "K P は UTF-16 で保存されています。UTF-8 で保存し直してください"},
+      {Text::saved_as_sjis, {"K", "P", "M"},
+       "K P is saved as Shift-JIS, not UTF-8: save it as UTF-8, or take M out of the settings file",
+       "K P は UTF-8 ではなく Shift-JIS で保存されています。UTF-8 で保存し直すか、設定ファイルから M を外してください"},
+      {Text::same_output, {"L", "O", "E"}, "skipping L: its output file O is the output of E too",
+       "L を飛ばします: 出力ファイル O は E の出力でもあります"},
+      {Text::skip_name_not_convertible, {"N"}, "skipping N: its name cannot be converted to Shift-JIS",
+       "N を飛ばします: 名前を Shift-JIS に変換できません"},
+      {Text::skip_other_folder, {"P", "F"}, "skipping P: it is not in the folder of the first input, F",
+       "P を飛ばします: 最初の入力ファイルのフォルダー F にありません"},
+      {Text::program_name_not_convertible, {"N"}, "the program's own name N cannot be converted to Shift-JIS",
+       "プログラム自身の名前 N を Shift-JIS に変換できません"},
+      {Text::names_not_convertible_here, {"CP932"},
+       "this system cannot convert file names to Shift-JIS: its iconv has no CP932 converter",
+       "このシステムではファイル名を Shift-JIS に変換できません: iconv に CP932 の変換がありません"},
+      {Text::not_enough_memory_for, {"P"}, "not enough memory for P", "P を変換するためのメモリが足りません"},
+      {Text::not_enough_memory_for_line, {"P", "9"}, "not enough memory for P (it holds a line of 9 bytes or more)",
+       "P を変換するためのメモリが足りません（9 バイト以上の行があります）"},
+      {Text::not_enough_memory_for_rules, {"P"}, "not enough memory to convert with the rules of P",
+       "P の変換ルールで変換するためのメモリが足りません"},
+      {Text::setting_missing, {"P", "K"}, "the settings file P does not set K", "設定ファイル P に K がありません"},
+      {Text::setting_encoding_unknown, {"P", "K", "V"}, "the settings file P sets K to V: it takes UTF-8 or Shift_JIS",
+       "設定ファイル P の K が V になっています: UTF-8 か Shift_JIS を指定してください"},
+      {Text::rules_file_problem, {"P", "3", "W"}, "the rules file P, line 3: W", "変換ルールのファイル P の 3 行目: W"},
+      {Text::rule_without_pattern, {"2"}, "rule 2 has no pattern (no line after @BEFORE)",
+       "ルール 2 に変換前の文字列がありません（@BEFORE の次の行がありません）"},
+      {Text::rule_with_empty_pattern, {"2"}, "rule 2 has an empty pattern", "ルール 2 の変換前の文字列が空です"},
+      {Text::rule_without_replacement, {"2"}, "rule 2 has no replacement (no line after @AFTER)",
+       "ルール 2 に変換後の文字列がありません（@AFTER の次の行がありません）"},
+      {Text::output_would_overwrite, {"O", "Q"}, "the output file O would overwrite Q",
+       "出力ファイル O が Q を上書きしてしまいます"},
+      {Text::output_folder_not_a_folder, {"F"}, "the output folder F is not a folder",
+       "出力フォルダー F はフォルダーではありません"},
+      {Text::summary_converted, {"2", "3", "F"}, "2 of 3 files converted into F",
+       "3 個のうち 2 個のファイルを変換しました。出力先: F"},
+      {Text::summary_nothing_converted, {}, "no file was converted", "変換したファイルはありません"},
+      {Text::summary_problems, {"4"}, "problems: 4, listed above", "問題: 4 件（上に表示）"},
+      {Text::press_a_key, {}, "Press any key to close this window.", "何かキーを押すと、このウィンドウを閉じます。"},
+      {Text::version, {"1.2.3"}, "henkan 1.2.3", "henkan 1.2.3"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(catalog_text(Language::english, row.text)));
+    EXPECT_EQ(said(Language::english, row), platform::display_text(row.english));
+    EXPECT_EQ(said(Language::japanese, row), platform::display_text(row.japanese));
+  }
+}
+
+TEST(Messages, FillTheUsageWithTheSettingsFile) {
+  std::string english = say(Language::english, Text::usage, {"S"});
+  std::string japanese = say(Language::japanese, Text::usage, {"S"});
+  EXPECT_TRUE(english.starts_with("Usage: henkan FILE...\n")) << english;
+  EXPECT_NE(english.find("The settings file is S.\n"), std::string::npos) << english;
+  EXPECT_TRUE(japanese.starts_with(platform::display_text("使い方: henkan ファイル...\n"))) << japanese;
+  EXPECT_NE(japanese.find(platform::display_text("設定ファイルは S です。\n")), std::string::npos) << japanese;
+}
+
+TEST(Messages, TakeArgumentsAsTheyStandEvenWithBraces) {
+  EXPECT_EQ(say(Language::english, Text::cannot_read_input, {"{2}", "{1}"}), "cannot read the input {2}: {1}");
+}
+
+}  // namespace
+}  // namespace henkan
