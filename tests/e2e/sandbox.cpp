@@ -260,10 +260,11 @@ Sandbox::Running Sandbox::start(const std::vector<std::string>& inputs, const Ru
   if (under_wine()) {
     words.push_back(wine_);
   }
-  words.push_back(root_ + "/prog/" + program_name());
+  words.push_back(options.program.empty() ? root_ + "/prog/" + program_name() : options.program);
   for (const std::string& input : inputs) {
     words.push_back(argument(input));
   }
+  words.insert(words.end(), options.words.begin(), options.words.end());
   std::vector<char*> argv;
   for (std::string& word : words) {
     argv.push_back(word.data());
@@ -291,6 +292,10 @@ Sandbox::Running Sandbox::start(const std::vector<std::string>& inputs, const Ru
     if (user_ >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user_)) != 0 ||
                        setuid(static_cast<uid_t>(user_)) != 0)) {
       _exit(125);
+    }
+    for (const std::string& variable : options.environment) {
+      std::size_t equals = variable.find('=');
+      setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
     }
     if (options.address_space > 0) {
       rlimit limit{static_cast<rlim_t>(options.address_space), static_cast<rlim_t>(options.address_space)};

@@ -66,6 +66,13 @@ class Sandbox : public testing::Test {
   // address space, in bytes.
   struct RunOptions {
     long address_space = 0;
+    // Variables to set, as NAME=value.
+    std::vector<std::string> environment = {};
+    // The program as the command names it (looked up in PATH where it has
+    // no '/'); prog's henkan where empty.
+    std::string program = {};
+    // Arguments as they stand, after the inputs.
+    std::vector<std::string> words = {};
   };
 
   // Runs the program with these sandbox paths as arguments. A run that

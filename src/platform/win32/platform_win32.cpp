@@ -310,7 +310,13 @@ void print_error_line(std::string_view text) {
   if (error_handle == nullptr || error_handle == INVALID_HANDLE_VALUE) {
     return;
   }
-  std::string line(text);
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      line += '\r';
+    }
+    line += c;
+  }
   line += "\r\n";
   DWORD mode = 0;
   if (GetConsoleMode(error_handle, &mode)) {

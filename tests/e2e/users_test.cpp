@@ -1,0 +1,153 @@
+// What people see who drop files on the program or type its name: its
+// usage, its version, messages in their language, settings found wherever
+// it was started from, and Windows' own spellings of folders.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_fixture.h"
+
+namespace henkan::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string without_cr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+TEST_F(Run, ExplainsItselfWithoutInputsOrWhenAsked) {
+  write("data/a.txt", dos("a\n"));
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    std::string output_start;
+    std::string errors_start;
+  } cases[] = {
+      {{}, 2, "", "Usage: henkan FILE...\n"},
+      {{"--help"}, 0, "Usage: henkan FILE...\n", ""},
+      {{"--version"}, 0, "henkan " HENKAN_VERSION "\n", ""},
+      // Among files, an option's name is a file's.
+      {{"--version", "--help"}, 1, "", "henkan: cannot read the input --version: no such file or folder\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    Sandbox::Files before = files("data");
+    RunOptions options;
+    options.words = c.words;
+    RunResult result = run({}, options);
+    EXPECT_EQ(result.status, c.status);
+    std::string output = without_cr(result.output);
+    EXPECT_TRUE(output.starts_with(c.output_start) && (c.output_start.empty() == output.empty())) << output;
+    EXPECT_TRUE(result.errors.starts_with(c.errors_start) && (c.errors_start.empty() == result.errors.empty()))
+        << result.errors;
+    EXPECT_EQ(files("data"), before);
+  }
+}
+
+TEST_F(Run, SpeaksJapaneseWhereTheUserDoes) {
+  write("data/a.txt", dos("a\n"));
+  const std::string english = "henkan: cannot read the input {data/missing.txt}: no such file or folder\n";
+  const std::string japanese =
+      "henkan: 入力ファイル {data/missing.txt} を読み込めません: ファイルまたはフォルダーが見つかりません\n";
+  const struct {
+    std::vector<std::string> environment;
+    const std::string& errors;
+  } cases[] = {
+      {{"LC_ALL=ja_JP.UTF-8"}, japanese},
+      {{"LC_ALL=C.UTF-8"}, english},
+      {{"LC_ALL=", "LC_MESSAGES=ja_JP.UTF-8", "LANG=C"}, japanese},
+      {{"LC_ALL=", "LC_MESSAGES=", "LANG=ja_JP.eucJP"}, japanese},
+      {{"LC_ALL=C", "LANG=ja_JP.UTF-8"}, english},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.environment));
+    // Wine sets the interface language from LC_ALL alone when it starts.
+    if (under_wine() && c.environment.size() > 1) {
+      continue;
+    }
+    RunOptions options;
+    options.environment = c.environment;
+    RunResult result = run({"data/a.txt", "data/missing.txt"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, with_paths_shown(c.errors));
+    EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
+  }
+}
+
+TEST_F(Run, FindsItsSettingsBesideItsOwnFileWhereNoneAreBesideTheNameItWasStartedBy) {
+  if (under_wine()) {
+    GTEST_SKIP() << "Wine starts a program by its full name, never through PATH or a link";
+  }
+  write("data/a.txt", dos("a\n"));
+  make_folder("bin");
+  fs::create_symlink(root_ + "/prog/henkan", root_ + "/bin/henkan");
+  make_folder("elsewhere");
+  fs::create_symlink(root_ + "/bin/henkan", root_ + "/elsewhere/h");
+  const struct {
+    const char* what;
+    std::string program;
+    std::vector<std::string> environment;
+  } cases[] = {
+      {"through a link", root_ + "/bin/henkan", {}},
+      {"through a link to a link", root_ + "/elsewhere/h", {}},
+      {"by its bare name from PATH", "henkan", {"PATH=" + root_ + "/bin:/usr/bin:/bin"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ + "/data/out");
+    RunOptions options;
+    options.program = c.program;
+    options.environment = c.environment;
+    RunResult result = run({"data/a.txt"}, options);
+    expect_success(result);
+    EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
+  }
+
+  // A settings folder in the working folder still serves a bare name.
+  fs::remove_all(root_ + "/data/out");
+  make_folder("data/設定");
+  for (const char* name : {"基本設定.ini", "foot.txt", "rules.txt"}) {
+    fs::copy_file(root_ + "/prog/設定/" + name, root_ + "/data/設定/" + name);
+  }
+  write("data/設定/head.txt", dos("<html>\n<body class=\"here\">"));
+  RunOptions bare;
+  bare.program = "henkan";
+  bare.environment = {"PATH=" + root_ + "/bin:/usr/bin:/bin"};
+  expect_success(run({"data/a.txt"}, bare));
+  EXPECT_EQ(read("data/out/a.html"), dos("<html>\n<body class=\"here\">\na<br>\n\n</body>\n</html>\n"));
+}
+
+TEST_F(Run, TakesWindowsDrivesSharesAndForwardSlashesAsWindowsDoes) {
+  write("data/a.txt", dos("a\n"));
+  if (!under_wine()) {
+    // Elsewhere a settings file means what it means on Windows, where such
+    // a value is a folder beneath the inputs' folder: here one that
+    // cannot be made.
+    write_settings({"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "C:\\公開\\"});
+    RunResult result = run({"data/a.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, with_paths_shown("henkan: cannot create the output folder {data/C:/公開/}: no such file or folder\n"));
+    return;
+  }
+  make_folder("pub");
+  std::string pub = shown("pub") + "\\";
+  write_settings({"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", pub});
+  expect_success(run({"data/a.txt"}));
+  EXPECT_EQ(files("pub"), (Sandbox::Files{{"a.html", page("a<br>\n")}}));
+  EXPECT_FALSE(exists("data/out"));
+
+  // Forward slashes in an input's name separate folders, as in Windows.
+  write_settings({"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "out\\"});
+  std::string forward = shown("data/a.txt");
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  RunOptions options;
+  options.words = {forward};
+  expect_success(run({}, options));
+  EXPECT_EQ(files("data"), (Sandbox::Files{{"a.txt", dos("a\n")}, {"out", "/"}, {"out/a.html", page("a<br>\n")}}));
+}
+
+}  // namespace
+}  // namespace henkan::e2e
