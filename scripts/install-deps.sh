@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64 clang libclang-rt-14-dev unzip locales)
+packages=(cmake ninja-build g++ libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64 clang libclang-rt-14-dev unzip locales chromium icoutils)
 
 missing=()
 for package in "${packages[@]}"; do
