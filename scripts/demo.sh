@@ -13,8 +13,11 @@ rm -rf "$demo"
 mkdir -p "$demo"
 cp samples/*.txt "$demo/"
 build/demo/src/henkan "$demo"/*.txt
-echo "Converted the sample inputs in $demo:"
-for page in "$demo"/出力/*; do
-  echo "  $page"
+pages=$(cd "$demo/出力" && pwd)
+echo "Converted the sample inputs in $demo into pages in $pages:"
+for page in "$pages"/*; do
+  echo "  file://$page"
 done
+echo "Open one in a web browser: paste its address into the address bar, or run"
+echo "  xdg-open \"$pages/予定表.html\"    (open on macOS)"
 echo "The settings used are in build/demo/src/設定/ (a copy of 設定/ in the repository)."
