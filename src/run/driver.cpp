@@ -543,24 +543,21 @@ void write_outputs(RunState& state, Reporter& reporter) {
   reporter.report(failures);
 }
 
-// Everything after the inputs are known: checks, then the stages.
-int convert_inputs(RunState& state, ProtectedFiles& protected_files, Reporter& reporter) {
-  if (!check_run(state, protected_files, reporter)) {
-    return 1;
-  }
-  // A run with nothing to convert creates nothing.
-  if (!any_input_left(state)) {
-    return reporter.failed() ? 1 : 0;
+// Everything after the inputs are known: checks, then the stages. Every
+// failure is reported on the way.
+void convert_inputs(RunState& state, ProtectedFiles& protected_files, Reporter& reporter) {
+  // A refused run, or one with nothing to convert, creates nothing.
+  if (!check_run(state, protected_files, reporter) || !any_input_left(state)) {
+    return;
   }
   bool created_folder = false;
   if (!prepare_output_folder(state, created_folder, reporter)) {
-    return 1;
+    return;
   }
   write_outputs(state, reporter);
   if (created_folder && state.outputs_written == 0) {
     platform::remove_empty_directory(state.output_directory);
   }
-  return reporter.failed() ? 1 : 0;
 }
 
 // An option counts only alone: among files, "--help" is a file's name.
@@ -610,30 +607,27 @@ int run_program(const std::vector<platform::Argument>& arguments, Terminal& term
   RunState state;
   if (std::optional<std::string> missing = platform::missing_name_converter()) {
     reporter.report(Text::names_not_convertible_here, {*missing});
-    return 1;
+  } else if (derive_program_directory(arguments, state, reporter)) {
+    find_settings(state);
+    if (arguments.size() <= 1) {
+      return show_usage(state, reporter);
+    }
+    if (only_argument_is(arguments, "--help")) {
+      terminal.output_line(usage(state, language));
+      return 0;
+    }
+    if (only_argument_is(arguments, "--version")) {
+      terminal.output_line(say(language, Text::version, {HENKAN_VERSION}));
+      return 0;
+    }
+    ProtectedFiles protected_files;
+    derive_inputs(arguments, state, protected_files, reporter);
+    convert_inputs(state, protected_files, reporter);
   }
-  if (!derive_program_directory(arguments, state, reporter)) {
-    return 1;
-  }
-  find_settings(state);
-  if (arguments.size() <= 1) {
-    return show_usage(state, reporter);
-  }
-  if (only_argument_is(arguments, "--help")) {
-    terminal.output_line(usage(state, language));
-    return 0;
-  }
-  if (only_argument_is(arguments, "--version")) {
-    terminal.output_line(say(language, Text::version, {HENKAN_VERSION}));
-    return 0;
-  }
-  ProtectedFiles protected_files;
-  derive_inputs(arguments, state, protected_files, reporter);
-  int status = convert_inputs(state, protected_files, reporter);
   if (terminal.owns_console()) {
-    show_summary(state, arguments.size() - 1, reporter);
+    show_summary(state, arguments.empty() ? 0 : arguments.size() - 1, reporter);
   }
-  return status;
+  return reporter.failed() ? 1 : 0;
 }
 
 }  // namespace henkan

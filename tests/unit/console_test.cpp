@@ -113,6 +113,18 @@ TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndWaitsForAKey) {
   }
 }
 
+TEST_F(Console, OfItsOwnStaysOpenOnARefusedRunToo) {
+  std::filesystem::remove(native_path("prog/設定/rules.txt"));
+  test::RecordingTerminal terminal(true);
+  EXPECT_EQ(run({"data/a.txt"}, terminal), 1);
+  EXPECT_EQ(terminal.errors, "henkan: cannot read the rules file " + shown("prog/設定/rules.txt") +
+                                 ": no such file or folder\n");
+  EXPECT_EQ(terminal.output,
+            "\nno file was converted\nproblems: 1, listed above\nPress any key to close this window.\n");
+  EXPECT_EQ(terminal.waits, 1);
+  EXPECT_FALSE(std::filesystem::exists(native_path("data/out")));
+}
+
 TEST_F(Console, OfAShellHearsNothingOfASuccessAndIsNeverHeldUp) {
   test::RecordingTerminal terminal(false);
   EXPECT_EQ(run({"data/a.txt", "data/missing.txt"}, terminal), 1);
