@@ -33,4 +33,11 @@ class SystemTerminal : public Terminal {
 // to do.
 int run_program(const std::vector<platform::Argument>& arguments, Terminal& terminal, platform::Language language);
 
+// The program's entry, whichever form the system gives its arguments in.
+template <class Char>
+int run_from_system(int argc, Char** argv) {
+  SystemTerminal terminal;
+  return run_program(platform::arguments_from(argc, argv), terminal, platform::user_language());
+}
+
 }  // namespace henkan

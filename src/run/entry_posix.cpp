@@ -3,14 +3,4 @@
 #include "platform/platform.h"
 #include "run/driver.h"
 
-namespace {
-
-template <class Char>
-int run(int argc, Char** argv) {
-  henkan::SystemTerminal terminal;
-  return henkan::run_program(henkan::platform::arguments_from(argc, argv), terminal, henkan::platform::user_language());
-}
-
-}  // namespace
-
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) { return henkan::run_from_system(argc, argv); }

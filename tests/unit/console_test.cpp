@@ -12,61 +12,16 @@
 #include "run/driver.h"
 #include "run/settings.h"
 #include "support/recording_terminal.h"
-#include "support/test_folder.h"
+#include "support/run_folder.h"
 
 namespace henkan {
 namespace {
 
 using platform::Language;
 
-constexpr std::string_view settings_folder = "\x90\xDD\x92\xE8";  // 設定
-
-class Console : public testing::Test {
+class Console : public test::RunFolder {
  protected:
-  void SetUp() override {
-    folder_ = fresh_test_folder();
-    std::filesystem::create_directories(native_path("prog/設定"));
-    std::filesystem::create_directories(native_path("data"));
-    std::string settings;
-    const char* values[] = {"html", "\\head.txt", "\\foot.txt", "\\rules.txt", "out\\"};
-    for (std::size_t k = 0; k < required_setting_count; ++k) {
-      std::string value = values[k];
-      if (value[0] == '\\') {
-        value = std::string(settings_folder) + value;
-      }
-      settings += std::string(setting_keys[k]) + "\r\n" + value + "\r\n";
-    }
-    put("prog/設定/基本設定.ini", settings);
-    put("prog/設定/head.txt", "<head>");
-    put("prog/設定/foot.txt", "<foot>");
-    put("prog/設定/rules.txt", "@BEFORE\r\nx\r\n@AFTER\r\ny\r\n@END\r\n");
-    put("data/a.txt", "ax");
-    put("data/b.txt", "bx");
-  }
-  void TearDown() override {
-    if (!HasFailure()) {
-      std::filesystem::remove_all(folder_);
-    }
-  }
-
-  std::filesystem::path native_path(std::string_view relative) const {
-    return folder_ / std::filesystem::path(std::u8string(relative.begin(), relative.end()));
-  }
-  // As the program spells it: Shift-JIS with 0x5C (the names are ASCII but
-  // for the settings folder).
-  std::string program_path(std::string_view relative) const {
-    std::string path = folder_.generic_string() + "/" + std::string(relative);
-    for (std::size_t at; (at = path.find("設定")) != std::string::npos;) {
-      path.replace(at, std::string_view("設定").size(), settings_folder);
-    }
-    std::replace(path.begin(), path.end(), '/', '\x5C');
-    return path;
-  }
   std::string shown(std::string_view relative) const { return platform::display_name(program_path(relative)); }
-  void put(std::string_view relative, const std::string& bytes) const {
-    std::ofstream(native_path(relative), std::ios::binary) << bytes;
-  }
-
   int run(const std::vector<std::string>& inputs, test::RecordingTerminal& terminal,
           Language language = Language::english) const {
     std::vector<platform::Argument> arguments = {{program_path("prog/henkan"), "", std::nullopt}};
@@ -75,8 +30,6 @@ class Console : public testing::Test {
     }
     return run_program(arguments, terminal, language);
   }
-
-  std::filesystem::path folder_;
 };
 
 std::string text(std::string_view utf8) { return platform::display_text(utf8); }

@@ -17,60 +17,18 @@
 #include "run/driver.h"
 #include "support/recording_terminal.h"
 #include "run/settings.h"
-#include "support/test_folder.h"
+#include "support/run_folder.h"
 
 namespace henkan {
 namespace {
 
-constexpr std::string_view settings_folder = "\x90\xDD\x92\xE8";  // 設定
-
-class FilesThatVanish : public testing::Test {
+class FilesThatVanish : public test::RunFolder {
  protected:
-  void SetUp() override {
-    folder_ = fresh_test_folder();
-    std::filesystem::create_directories(native_path("prog/設定"));
-    std::filesystem::create_directories(native_path("data"));
-    std::string settings;
-    const char* values[] = {"html", "\\head.txt", "\\foot.txt", "\\rules.txt", "out\\"};
-    for (std::size_t k = 0; k < required_setting_count; ++k) {
-      std::string value = values[k];
-      if (value[0] == '\\') {
-        value = std::string(settings_folder) + value;
-      }
-      settings += std::string(setting_keys[k]) + "\r\n" + value + "\r\n";
-    }
-    put("prog/設定/基本設定.ini", settings);
-    put("prog/設定/head.txt", "<head>");
-    put("prog/設定/foot.txt", "<foot>");
-    put("prog/設定/rules.txt", "@BEFORE\r\nx\r\n@AFTER\r\ny\r\n@END\r\n");
-    put("data/a.txt", "ax");
-    put("data/b.txt", "bx");
-  }
   void TearDown() override {
     platform::observe_opens(nullptr);
-    if (!HasFailure()) {
-      std::filesystem::remove_all(folder_);
-    }
+    RunFolder::TearDown();
   }
 
-  // Paths relative to the test folder, in UTF-8 with '/'.
-  std::filesystem::path native_path(std::string_view relative) const {
-    return folder_ / std::filesystem::path(std::u8string(relative.begin(), relative.end()));
-  }
-  // The same as the program spells it: Shift-JIS with 0x5C. The test's
-  // names are ASCII but for the settings folder.
-  std::string program_path(std::string_view relative) const {
-    std::string path = folder_.generic_string() + "/" + std::string(relative);
-    for (std::size_t at; (at = path.find("設定")) != std::string::npos;) {
-      path.replace(at, std::string_view("設定").size(), settings_folder);
-    }
-    std::replace(path.begin(), path.end(), '/', '\x5C');
-    return path;
-  }
-
-  void put(std::string_view relative, const std::string& bytes) const {
-    std::ofstream(native_path(relative), std::ios::binary) << bytes;
-  }
   std::map<std::string, std::string> outputs() const {
     std::map<std::string, std::string> files;
     if (!std::filesystem::exists(native_path("data/out"))) {
@@ -84,8 +42,6 @@ class FilesThatVanish : public testing::Test {
     }
     return files;
   }
-
-  std::filesystem::path folder_;
 };
 
 struct Vanishing {

@@ -74,6 +74,8 @@ std::optional<std::string> executable_path() {
 
 }  // namespace
 
+void print_error_line(std::string_view text) { write_all(STDERR_FILENO, std::string(text) + "\n"); }
+
 void print_output_line(std::string_view text) { write_all(STDOUT_FILENO, std::string(text) + "\n"); }
 
 std::string display_text(std::string_view utf8) { return std::string(utf8); }

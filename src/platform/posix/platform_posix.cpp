@@ -258,24 +258,6 @@ std::string display_name(std::string_view sjis_name) {
   return shown;
 }
 
-void print_error_line(std::string_view text) {
-  std::string line(text);
-  line += '\n';
-  const char* p = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return;  // nowhere left to report to
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
 std::vector<Argument> arguments_from(int argc, char** argv) {
   std::vector<Argument> arguments;
   arguments.reserve(static_cast<std::size_t>(argc));

@@ -32,51 +32,29 @@ std::string shown_sjis_from_wide(std::wstring_view wide) {
   return sjis;
 }
 
-// Follows links to the file itself; the \\?\ form Windows answers with is
-// taken back to the one people know.
-std::wstring final_path(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+// The program's own file, links followed, in the form people know rather
+// than the \\?\ form Windows answers with.
+std::wstring own_file() {
+  std::wstring path = module_file_name();
+  std::optional<std::wstring> final = final_path_of(path);
+  if (!final) {
     return path;
   }
-  std::wstring final(MAX_PATH, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
-  if (length >= final.size()) {
-    final.resize(length + 1);
-    length = GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()), 0);
+  if (final->starts_with(L"\\\\?\\UNC\\")) {
+    return L"\\\\" + final->substr(8);
   }
-  CloseHandle(file);
-  if (length == 0 || length >= final.size()) {
-    return path;
+  if (final->starts_with(L"\\\\?\\")) {
+    return final->substr(4);
   }
-  final.resize(length);
-  if (final.starts_with(L"\\\\?\\UNC\\")) {
-    return L"\\\\" + final.substr(8);
-  }
-  if (final.starts_with(L"\\\\?\\")) {
-    return final.substr(4);
-  }
-  return final;
+  return *final;
 }
 
-std::wstring module_path() {
-  std::wstring name(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    if (length < name.size()) {
-      name.resize(length);
-      return name;
-    }
-    name.resize(name.size() * 2);
-  }
-}
-
-}  // namespace
-
-void print_output_line(std::string_view text) {
-  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) {
+// Prints text in the display encoding and a line end: a console shows
+// Unicode whatever its code page is set to; a file or pipe gets Shift-JIS
+// with CR LF line ends.
+void print_line(DWORD which, std::string_view text) {
+  HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
     return;
   }
   std::string line;
@@ -89,14 +67,20 @@ void print_output_line(std::string_view text) {
   line += "\r\n";
   DWORD mode = 0;
   DWORD written = 0;
-  if (GetConsoleMode(output, &mode)) {
+  if (GetConsoleMode(handle, &mode)) {
     std::optional<std::wstring> wide = wide_from_sjis(line);
     std::wstring shown = wide ? *wide : std::wstring(line.begin(), line.end());
-    WriteConsoleW(output, shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr);
+    WriteConsoleW(handle, shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr);
     return;
   }
-  WriteFile(output, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
+
+}  // namespace
+
+void print_error_line(std::string_view text) { print_line(STD_ERROR_HANDLE, text); }
+
+void print_output_line(std::string_view text) { print_line(STD_OUTPUT_HANDLE, text); }
 
 std::string display_text(std::string_view utf8) { return shown_sjis_from_wide(wide_from_utf8(utf8)); }
 
@@ -146,7 +130,7 @@ void wait_for_key() {
   }
 }
 
-std::optional<std::string> own_program_path() { return sjis_from_wide(final_path(module_path())); }
+std::optional<std::string> own_program_path() { return sjis_from_wide(own_file()); }
 
 std::optional<std::string> missing_name_converter() { return std::nullopt; }
 

@@ -13,6 +13,13 @@ std::optional<std::string> sjis_from_wide(std::wstring_view wide);
 // Nothing when the bytes are not valid Shift-JIS or hold a NUL.
 std::optional<std::wstring> wide_from_sjis(std::string_view sjis);
 
+// The program's own file as the system started it.
+std::wstring module_file_name();
+
+// The file a path leads to once every link and junction is followed, in
+// the \\?\ form Windows answers with; nothing where it cannot be opened.
+std::optional<std::wstring> final_path_of(const std::wstring& path);
+
 // A path the wide-character API takes at any length: long paths become
 // absolute and get the \\?\ prefix.
 std::optional<std::wstring> system_path(std::string_view sjis_path);

@@ -81,23 +81,7 @@ std::wstring follow_link(const std::wstring& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     return path;
   }
-  HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return path;
-  }
-  std::wstring target(MAX_PATH, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()), 0);
-  if (length >= target.size()) {
-    target.resize(length + 1);
-    length = GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()), 0);
-  }
-  CloseHandle(handle);
-  if (length == 0 || length >= target.size()) {
-    return path;
-  }
-  target.resize(length);
-  return target;
+  return final_path_of(path).value_or(path);
 }
 
 // What opening the destination for writing would refuse.

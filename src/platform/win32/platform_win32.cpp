@@ -102,17 +102,6 @@ Argument argument_from(std::wstring_view wide) {
   return argument;
 }
 
-std::wstring module_file_name() {
-  std::wstring name(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    if (length < name.size()) {
-      name.resize(length);
-      return name;
-    }
-    name.resize(name.size() * 2);
-  }
-}
 
 }  // namespace
 
@@ -304,36 +293,6 @@ void remove_empty_directory(std::string_view sjis_path) {
 }
 
 std::string display_name(std::string_view sjis_name) { return std::string(sjis_name); }
-
-void print_error_line(std::string_view text) {
-  HANDLE error_handle = GetStdHandle(STD_ERROR_HANDLE);
-  if (error_handle == nullptr || error_handle == INVALID_HANDLE_VALUE) {
-    return;
-  }
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      line += '\r';
-    }
-    line += c;
-  }
-  line += "\r\n";
-  DWORD mode = 0;
-  if (GetConsoleMode(error_handle, &mode)) {
-    // A console shows Unicode whatever its code page is set to.
-    std::wstring wide;
-    if (std::optional<std::wstring> converted = wide_from_sjis(line)) {
-      wide = *converted;
-    } else {
-      wide.assign(line.begin(), line.end());
-    }
-    DWORD written = 0;
-    WriteConsoleW(error_handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
-  }
-  DWORD written = 0;
-  WriteFile(error_handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-}
 
 std::vector<Argument> arguments_from(int argc, wchar_t** argv) {
   std::vector<Argument> arguments;
