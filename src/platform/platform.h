@@ -23,6 +23,11 @@ struct FileId {
   friend bool operator==(const FileId&, const FileId&) = default;
 };
 
+// For maps keyed by file, which the run keeps of what it reads and writes.
+struct FileIdHash {
+  std::size_t operator()(const FileId& id) const { return std::hash<std::uint64_t>{}(id.file * 31 + id.device); }
+};
+
 // A command-line argument: its Shift-JIS form, or, when it has none, the
 // text as the system gave it, for messages; and the file it names, if one
 // exists, so that no output replaces a file the user named, whether the

@@ -1,7 +1,6 @@
 #include "run/driver.h"
 
 #include <string>
-#include <algorithm>
 #include <new>
 #include <unordered_map>
 
@@ -247,13 +246,8 @@ class ProtectedFiles {
   }
 
  private:
-  struct Hash {
-    std::size_t operator()(const platform::FileId& id) const {
-      return std::hash<std::uint64_t>{}(id.file * 31 + id.device);
-    }
-  };
   // Every output is looked up against all of them, so not a list.
-  std::unordered_map<platform::FileId, std::string, Hash> files_;
+  std::unordered_map<platform::FileId, std::string, platform::FileIdHash> files_;
 };
 
 // Every input must lie in the first input's folder; the others are
@@ -439,7 +433,7 @@ bool check_output_paths(RunState& state, const ProtectedFiles& protected_files, 
   const std::string& extension = *state.settings[Setting::extension];
   bool clear = true;
   std::unordered_map<std::string, const Input*> by_name;
-  std::unordered_map<std::uint64_t, std::vector<std::pair<platform::FileId, const Input*>>> by_file;
+  std::unordered_map<platform::FileId, const Input*, platform::FileIdHash> by_file;
   for (Input& input : state.inputs) {
     if (input.failed) {
       continue;
@@ -465,15 +459,11 @@ bool check_output_paths(RunState& state, const ProtectedFiles& protected_files, 
       continue;
     }
     // Two names of one existing file.
-    auto& same_number = by_file[id->file];
-    auto earlier = std::find_if(same_number.begin(), same_number.end(),
-                                [&](const auto& known) { return known.first == *id; });
-    if (earlier != same_number.end()) {
+    auto [earlier, first_name] = by_file.emplace(*id, &input);
+    if (!first_name) {
       reporter.report(Failure{FailedStep::same_output, input.path, {}, path, 0, earlier->second->path});
       input.failed = true;
-      continue;
     }
-    same_number.emplace_back(*id, &input);
   }
   return clear;
 }

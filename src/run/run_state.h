@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -38,11 +39,7 @@ struct RunState {
   // The files this run has put in place, and whose outputs they are: a
   // name the file system takes for one of them is another input's output
   // too.
-  struct OutputInPlace {
-    platform::FileId file;
-    std::string input_path;
-  };
-  std::vector<OutputInPlace> outputs_in_place;
+  std::unordered_map<platform::FileId, std::string, platform::FileIdHash> outputs_in_place;
   std::size_t outputs_written = 0;
 
   std::string output_path(const Input& input) const { return output_directory + input.output_name; }

@@ -77,12 +77,8 @@ const std::string* earlier_output_at(const RunState& state, const std::string& p
   if (!existing.ok()) {
     return nullptr;
   }
-  for (const RunState::OutputInPlace& output : state.outputs_in_place) {
-    if (output.file == *existing) {
-      return &output.input_path;
-    }
-  }
-  return nullptr;
+  auto found = state.outputs_in_place.find(*existing);
+  return found == state.outputs_in_place.end() ? nullptr : &found->second;
 }
 
 std::optional<Failure> put_in_place(RunState& state, Input& input, const std::string& path) {
@@ -95,7 +91,7 @@ std::optional<Failure> put_in_place(RunState& state, Input& input, const std::st
   input.output.reset();
   ++state.outputs_written;
   if (Result<platform::FileId> id = platform::identity_of(path); id.ok()) {
-    state.outputs_in_place.push_back({*id, input.path});
+    state.outputs_in_place.emplace(*id, input.path);
   }
   return std::nullopt;
 }
