@@ -393,6 +393,14 @@ std::string rule_problem(Language language, const RuleProblem& problem) {
       return say(language, Text::rule_without_pattern, {rule});
     case RuleProblem::Kind::empty_pattern:
       return say(language, Text::rule_with_empty_pattern, {rule});
+    case RuleProblem::Kind::pattern_twice:
+      return say(language, Text::rule_pattern_twice,
+                 {rule, number(problem.earlier_line), number(problem.line_number)});
+    case RuleProblem::Kind::replacement_twice:
+      return say(language, Text::rule_replacement_twice,
+                 {rule, number(problem.earlier_line), number(problem.line_number)});
+    case RuleProblem::Kind::not_ended:
+      return say(language, Text::rule_not_ended, {rule});
     case RuleProblem::Kind::no_replacement:
       break;
   }

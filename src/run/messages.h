@@ -72,6 +72,9 @@ enum class Text {
   rule_without_pattern,
   rule_with_empty_pattern,
   rule_without_replacement,
+  rule_pattern_twice,
+  rule_replacement_twice,
+  rule_not_ended,
   // The output folder.
   output_would_overwrite,
   output_folder_not_a_folder,

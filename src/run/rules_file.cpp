@@ -1,6 +1,8 @@
 #include "run/rules_file.h"
 
+#include <algorithm>
 #include <string_view>
+#include <tuple>
 
 #include "text/line.h"
 
@@ -11,15 +13,34 @@ namespace {
 // The end marker may also be the file's last line without a line end.
 bool is_end_marker(std::string_view line) { return is_line_of(line, "@END") || line == "@END"; }
 
-std::optional<RuleProblem::Kind> problem_of(const std::optional<std::string>& pattern,
-                                            const std::optional<std::string>& replacement) {
-  if (!pattern) {
+// One value of the block being read, and the line of the marker that set it.
+struct BlockValue {
+  std::optional<std::string> text;
+  std::size_t marker_line = 0;
+};
+
+// The block between one end marker and the next.
+struct Block {
+  BlockValue pattern;
+  BlockValue replacement;
+
+  bool begun() const { return pattern.marker_line != 0 || replacement.marker_line != 0; }
+  std::size_t first_line() const {
+    if (pattern.marker_line == 0 || replacement.marker_line == 0) {
+      return pattern.marker_line + replacement.marker_line;
+    }
+    return std::min(pattern.marker_line, replacement.marker_line);
+  }
+};
+
+std::optional<RuleProblem::Kind> problem_of(const Block& block) {
+  if (!block.pattern.text) {
     return RuleProblem::Kind::no_pattern;
   }
-  if (pattern->empty()) {
+  if (block.pattern.text->empty()) {
     return RuleProblem::Kind::empty_pattern;
   }
-  if (!replacement) {
+  if (!block.replacement.text) {
     return RuleProblem::Kind::no_replacement;
   }
   return std::nullopt;
@@ -29,20 +50,29 @@ std::optional<RuleProblem::Kind> problem_of(const std::optional<std::string>& pa
 
 Result<RulesFile> read_rules(TextReader& reader) {
   RulesFile file;
-  std::optional<std::string> pattern;
-  std::optional<std::string> replacement;
+  Block block;
   std::size_t line_number = 0;
   std::string_view line;
+  auto refuse = [&](RuleProblem::Kind kind, std::size_t at, std::size_t earlier = 0) {
+    file.problem = RuleProblem{kind, file.rules.size() + 1, at, earlier};
+    return file;
+  };
 
-  // Reads the value line after a marker into `value`; false at the end.
-  auto read_value = [&](std::optional<std::string>& value) -> Result<bool> {
+  // Reads the value line after a marker into `value`, refusing a value the
+  // block has set already; false when the file ends first.
+  auto read_value = [&](BlockValue& value, RuleProblem::Kind twice) -> Result<bool> {
+    if (value.marker_line != 0) {
+      refuse(twice, line_number, value.marker_line);
+      return false;
+    }
+    value.marker_line = line_number;
     std::string_view next;
     Result<bool> more = reader.next_line(next);
     if (!more.ok() || !*more) {
       return more;
     }
     ++line_number;
-    value = std::string(without_line_end(next));
+    value.text = std::string(without_line_end(next));
     line = next;
     return true;
   };
@@ -53,37 +83,30 @@ Result<RulesFile> read_rules(TextReader& reader) {
       return more.error();
     }
     if (!*more) {
-      return file;
+      return block.begun() ? refuse(RuleProblem::Kind::not_ended, block.first_line()) : file;
     }
     ++line_number;
     // The tests run one after the other on the current line, so a value
     // line is itself taken as any marker tested after its own.
-    if (is_line_of(line, "@BEFORE")) {
-      Result<bool> got = read_value(pattern);
+    for (auto [marker, value, twice] : {std::tuple{"@BEFORE", &block.pattern, RuleProblem::Kind::pattern_twice},
+                                        std::tuple{"@AFTER", &block.replacement, RuleProblem::Kind::replacement_twice}}) {
+      if (!is_line_of(line, marker)) {
+        continue;
+      }
+      Result<bool> got = read_value(*value, twice);
       if (!got.ok()) {
         return got.error();
       }
       if (!*got) {
-        return file;
-      }
-    }
-    if (is_line_of(line, "@AFTER")) {
-      Result<bool> got = read_value(replacement);
-      if (!got.ok()) {
-        return got.error();
-      }
-      if (!*got) {
-        return file;
+        return file.problem ? file : refuse(RuleProblem::Kind::not_ended, block.first_line());
       }
     }
     if (is_end_marker(line)) {
-      if (std::optional<RuleProblem::Kind> kind = problem_of(pattern, replacement)) {
-        file.problem = RuleProblem{*kind, file.rules.size() + 1, line_number};
-        return file;
+      if (std::optional<RuleProblem::Kind> kind = problem_of(block)) {
+        return refuse(*kind, line_number);
       }
-      file.rules.push_back({std::move(*pattern), std::move(*replacement)});
-      pattern.reset();
-      replacement.reset();
+      file.rules.push_back({std::move(*block.pattern.text), std::move(*block.replacement.text)});
+      block = Block{};
     }
   }
 }

@@ -13,12 +13,18 @@
 
 namespace henkan {
 
-// Why a counted rule cannot be used.
+// Why a counted rule cannot be used. A block that sets its pattern or its
+// replacement twice, or that the file ends inside, is refused rather than
+// read as some rule: either way a rule the user wrote would be lost
+// without a word.
 struct RuleProblem {
-  enum class Kind { no_pattern, empty_pattern, no_replacement };
+  enum class Kind { no_pattern, empty_pattern, no_replacement, pattern_twice, replacement_twice, not_ended };
   Kind kind;
   std::size_t rule_number;  // from 1
-  std::size_t line_number;  // of the rule's end marker, from 1
+  // From 1: the rule's end marker; for a value set twice, the second
+  // marker; for a block the file ends inside, the block's first marker.
+  std::size_t line_number;
+  std::size_t earlier_line = 0;  // a value set twice: the first marker's line
 };
 
 struct RulesFile {

@@ -19,10 +19,15 @@ std::string rules_of(const std::string& file) {
   if (!rules.ok()) {
     return "read error";
   }
-  if (rules->problem) {
-    const char* kinds[] = {"no pattern", "empty pattern", "no replacement"};
-    return std::string(kinds[static_cast<int>(rules->problem->kind)]) + ": rule " +
-           std::to_string(rules->problem->rule_number) + ", line " + std::to_string(rules->problem->line_number);
+  if (const std::optional<RuleProblem>& problem = rules->problem) {
+    const char* kinds[] = {"no pattern",        "empty pattern",     "no replacement",
+                           "pattern twice",     "replacement twice", "not ended"};
+    std::string shown = std::string(kinds[static_cast<int>(problem->kind)]) + ": rule " +
+                        std::to_string(problem->rule_number) + ", line " + std::to_string(problem->line_number);
+    if (problem->earlier_line != 0) {
+      shown += " after line " + std::to_string(problem->earlier_line);
+    }
+    return shown;
   }
   std::string shown;
   for (const Rule& rule : rules->rules) {
@@ -31,48 +36,54 @@ std::string rules_of(const std::string& file) {
   return shown;
 }
 
+struct RulesCase {
+  const char* name;
+  std::string file;
+  std::string rules;  // as rules_of shows them
+};
+
 TEST(RulesReader, ReadsBlocksInOrderAndSkipsEverythingElse) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"@BEFORE\r\n&\r\n@AFTER\r\n&amp;\r\n@END\r\n", "&>&amp;"},
-      {"note\n@BEFORE\na\n@AFTER\nb\n@END\nnote\n\n@BEFORE\nc\n@AFTER\nd\n@END\n", "a>b | c>d"},
-      {"", ""},
-      {"only comments\n", ""},
-      // the after-block may come first; the later of two values wins
-      {"@AFTER\nb\n@BEFORE\na\n@BEFORE\nA\n@END\n", "A>b"},
-      // an empty replacement deletes
-      {"@BEFORE\na\n@AFTER\n\n@END\n", "a>"},
-      // values keep blanks, NUL and long lines whole
-      {"@BEFORE\na \n@AFTER\n b\n@END\n", "a > b"},
-      {"@BEFORE\na\0b\n@AFTER\nc\n@END\n"s, "a\0b>c"s},
-      {"@BEFORE\n" + std::string(3000, 'p') + "\n@AFTER\nr\n@END\n", std::string(3000, 'p') + ">r"},
-      // the last line without a line end: a whole value, and an end marker
-      {"@BEFORE\na\n@AFTER\nb\n@END", "a>b"},
-      {"@BEFORE\na\n@END\n@AFTER\nlast", "no replacement: rule 1, line 3"},
-      // a pattern line reading @AFTER is also the after-marker
-      {"@BEFORE\n@AFTER\nx\n@END\n", "@AFTER>x"},
-      // a replacement line reading @END (even without LF) ends the rule
-      {"@BEFORE\na\n@AFTER\n@END", "a>@END"},
-      {"@BEFORE\na\n@AFTER\n@END\n", "a>@END"},
-      // a rule without its end marker is never counted
-      {"@BEFORE\na\n@AFTER\nb\n", ""},
-      {"@BEFORE\na\n@AFTER\nb\n@END \n", ""},
-      {"@BEFORE", ""},
-      {"@BEFORE\n", ""},
-      // markers are whole lines
-      {" @BEFORE\na\n@AFTER\nb\n@END\n", "no pattern: rule 1, line 5"},
-      // counted rules that cannot be used
-      {"@END\n", "no pattern: rule 1, line 1"},
-      // files of markers only: a marker as a value is also read as itself
-      {"@BEFORE\n@AFTER\n@END\n", "@AFTER>@END"},
-      {"@AFTER\n@BEFORE\n@END\n", "no pattern: rule 1, line 3"},
-      {"@END\n@END\n@END\n", "no pattern: rule 1, line 1"},
-      {"@BEFORE\n\n@AFTER\nx\n@END\n", "empty pattern: rule 1, line 5"},
-      {"@BEFORE\na\n@END\n", "no replacement: rule 1, line 3"},
-      {"@BEFORE\n@END\n@AFTER\nx\n@END\n", "no replacement: rule 1, line 2"},
-      {"@BEFORE\na\n@AFTER\nb\n@END\r\n\r\n@BEFORE\r\n@END\r\n", "no replacement: rule 2, line 8"},
+  const RulesCase cases[] = {
+      {"one rule", "@BEFORE\r\n&\r\n@AFTER\r\n&amp;\r\n@END\r\n", "&>&amp;"},
+      {"comments around and between blocks", "note\n@BEFORE\na\n@AFTER\nb\n@END\nnote\n\n@BEFORE\nc\n@AFTER\nd\n@END\n",
+       "a>b | c>d"},
+      {"empty file", "", ""},
+      {"comments only", "only comments\n", ""},
+      {"replacement before pattern", "@AFTER\nb\n@BEFORE\na\n@END\n", "a>b"},
+      {"empty replacement deletes", "@BEFORE\na\n@AFTER\n\n@END\n", "a>"},
+      {"values keep blanks", "@BEFORE\na \n@AFTER\n b\n@END\n", "a > b"},
+      {"values keep NUL", "@BEFORE\na\0b\n@AFTER\nc\n@END\n"s, "a\0b>c"s},
+      {"values keep long lines", "@BEFORE\n" + std::string(3000, 'p') + "\n@AFTER\nr\n@END\n",
+       std::string(3000, 'p') + ">r"},
+      {"end marker as last line without LF", "@BEFORE\na\n@AFTER\nb\n@END", "a>b"},
+      {"value as last line without LF, after the end", "@BEFORE\na\n@END\n@AFTER\nlast", "no replacement: rule 1, line 3"},
+      {"pattern line reading @AFTER is the after-marker too", "@BEFORE\n@AFTER\nx\n@END\n", "@AFTER>x"},
+      {"replacement @END without LF ends the rule", "@BEFORE\na\n@AFTER\n@END", "a>@END"},
+      {"replacement @END ends the rule", "@BEFORE\na\n@AFTER\n@END\n", "a>@END"},
+      {"@BEFORE without LF is a comment", "@BEFORE", ""},
+      {"markers are whole lines", " @BEFORE\na\n@AFTER\nb\n@END\n", "no pattern: rule 1, line 5"},
+      {"end marker alone", "@END\n", "no pattern: rule 1, line 1"},
+      {"markers only, read as values", "@BEFORE\n@AFTER\n@END\n", "@AFTER>@END"},
+      {"@BEFORE as a replacement is not a marker again", "@AFTER\n@BEFORE\n@END\n", "no pattern: rule 1, line 3"},
+      {"end markers only", "@END\n@END\n@END\n", "no pattern: rule 1, line 1"},
+      {"empty pattern", "@BEFORE\n\n@AFTER\nx\n@END\n", "empty pattern: rule 1, line 5"},
+      {"no replacement", "@BEFORE\na\n@END\n", "no replacement: rule 1, line 3"},
+      {"@END as a pattern", "@BEFORE\n@END\n@AFTER\nx\n@END\n", "no replacement: rule 1, line 2"},
+      {"second rule unusable", "@BEFORE\na\n@AFTER\nb\n@END\r\n\r\n@BEFORE\r\n@END\r\n", "no replacement: rule 2, line 8"},
+      // A value set twice, or a block the file ends inside, would lose a
+      // rule without a word.
+      {"pattern set twice", "@AFTER\nb\n@BEFORE\na\n@BEFORE\nA\n@END\n", "pattern twice: rule 1, line 5 after line 3"},
+      {"a rule without @END before the next", "@BEFORE\n<\n@AFTER\n&lt;\n@BEFORE\n>\n@AFTER\n&gt;\n@END\n",
+       "pattern twice: rule 1, line 5 after line 1"},
+      {"replacement set twice in rule 2", "@BEFORE\na\n@AFTER\nb\n@END\n@AFTER\nc\n@BEFORE\nd\n@AFTER\ne\n@END\n",
+       "replacement twice: rule 2, line 10 after line 6"},
+      {"block without end marker", "@BEFORE\na\n@AFTER\nb\n", "not ended: rule 1, line 1"},
+      {"end marker with a blank is no end", "@BEFORE\na\n@AFTER\nb\n@END \n", "not ended: rule 1, line 1"},
+      {"@BEFORE as the last line", "@BEFORE\n", "not ended: rule 1, line 1"},
+      {"open block after a rule", "@BEFORE\na\n@AFTER\nb\n@END\nnote\n@AFTER\nc\n@BEFORE\n", "not ended: rule 2, line 7"},
   };
-  for (const auto& [file, rules] : cases) {
-    EXPECT_EQ(rules_of(file), rules) << testing::PrintToString(file);
+  for (const RulesCase& c : cases) {
+    EXPECT_EQ(rules_of(c.file), c.rules) << c.name << ": " << testing::PrintToString(c.file);
   }
 }
 
