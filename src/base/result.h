@@ -20,6 +20,7 @@ enum class ErrorKind {
   is_directory,
   already_exists,
   no_space,
+  too_big,        // larger than the system lets this program make a file
   bad_name,       // a name that cannot be converted to or from Shift-JIS
   not_a_file,     // a device, a pipe, a socket: nothing a text file can be read from or replace
   out_of_memory,  // not the system's error: an allocation failed

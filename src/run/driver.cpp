@@ -41,6 +41,8 @@ Text reason_text(ErrorKind kind) {
       return Text::reason_already_exists;
     case ErrorKind::no_space:
       return Text::reason_no_space;
+    case ErrorKind::too_big:
+      return Text::reason_too_big;
     case ErrorKind::bad_name:
       return Text::reason_bad_name;
     case ErrorKind::not_a_file:

@@ -41,6 +41,7 @@ constexpr Entry catalog[] = {
     {Text::reason_is_directory, "it is a folder", "フォルダーです"},
     {Text::reason_already_exists, "it already exists", "すでに存在します"},
     {Text::reason_no_space, "the disk is full", "ディスクがいっぱいです"},
+    {Text::reason_too_big, "it would be larger than the system allows", "システムが許す大きさを超えます"},
     {Text::reason_bad_name, "the name cannot be converted to or from Shift-JIS",
      "名前を Shift-JIS と相互に変換できません"},
     {Text::reason_not_a_file, "it is a device, a pipe or the like, not a file",

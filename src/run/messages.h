@@ -39,6 +39,7 @@ enum class Text {
   reason_is_directory,
   reason_already_exists,
   reason_no_space,
+  reason_too_big,
   reason_bad_name,
   reason_not_a_file,
   reason_out_of_memory,

@@ -290,28 +290,47 @@ TEST_F(StoppedRun, KilledLeavesEveryOutputAsItWas) {
 
 TEST_F(StoppedRun, InterruptedLeavesEveryOutputAsItWasAndNoTemporaryFile) {
   // Wine passes SIGINT on to the program as Ctrl+C; Windows has nothing
-  // like the other two.
+  // like the others.
   std::vector<int> signals = {SIGINT};
   if (!under_wine()) {
-    signals.insert(signals.end(), {SIGTERM, SIGHUP});
+    signals.insert(signals.end(), {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM});
   }
   for (int signal_number : signals) {
     SCOPED_TRACE(signal_number);
     TearDown();
     SetUp();
     Running running = start_and_wait_for_the_body();
-    ::kill(running.pid, signal_number);
+    stop(running, signal_number);
     RunResult result = finish(running);
 
-    // Killed by the signal; under Wine, the low byte of Windows' status for
+    // Ended by the signal; under Wine, the low byte of Windows' status for
     // a program ended by Ctrl+C.
     EXPECT_EQ(result.status, under_wine() ? 0x3A : -1);
+    EXPECT_EQ(result.signal, under_wine() ? 0 : signal_number);
     wait_for_wines_deferred_deletes();
     EXPECT_EQ(summary(files("data/out")), (Sandbox::Files{{"a.html", "earlier a"}, {"big.html", "earlier big"}}));
     if (HasFailure()) {
       return;
     }
   }
+}
+
+TEST_F(Run, ReportsAnOutputPastTheFileSizeLimitAndConvertsTheOthers) {
+  if (under_wine()) {
+    GTEST_SKIP() << "NOTICE: Windows has no limit on the size of a process's files";
+  }
+  write("data/a.txt", dos("a\n"));
+  write("data/big.txt", dos(many_lines(100'000)));
+  write("data/c.txt", dos("c\n"));
+  write("data/out/big.html", "earlier big");
+
+  RunResult result = run({"data/a.txt", "data/big.txt", "data/c.txt"}, {.file_size = 1 << 20});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "henkan: the output file " + shown("data/out/big.html") +
+                               " was not written: it would be larger than the system allows\n");
+  EXPECT_EQ(summary(files("data/out")),
+            summary({{"a.html", page("a<br>\n")}, {"big.html", "earlier big"}, {"c.html", page("c<br>\n")}}));
 }
 
 TEST_F(Run, TwoRunsAtOnceLeaveEveryOutputWhole) {

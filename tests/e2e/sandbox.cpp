@@ -301,6 +301,13 @@ Sandbox::Running Sandbox::start(const std::vector<std::string>& inputs, const Ru
       rlimit limit{static_cast<rlim_t>(options.address_space), static_cast<rlim_t>(options.address_space)};
       setrlimit(RLIMIT_AS, &limit);
     }
+    if (options.file_size > 0) {
+      rlimit limit{static_cast<rlim_t>(options.file_size), static_cast<rlim_t>(options.file_size)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    // A run ended by SIGQUIT writes no core file into the sandbox.
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     // A run that hangs is killed rather than holding up the tests.
     alarm(300);
     execvp(argv[0], argv.data());
@@ -312,6 +319,11 @@ Sandbox::Running Sandbox::start(const std::vector<std::string>& inputs, const Ru
   running.out_fd = out_pipe[0];
   running.err_fd = err_pipe[0];
   return running;
+}
+
+void Sandbox::stop(Running& running, int signal_number) {
+  running.signal_sent = signal_number;
+  ::kill(running.pid, signal_number);
 }
 
 RunResult Sandbox::finish(Running running) const {
@@ -326,7 +338,8 @@ RunResult Sandbox::finish(Running running) const {
   int status = 0;
   rusage usage{};
   wait4(running.pid, &status, 0, &usage);
-  EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "the run took too long and was killed";
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  EXPECT_FALSE(result.signal == SIGALRM && running.signal_sent != SIGALRM) << "the run took too long and was killed";
   result.peak_kib = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (under_wine()) {

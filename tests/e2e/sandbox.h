@@ -26,7 +26,8 @@ std::string crlf(std::string_view text);
 std::string dos(std::string_view utf8_text);
 
 struct RunResult {
-  int status = -1;
+  int status = -1;     // -1 when a signal ended the run
+  int signal = 0;      // the signal that ended it, if one did
   std::string output;  // standard output
   std::string errors;  // standard error, as UTF-8 with LF line ends
   long peak_kib = 0;   // the most memory the program held (the native one)
@@ -66,6 +67,7 @@ class Sandbox : public testing::Test {
   // address space, in bytes.
   struct RunOptions {
     long address_space = 0;
+    long file_size = 0;  // the largest file it may write, in bytes (ulimit -f)
     // Variables to set, as NAME=value.
     std::vector<std::string> environment = {};
     // The program as the command names it (looked up in PATH where it has
@@ -85,10 +87,13 @@ class Sandbox : public testing::Test {
     int pid = -1;
     int out_fd = -1;
     int err_fd = -1;
+    int signal_sent = 0;  // by stop(), so that the time limit's own signal is not taken for it
   };
   Running start(const std::vector<std::string>& inputs, const RunOptions& options) const;
   Running start(const std::vector<std::string>& inputs) const;
   RunResult finish(Running running) const;
+  // Sends the running program `signal_number`.
+  static void stop(Running& running, int signal_number);
 
   // A sandbox path as the program shows it in messages.
   std::string shown(const std::string& path) const;

@@ -27,10 +27,16 @@ struct PendingFile::Names {
 namespace {
 
 // The temporary files that exist, and the thread that removes them when
-// one of the signals that end a run from outside comes. The signals are
-// blocked in every thread but that one (threads started later inherit the
-// mask), so that it takes them in its own time and can wait for a file
-// being created or renamed, which holds the lock, to be done.
+// one of the signals that end a run from outside comes: every signal whose
+// default is to end the process and that someone may send it (a key, kill,
+// a timer; SIGKILL cannot be caught). The signals are blocked in every
+// thread but that one (threads started later inherit the mask), so that it
+// takes them in its own time and can wait for a file being created or
+// renamed, which holds the lock, to be done.
+//
+// A write past the file size limit (ulimit -f) would end the run by
+// SIGXFSZ with every temporary file left; ignored, it fails with EFBIG and
+// costs that output alone, as a full disk does.
 class InterruptCleanup {
  public:
   static InterruptCleanup& instance() {
@@ -55,13 +61,14 @@ class InterruptCleanup {
   static sigset_t ending_signals() {
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
+      sigaddset(&signals, signal_number);
+    }
     return signals;
   }
 
   void start() {
+    ::signal(SIGXFSZ, SIG_IGN);
     sigset_t signals = ending_signals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread([this] { wait_and_clean_up(); }).detach();

@@ -30,6 +30,8 @@ IoError error_from_errno(int code) {
       return {ErrorKind::is_directory, code};
     case EEXIST:
       return {ErrorKind::already_exists, code};
+    case EFBIG:
+      return {ErrorKind::too_big, code};
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:

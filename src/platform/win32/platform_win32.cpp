@@ -37,6 +37,8 @@ IoError error_from_code(DWORD code) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return {ErrorKind::no_space, as_int};
+    case ERROR_FILE_TOO_LARGE:
+      return {ErrorKind::too_big, as_int};
     case ERROR_INVALID_NAME:
       return {ErrorKind::bad_name, as_int};
     default:
