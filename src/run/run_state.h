@@ -36,10 +36,14 @@ struct RunState {
   Encoding encoding = Encoding::shift_jis;  // of the inputs, templates and rules
   std::vector<Input> inputs;
   std::vector<Rule> rules;
-  // The files this run has put in place, and whose outputs they are: a
-  // name the file system takes for one of them is another input's output
-  // too.
-  std::unordered_map<platform::FileId, std::string, platform::FileIdHash> outputs_in_place;
+  // An output this run has put in place: whose it is, and its name.
+  struct PlacedOutput {
+    std::string input_path;
+    std::string output_path;
+  };
+  // The files this run has put in place, by identity: a name the file
+  // system takes for one of them is another input's output too.
+  std::unordered_map<platform::FileId, PlacedOutput, platform::FileIdHash> outputs_in_place;
   std::size_t outputs_written = 0;
 
   std::string output_path(const Input& input) const { return output_directory + input.output_name; }

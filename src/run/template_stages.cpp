@@ -71,14 +71,20 @@ std::optional<Failure> create_output(Input& input, const std::string& path) {
 std::optional<Failure> no_more(Input&, const std::string&) { return std::nullopt; }
 
 // The earlier input whose output is the file now at `path`, if any: a
-// name the file system folds into one it already has.
+// name the file system folds into one it already has. Only while that
+// output's own name still reaches the file: once another program has
+// replaced it, the file system may give its identity to a new file.
 const std::string* earlier_output_at(const RunState& state, const std::string& path) {
   Result<platform::FileId> existing = platform::identity_of(path);
   if (!existing.ok()) {
     return nullptr;
   }
   auto found = state.outputs_in_place.find(*existing);
-  return found == state.outputs_in_place.end() ? nullptr : &found->second;
+  if (found == state.outputs_in_place.end()) {
+    return nullptr;
+  }
+  Result<platform::FileId> earlier_now = platform::identity_of(found->second.output_path);
+  return earlier_now.ok() && *earlier_now == *existing ? &found->second.input_path : nullptr;
 }
 
 std::optional<Failure> put_in_place(RunState& state, Input& input, const std::string& path) {
@@ -91,7 +97,7 @@ std::optional<Failure> put_in_place(RunState& state, Input& input, const std::st
   input.output.reset();
   ++state.outputs_written;
   if (Result<platform::FileId> id = platform::identity_of(path); id.ok()) {
-    state.outputs_in_place.emplace(*id, input.path);
+    state.outputs_in_place.insert_or_assign(*id, RunState::PlacedOutput{input.path, path});
   }
   return std::nullopt;
 }

@@ -136,5 +136,36 @@ TEST_F(FilesThatVanish, FailTheRunAndSpareTheOtherOutputs) {
   }
 }
 
+// Another program replaces an output the run has put in place, and the
+// file system hands the old file's identity to the next output's name (as
+// ext4 reuses a freed inode number; here a hard link to the old file plays
+// it): that name is not the first output's any more.
+TEST_F(FilesThatVanish, AnOutputReplacedByAnotherProgramIsNoLongerAnyInputsOutput) {
+  const std::string footer = program_path("prog/設定/foot.txt");
+  int openings = 0;
+  platform::observe_opens([&](std::string_view path, platform::File::Mode) {
+    // The checks open the footer once, its stage once for each input.
+    if (path == footer && ++openings == 3) {
+      std::filesystem::create_hard_link(native_path("data/out/a.html"), native_path("data/kept"));
+      std::filesystem::remove(native_path("data/out/a.html"));
+      put("data/out/a.html", "another program's a");
+      std::filesystem::create_hard_link(native_path("data/kept"), native_path("data/out/b.html"));
+    }
+  });
+
+  test::RecordingTerminal terminal;
+  int status = run_program({{program_path("prog/henkan"), "", std::nullopt},
+                            {program_path("data/a.txt"), "", std::nullopt},
+                            {program_path("data/b.txt"), "", std::nullopt}},
+                           terminal, platform::Language::english);
+  platform::observe_opens(nullptr);
+
+  EXPECT_EQ(openings, 3);
+  EXPECT_EQ(terminal.errors, "");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(outputs(), (std::map<std::string, std::string>{{"a.html", "another program's a"},
+                                                           {"b.html", "<head>\r\nby\r\n<foot>"}}));
+}
+
 }  // namespace
 }  // namespace henkan
