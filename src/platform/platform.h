@@ -28,14 +28,32 @@ struct FileIdHash {
   std::size_t operator()(const FileId& id) const { return std::hash<std::uint64_t>{}(id.file * 31 + id.device); }
 };
 
+// Where a file that does not exist would be made by writing a name, links
+// at the name followed: the identity of its folder and its name there, as
+// the file system compares names. Two names with equal places would make
+// one file.
+struct FilePlace {
+  FileId folder;
+  std::string name;
+  friend bool operator==(const FilePlace&, const FilePlace&) = default;
+};
+
+struct FilePlaceHash {
+  std::size_t operator()(const FilePlace& place) const {
+    return FileIdHash{}(place.folder) ^ std::hash<std::string>{}(place.name);
+  }
+};
+
 // A command-line argument: its Shift-JIS form, or, when it has none, the
 // text as the system gave it, for messages; and the file it names, if one
-// exists, so that no output replaces a file the user named, whether the
-// run can use it or not.
+// exists, or else where writing it would make one, so that no output
+// replaces or makes a file the user named, whether the run can use it or
+// not.
 struct Argument {
   std::optional<std::string> sjis;
   std::string native;
   std::optional<FileId> file;
+  std::optional<FilePlace> place = std::nullopt;  // where `file` is missing
 };
 
 // The command line as the system's entry point hands it over: argument 0
@@ -132,6 +150,10 @@ Result<bool> is_directory(std::string_view sjis_path);
 
 // The identity of the file at `sjis_path`, following links.
 Result<FileId> identity_of(std::string_view sjis_path);
+
+// Where writing `sjis_path` would make a file (see FilePlace); fails where
+// its folder cannot be found.
+Result<FilePlace> place_of(std::string_view sjis_path);
 
 // What the file system compares when it looks a name up: equal keys name
 // one file. The bytes on POSIX; on Windows, names differing in letter case

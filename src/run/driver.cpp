@@ -237,19 +237,29 @@ bool derive_program_directory(const std::vector<platform::Argument>& arguments, 
 
 // The files no output may replace, by identity, so that no output file
 // can be one of them under another spelling: every file the run reads,
-// and every file the user named, whether the run can use it or not.
+// and every file the user named, whether the run can use it or not; and
+// where a file the user named does not exist, the place where writing an
+// output must not make it (through a symbolic link that points there).
 class ProtectedFiles {
  public:
   // The first name that reached a file is the one messages show.
   void add(const platform::FileId& id, std::string shown_name) { files_.emplace(id, std::move(shown_name)); }
+  void add(const platform::FilePlace& place, std::string shown_name) {
+    places_.emplace(place, std::move(shown_name));
+  }
   const std::string* find(const platform::FileId& id) const {
     auto found = files_.find(id);
     return found == files_.end() ? nullptr : &found->second;
+  }
+  const std::string* find(const platform::FilePlace& place) const {
+    auto found = places_.find(place);
+    return found == places_.end() ? nullptr : &found->second;
   }
 
  private:
   // Every output is looked up against all of them, so not a list.
   std::unordered_map<platform::FileId, std::string, platform::FileIdHash> files_;
+  std::unordered_map<platform::FilePlace, std::string, platform::FilePlaceHash> places_;
 };
 
 // Every input must lie in the first input's folder; the others are
@@ -259,8 +269,11 @@ void derive_inputs(const std::vector<platform::Argument>& arguments, RunState& s
   bool have_directory = false;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const platform::Argument& argument = arguments[i];
+    std::string shown_name = argument.sjis ? shown(*argument.sjis) : argument.native;
     if (argument.file) {
-      protected_files.add(*argument.file, argument.sjis ? shown(*argument.sjis) : argument.native);
+      protected_files.add(*argument.file, shown_name);
+    } else if (argument.place) {
+      protected_files.add(*argument.place, shown_name);
     }
     if (!argument.sjis) {
       reporter.report(Text::skip_name_not_convertible, {argument.native});
@@ -436,6 +449,12 @@ void check_inputs(RunState& state, ProtectedFiles& protected_files, Reporter& re
   }
 }
 
+// The missing file the user named that writing `path` would make, if any.
+const std::string* protected_place_at(const std::string& path, const ProtectedFiles& protected_files) {
+  Result<platform::FilePlace> place = platform::place_of(path);
+  return place.ok() ? protected_files.find(*place) : nullptr;
+}
+
 // Where two inputs would have one output file, the first one's is written
 // and the later one is skipped; writing a file the run must not replace
 // refuses the run.
@@ -460,7 +479,14 @@ bool check_output_paths(RunState& state, const ProtectedFiles& protected_files, 
     }
     Result<platform::FileId> id = platform::identity_of(path);
     if (!id.ok()) {
-      continue;  // not there yet, or not for reading: the stages tell
+      // Not there yet, or not for reading: the stages tell. But a link
+      // there may point at a file the user named that is missing.
+      if (const std::string* named_file = protected_place_at(path, protected_files)) {
+        reporter.report(Text::output_would_overwrite, {shown(path), *named_file});
+        named->second = nullptr;
+        clear = false;
+      }
+      continue;
     }
     if (const std::string* source = protected_files.find(*id)) {
       reporter.report(Text::output_would_overwrite, {shown(path), *source});

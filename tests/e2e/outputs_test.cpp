@@ -164,6 +164,23 @@ TEST_F(Run, WritesTheFileAnOutputsSymbolicLinkPointsToAndKeepsTheLink) {
   EXPECT_EQ(files("pages"), (Sandbox::Files{{"a.html", page("a<br>\n")}}));
 }
 
+TEST_F(Run, NeverMakesAMissingFileTheUserNamedThroughADanglingLink) {
+  if (under_wine()) {
+    GTEST_SKIP() << "NOTICE: Wine shows programs a Unix symbolic link as the file itself, not as a link";
+  }
+  write("data/a.txt", dos("a\n"));
+  make_folder("data/out");
+  fs::create_symlink("../missing.txt", root_ + "/data/out/a.html");
+  Sandbox::Files before = files("data");
+
+  RunResult result = run({"data/a.txt", "data/missing.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: cannot read the input {data/missing.txt}: no such file or folder\n"
+                                            "henkan: the output file {data/out/a.html} would overwrite {data/missing.txt}\n"));
+  EXPECT_EQ(files("data"), before);
+}
+
 TEST_F(Run, RefusesAReadOnlyOutputAndLeavesItAsItWas) {
   write("data/a.txt", dos("a\n"));
   write("data/b.txt", dos("b\n"));

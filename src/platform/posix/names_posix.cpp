@@ -1,9 +1,13 @@
 #include "platform/posix/names_posix.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "platform/posix/errors_posix.h"
 
 namespace henkan::platform {
 
@@ -93,6 +97,34 @@ std::optional<std::string> native_from_sjis(std::string_view sjis) {
   // every backslash left is a separator.
   std::replace(native->begin(), native->end(), '\\', '/');
   return native;
+}
+
+std::string folder_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+Result<std::string> follow_links(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) {
+        return path;
+      }
+      return last_error();
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      return path;
+    }
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) {
+      return last_error();
+    }
+    target.resize(static_cast<std::size_t>(length));
+    path = target.starts_with('/') ? target : folder_of(path) + target;
+  }
+  return IoError{ErrorKind::other, ELOOP};
 }
 
 }  // namespace henkan::platform

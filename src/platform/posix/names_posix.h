@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace henkan::platform {
 
 // Nothing when the name is not UTF-8, holds a character Shift-JIS lacks, or
@@ -14,5 +16,13 @@ std::optional<std::string> sjis_from_native(std::string_view native);
 
 // Nothing when the name is not valid Shift-JIS or holds a NUL byte.
 std::optional<std::string> native_from_sjis(std::string_view sjis);
+
+// The folder part of a native path, with its final '/'; empty for a bare
+// name.
+std::string folder_of(const std::string& path);
+
+// The file a name reaches once every symbolic link at it is followed, the
+// last one perhaps to a file that does not exist yet.
+Result<std::string> follow_links(std::string path);
 
 }  // namespace henkan::platform

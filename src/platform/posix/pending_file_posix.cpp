@@ -98,36 +98,6 @@ class InterruptCleanup {
   std::vector<std::string> paths_;
 };
 
-std::string folder_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The file a name reaches once every symbolic link at it is followed, the
-// last one perhaps to a file that does not exist yet.
-Result<std::string> follow_links(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) {
-        return path;
-      }
-      return last_error();
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      return path;
-    }
-    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) {
-      return last_error();
-    }
-    target.resize(static_cast<std::size_t>(length));
-    path = target.starts_with('/') ? target : folder_of(path) + target;
-  }
-  return IoError{ErrorKind::other, ELOOP};
-}
-
 // What opening the destination for writing would refuse.
 Status check_replaceable(const std::string& destination) {
   struct stat info;

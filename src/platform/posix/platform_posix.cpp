@@ -231,6 +231,36 @@ Result<FileId> identity_of(std::string_view sjis_path) {
   return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+namespace {
+
+Result<FilePlace> place_of_native(const std::string& native) {
+  Result<std::string> target = follow_links(native);
+  if (!target.ok()) {
+    return target.error();
+  }
+  std::string folder = folder_of(*target);
+  std::string name = target->substr(folder.size());
+  if (name.empty() || name == "." || name == "..") {
+    return IoError{ErrorKind::is_directory, EISDIR};
+  }
+  struct stat info;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) {
+    return last_error();
+  }
+  return FilePlace{FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+                   std::move(name)};
+}
+
+}  // namespace
+
+Result<FilePlace> place_of(std::string_view sjis_path) {
+  std::optional<std::string> native = native_from_sjis(sjis_path);
+  if (!native) {
+    return bad_name;
+  }
+  return place_of_native(*native);
+}
+
 std::string name_key(std::string_view sjis_path) { return std::string(sjis_path); }
 
 void remove_empty_directory(std::string_view sjis_path) {
@@ -268,6 +298,10 @@ std::vector<Argument> arguments_from(int argc, char** argv) {
     struct stat info;
     if (i > 0 && ::stat(argv[i], &info) == 0) {
       argument.file = FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    } else if (i > 0) {
+      if (Result<FilePlace> place = place_of_native(argv[i]); place.ok()) {
+        argument.place = std::move(*place);
+      }
     }
     arguments.push_back(std::move(argument));
   }

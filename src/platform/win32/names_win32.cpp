@@ -101,4 +101,17 @@ std::optional<std::wstring> final_path_of(const std::wstring& path) {
   return target;
 }
 
+std::wstring folder_of(const std::wstring& path) {
+  std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+std::wstring follow_link(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return path;
+  }
+  return final_path_of(path).value_or(path);
+}
+
 }  // namespace henkan::platform

@@ -20,6 +20,14 @@ std::wstring module_file_name();
 // the \\?\ form Windows answers with; nothing where it cannot be opened.
 std::optional<std::wstring> final_path_of(const std::wstring& path);
 
+// The folder part of a path, with its final separator; empty for a bare
+// name.
+std::wstring folder_of(const std::wstring& path);
+
+// The file a symbolic link or junction at the name points to; the name
+// itself otherwise.
+std::wstring follow_link(const std::wstring& path);
+
 // A path the wide-character API takes at any length: long paths become
 // absolute and get the \\?\ prefix.
 std::optional<std::wstring> system_path(std::string_view sjis_path);

@@ -69,21 +69,6 @@ class InterruptCleanup {
   std::vector<std::wstring> paths_;
 };
 
-std::wstring folder_of(const std::wstring& path) {
-  std::size_t separator = path.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
-}
-
-// The file a symbolic link or junction at the name points to; the name
-// itself otherwise.
-std::wstring follow_link(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    return path;
-  }
-  return final_path_of(path).value_or(path);
-}
-
 // What opening the destination for writing would refuse.
 Status check_replaceable(const std::wstring& destination) {
   DWORD attributes = GetFileAttributesW(destination.c_str());

@@ -79,6 +79,32 @@ Result<FileId> identity_of_wide(const std::wstring& path) {
   return id_from(info);
 }
 
+// Win32 drops a name's trailing dots and spaces before the file system
+// sees it, and the file system ignores letter case.
+std::string folded_key(std::wstring wide) {
+  while (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) {
+    wide.pop_back();
+  }
+  if (!wide.empty()) {
+    CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+  }
+  return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+}
+
+Result<FilePlace> place_of_wide(const std::wstring& path) {
+  std::wstring target = follow_link(path);
+  std::wstring folder = folder_of(target);
+  std::string name = folded_key(target.substr(folder.size()));
+  if (name.empty()) {
+    return IoError{ErrorKind::is_directory, ERROR_DIRECTORY};
+  }
+  Result<FileId> folder_id = identity_of_wide(folder.empty() ? std::wstring(L".") : folder);
+  if (!folder_id.ok()) {
+    return folder_id.error();
+  }
+  return FilePlace{*folder_id, std::move(name)};
+}
+
 Argument argument_from(std::wstring_view wide) {
   Argument argument;
   argument.sjis = sjis_from_wide(wide);
@@ -97,9 +123,12 @@ Argument argument_from(std::wstring_view wide) {
     }
   }
   std::optional<std::wstring> path = argument.sjis ? system_path(*argument.sjis) : std::nullopt;
-  Result<FileId> id = identity_of_wide(path ? *path : std::wstring(wide));
+  std::wstring system_name = path ? *path : std::wstring(wide);
+  Result<FileId> id = identity_of_wide(system_name);
   if (id.ok()) {
     argument.file = *id;
+  } else if (Result<FilePlace> place = place_of_wide(system_name); place.ok()) {
+    argument.place = std::move(*place);
   }
   return argument;
 }
@@ -274,18 +303,15 @@ Result<FileId> identity_of(std::string_view sjis_path) {
 
 std::string name_key(std::string_view sjis_path) {
   std::optional<std::wstring> wide = wide_from_sjis(sjis_path);
-  if (!wide) {
-    return std::string(sjis_path);
+  return wide ? folded_key(std::move(*wide)) : std::string(sjis_path);
+}
+
+Result<FilePlace> place_of(std::string_view sjis_path) {
+  std::optional<std::wstring> path = system_path(sjis_path);
+  if (!path) {
+    return bad_name;
   }
-  // Win32 drops a name's trailing dots and spaces before the file system
-  // sees it, and the file system ignores letter case.
-  while (!wide->empty() && (wide->back() == L'.' || wide->back() == L' ')) {
-    wide->pop_back();
-  }
-  if (!wide->empty()) {
-    CharUpperBuffW(wide->data(), static_cast<DWORD>(wide->size()));
-  }
-  return std::string(reinterpret_cast<const char*>(wide->data()), wide->size() * sizeof(wchar_t));
+  return place_of_wide(*path);
 }
 
 void remove_empty_directory(std::string_view sjis_path) {
