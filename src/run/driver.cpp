@@ -577,10 +577,12 @@ void convert_inputs(RunState& state, ProtectedFiles& protected_files, Reporter& 
     return;
   }
   bool created_folder = false;
-  if (!prepare_output_folder(state, created_folder, reporter)) {
-    return;
+  if (prepare_output_folder(state, created_folder, reporter)) {
+    write_outputs(state, reporter);
   }
-  write_outputs(state, reporter);
+  // Also where the name turned out not to be a folder after all (a device
+  // name on Windows, such as nul\, makes a folder and then reads as the
+  // device).
   if (created_folder && state.outputs_written == 0) {
     platform::remove_empty_directory(state.output_directory);
   }

@@ -46,6 +46,28 @@ TEST_F(Run, ReportsAnOutputFolderWhoseParentIsMissing) {
   EXPECT_EQ(list("data"), std::vector<std::string>{"a.txt"});
 }
 
+TEST_F(Run, LeavesNoFolderBehindForAnOutputFolderNamedLikeADevice) {
+  if (!under_wine()) {
+    GTEST_SKIP() << "NOTICE: only Windows gives names such as nul a meaning of their own";
+  }
+  for (std::string device : {"nul", "con", "aux"}) {
+    SCOPED_TRACE(device);
+    TearDown();
+    SetUp();
+    write_settings({"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", device + "\\"});
+    write("data/a.txt", dos("a\n"));
+
+    RunResult result = run({"data/a.txt"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "henkan: the output folder " + shown("data/" + device + "/") + " is not a folder\n");
+    EXPECT_EQ(list("data"), std::vector<std::string>{"a.txt"});
+    if (HasFailure()) {
+      return;
+    }
+  }
+}
+
 TEST_F(Run, ReportsAnOutputFolderItMayNotCreate) {
   write("data/sub/a.txt", dos("a\n"));
   if (!run_as_ordinary_user()) {
