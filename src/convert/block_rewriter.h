@@ -24,8 +24,8 @@
 #include "convert/compiled_rules.h"
 #include "convert/one_pass.h"
 #include "convert/rule_by_rule.h"
-#include "text/line_ends.h"
-#include "text/text_builder.h"
+#include "convert/line_ends.h"
+#include "convert/text_builder.h"
 
 namespace henkan {
 

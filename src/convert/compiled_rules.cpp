@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "text/chunk_copy.h"
+#include "convert/chunk_copy.h"
 
 namespace henkan {
 

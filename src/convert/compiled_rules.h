@@ -19,7 +19,7 @@
 #include "base/bytes.h"
 #include "base/sjis.h"
 #include "base/utf8.h"
-#include "text/encoding_check.h"
+#include "text/encoding.h"
 
 namespace henkan {
 

@@ -21,7 +21,7 @@
 
 #include "base/check.h"
 #include "convert/compiled_rules.h"
-#include "text/text_builder.h"
+#include "convert/text_builder.h"
 
 namespace henkan {
 

@@ -29,9 +29,9 @@
 #include <cstddef>
 #include <string_view>
 
-namespace henkan {
+#include "text/encoding.h"
 
-enum class Encoding { shift_jis, utf8 };
+namespace henkan {
 
 // What a text was found to be.
 enum class Verdict {
@@ -40,8 +40,6 @@ enum class Verdict {
   utf16,
   shift_jis,
 };
-
-inline constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
 
 class EncodingCheck {
  public:

@@ -1,4 +1,4 @@
-#include "text/line_ends.h"
+#include "convert/line_ends.h"
 
 #include <gtest/gtest.h>
 

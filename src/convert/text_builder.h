@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "text/byte_buffer.h"
-#include "text/chunk_copy.h"
+#include "convert/chunk_copy.h"
 
 namespace henkan {
 
