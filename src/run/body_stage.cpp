@@ -15,8 +15,8 @@ constexpr std::uint64_t long_line = std::uint64_t{1} << 20;
 
 }  // namespace
 
-void run_body_stage(RunState& state, Failures& failures) {
-  BodyConverter converter(state.rules, Switches{}, state.encoding);
+void run_body_stage(const RunPlan& plan, RunProgress& progress, Failures& failures) {
+  BodyConverter converter(plan.rules, Switches{}, plan.encoding);
   std::uint64_t unfinished_line = 0;
   auto convert = [&converter, &unfinished_line](TextReader& reader, TextWriter& writer) -> Status {
     try {
@@ -35,14 +35,15 @@ void run_body_stage(RunState& state, Failures& failures) {
     }
   };
   StageBuffers buffers;
-  for (Input& input : state.inputs) {
-    if (input.failed) {
+  for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
+    const PlannedInput& input = plan.inputs[i];
+    InputProgress& input_progress = progress.inputs[i];
+    if (input_progress.failed) {
       continue;
     }
-    std::string path = state.output_path(input);
-    EncodingCheck check(state.encoding);
-    SourceFile source{input.path, FailedStep::read_input, state.encoding == Encoding::utf8, &check};
-    std::optional<Failure> failure = append_to_output(source, *input.output, path, convert, "\n", buffers);
+    SourceText source(SourceKind::input, plan.encoding, true);
+    std::optional<Failure> failure = append_to_output(source, input.path, *input_progress.output, input.output_path,
+                                                      convert, "\n", buffers);
     if (!failure) {
       continue;
     }
@@ -50,7 +51,7 @@ void run_body_stage(RunState& state, Failures& failures) {
       failure->line_size = unfinished_line >= long_line ? unfinished_line : 0;
       buffers.read.shrink(text_buffer_size);
     }
-    give_up(input, path, *failure);
+    give_up(input, input_progress, *failure);
     failures.push_back(std::move(*failure));
   }
 }

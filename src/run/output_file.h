@@ -8,20 +8,11 @@
 
 #include "platform/platform.h"
 #include "run/failure.h"
-#include "run/run_state.h"
-#include "run/text_file.h"
+#include "run/run_plan.h"
+#include "run/run_progress.h"
+#include "run/sources.h"
 
 namespace henkan {
-
-// The file a stage reads for an input, how its failure is reported, and
-// how its text is taken: through an encoding check, and without a UTF-8
-// byte order mark at its start.
-struct SourceFile {
-  const std::string& path;
-  FailedStep failed_step;
-  bool drop_utf8_mark = false;
-  EncodingCheck* check = nullptr;
-};
 
 // One pair of buffers for a whole stage, however many files it writes.
 struct StageBuffers {
@@ -29,52 +20,46 @@ struct StageBuffers {
   ByteBuffer write;
 };
 
-// Opens `source`, then the output's temporary file (so that a source that
-// cannot be opened costs the output nothing), has `copy` append the
-// source's text, appends `tail`, and closes both. Reports the first
-// failure, the source's or the output's.
+// Opens `path` as `source` says, then the output's temporary file (so that
+// a source that cannot be opened costs the output nothing), has `copy`
+// append the source's text, appends `tail`, and closes both. Reports the
+// first failure, the source's or the output's.
 template <class Copy>
-std::optional<Failure> append_to_output(const SourceFile& source, platform::PendingFile& output,
+std::optional<Failure> append_to_output(SourceText& source, const std::string& path, platform::PendingFile& output,
                                         const std::string& output_path, Copy copy, std::string_view tail,
                                         StageBuffers& buffers) {
-  Result<platform::File> file = platform::File::open(source.path, platform::File::Mode::read);
-  if (!file.ok()) {
-    return Failure{source.failed_step, source.path, file.error()};
+  if (Status opened = source.open(path, &buffers.read); !opened.ok()) {
+    return source.failure(path, opened.error());
   }
   Result<platform::File> written_to = output.open_to_append();
   if (!written_to.ok()) {
     return Failure{FailedStep::write_output, output_path, written_to.error()};
   }
-  FileSource file_bytes(*file);
-  CheckedSource bytes(file_bytes, source.check, source.drop_utf8_mark);
-  TextReader reader(bytes, buffers.read);
   FileSink sink(*written_to);
   TextWriter writer(sink, buffers.write);
-  Status read = copy(reader, writer);
+  Status read = copy(source.reader(), writer);
   writer.write(tail);
   Status written = finish_writing(writer, *written_to);
   if (!read.ok()) {
-    return Failure{source.failed_step, source.path, read.error()};
+    return source.failure(path, read.error());
   }
   if (!written.ok()) {
     return Failure{FailedStep::write_output, output_path, written.error()};
   }
-  if (source.check) {
-    if (Status fits = as_status(source.check->finish()); !fits.ok()) {
-      return Failure{source.failed_step, source.path, fits.error()};
-    }
+  if (Status fits = source.encoding_verdict(); !fits.ok()) {
+    return source.failure(path, fits.error());
   }
   return std::nullopt;
 }
 
 // Ends an input's turn in the run after `failure`: its output, if begun,
 // goes, and the message says so where the failure was not the output's own.
-inline void give_up(Input& input, const std::string& output_path, Failure& failure) {
+inline void give_up(const PlannedInput& input, InputProgress& progress, Failure& failure) {
   if (failure.step != FailedStep::write_output && failure.step != FailedStep::same_output) {
-    failure.not_written = output_path;
+    failure.not_written = input.output_path;
   }
-  input.failed = true;
-  input.output.reset();
+  progress.failed = true;
+  progress.output.reset();
 }
 
 }  // namespace henkan

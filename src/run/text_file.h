@@ -18,12 +18,11 @@ class FileSource final : public ByteSource {
   platform::File& file_;
 };
 
-// A file's bytes through an encoding check (if any), as they are read; in
-// UTF-8 mode, without the byte order mark at its start, which is no text.
+// A file's bytes through an encoding check (if any), as they are read;
+// with `drop_utf8_mark`, without the UTF-8 byte order mark at its start,
+// which is no text.
 class CheckedSource final : public ByteSource {
  public:
-  CheckedSource(ByteSource& source, EncodingCheck& check, bool drop_utf8_mark)
-      : CheckedSource(source, &check, drop_utf8_mark) {}
   CheckedSource(ByteSource& source, EncodingCheck* check, bool drop_utf8_mark)
       : source_(source), check_(check), drop_utf8_mark_(drop_utf8_mark) {}
   Result<std::size_t> read(char* buffer, std::size_t size) override;

@@ -126,7 +126,7 @@ TEST(CheckedSource, ChecksTheTextAsItIsRead) {
     for (std::size_t piece : {std::size_t{3}, std::size_t{4096}}) {
       StringSource bytes(c.file, {piece});
       EncodingCheck check(c.expected);
-      CheckedSource source(bytes, check, c.drop_mark);
+      CheckedSource source(bytes, &check, c.drop_mark);
       TextReader reader(source);
       std::string text;
       std::string_view line;

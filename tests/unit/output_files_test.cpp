@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "run/stages.h"
+#include "run/planning.h"
 #include "run/text_file.h"
 #include "support/test_folder.h"
 #ifndef _WIN32

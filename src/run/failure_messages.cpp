@@ -1,0 +1,183 @@
+#include "run/failure_messages.h"
+
+#include "run/settings.h"
+#include "run/sources.h"
+
+namespace henkan {
+
+namespace {
+
+Text reason_text(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::not_found:
+      return Text::reason_not_found;
+    case ErrorKind::access_denied:
+      return Text::reason_access_denied;
+    case ErrorKind::in_use:
+      return Text::reason_in_use;
+    case ErrorKind::locked:
+      return Text::reason_locked;
+    case ErrorKind::read_only:
+      return Text::reason_read_only;
+    case ErrorKind::name_too_long:
+      return Text::reason_name_too_long;
+    case ErrorKind::network_name_not_found:
+      return Text::reason_network_name_not_found;
+    case ErrorKind::is_directory:
+      return Text::reason_is_directory;
+    case ErrorKind::already_exists:
+      return Text::reason_already_exists;
+    case ErrorKind::no_space:
+      return Text::reason_no_space;
+    case ErrorKind::too_big:
+      return Text::reason_too_big;
+    case ErrorKind::bad_name:
+      return Text::reason_bad_name;
+    case ErrorKind::not_a_file:
+      return Text::reason_not_a_file;
+    case ErrorKind::out_of_memory:
+      return Text::reason_out_of_memory;
+    case ErrorKind::utf8_text:
+    case ErrorKind::utf16_text:
+    case ErrorKind::shift_jis_text:
+    case ErrorKind::other:
+      break;
+  }
+  return Text::reason_system_error;
+}
+
+// Named by the program where it knows the error; otherwise the system's
+// number and its own words.
+std::string reason(Language language, const IoError& error) {
+  Text text = reason_text(error.kind);
+  if (text != Text::reason_system_error) {
+    return say(language, text);
+  }
+  std::string system_text = platform::system_error_text(error.code);
+  return system_text.empty() ? say(language, Text::reason_system_error_without_text, {number(error.code)})
+                             : say(language, Text::reason_system_error, {number(error.code), system_text});
+}
+
+Text what_failed(FailedStep step) {
+  switch (step) {
+    case FailedStep::read_settings:
+      return Text::cannot_read_settings;
+    case FailedStep::read_header_template:
+      return Text::cannot_read_header;
+    case FailedStep::read_footer_template:
+      return Text::cannot_read_footer;
+    case FailedStep::read_rules:
+      return Text::cannot_read_rules;
+    case FailedStep::create_output_folder:
+      return Text::cannot_create_output_folder;
+    case FailedStep::write_output:
+      return Text::output_not_written_because;
+    case FailedStep::read_input:
+    case FailedStep::same_output:
+      break;
+  }
+  return Text::cannot_read_input;
+}
+
+Text kind_name(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::settings:
+      return Text::the_settings_file;
+    case SourceKind::header_template:
+      return Text::the_header_template;
+    case SourceKind::footer_template:
+      return Text::the_footer_template;
+    case SourceKind::rules:
+      return Text::the_rules_file;
+    case SourceKind::input:
+      break;
+  }
+  return Text::the_input;
+}
+
+std::string not_written(Language language, const Failure& failure) {
+  if (failure.not_written.empty()) {
+    return "";
+  }
+  if (failure.more_not_written == 0) {
+    return say(language, Text::and_output_not_written, {shown(failure.not_written)});
+  }
+  return say(language, Text::and_outputs_not_written,
+             {shown(failure.not_written), number(failure.more_not_written)});
+}
+
+bool is_encoding_problem(const IoError& error) {
+  return error.kind == ErrorKind::utf8_text || error.kind == ErrorKind::utf16_text ||
+         error.kind == ErrorKind::shift_jis_text;
+}
+
+// Which encoding the file is in, and what to do: a file that must be
+// Shift-JIS whatever the run's encoding (the settings file, whose keys are
+// Shift-JIS bytes) cannot be helped by @文字コード.
+std::string encoding_problem(Language language, const Failure& failure, SourceKind kind, Encoding run_encoding) {
+  const std::string mode_key = shown(setting_keys[static_cast<std::size_t>(Setting::encoding)]);
+  const std::string kind_text = say(language, kind_name(kind));
+  const std::string path = shown(failure.path);
+  const bool fixed = !row_of(kind).in_run_encoding;
+  switch (failure.error.kind) {
+    case ErrorKind::utf8_text:
+      return fixed ? say(language, Text::saved_as_utf8, {kind_text, path})
+                   : say(language, Text::saved_as_utf8_or_set_mode, {kind_text, path, mode_key});
+    case ErrorKind::utf16_text:
+      return say(language,
+                 run_encoding == Encoding::utf8 && !fixed ? Text::saved_as_utf16_save_as_utf8
+                                                          : Text::saved_as_utf16_save_as_sjis,
+                 {kind_text, path});
+    default:
+      return say(language, Text::saved_as_sjis, {kind_text, path, mode_key});
+  }
+}
+
+}  // namespace
+
+std::string shown(std::string_view sjis) { return platform::display_name(sjis); }
+
+std::string number(std::uint64_t n) { return std::to_string(n); }
+
+std::string failure_message(Language language, const Failure& failure, Encoding run_encoding) {
+  if (failure.step == FailedStep::same_output) {
+    return say(language, Text::same_output,
+               {shown(failure.path), shown(failure.not_written), shown(failure.earlier_input)});
+  }
+  std::optional<SourceKind> source = source_kind_of(failure.step);
+  if (source && is_encoding_problem(failure.error)) {
+    return encoding_problem(language, failure, *source, run_encoding) + not_written(language, failure);
+  }
+  if (source && failure.error.kind == ErrorKind::out_of_memory) {
+    std::string said = failure.line_size == 0
+                           ? say(language, Text::not_enough_memory_for, {shown(failure.path)})
+                           : say(language, Text::not_enough_memory_for_line,
+                                 {shown(failure.path), number(failure.line_size)});
+    return said + not_written(language, failure);
+  }
+  return say(language, what_failed(failure.step), {shown(failure.path), reason(language, failure.error)}) +
+         not_written(language, failure);
+}
+
+std::string rule_problem_message(Language language, const RuleProblem& problem) {
+  std::string rule = number(problem.rule_number);
+  switch (problem.kind) {
+    case RuleProblem::Kind::no_pattern:
+      return say(language, Text::rule_without_pattern, {rule});
+    case RuleProblem::Kind::empty_pattern:
+      return say(language, Text::rule_with_empty_pattern, {rule});
+    case RuleProblem::Kind::pattern_twice:
+      return say(language, Text::rule_pattern_twice,
+                 {rule, number(problem.earlier_line), number(problem.line_number)});
+    case RuleProblem::Kind::replacement_twice:
+      return say(language, Text::rule_replacement_twice,
+                 {rule, number(problem.earlier_line), number(problem.line_number)});
+    case RuleProblem::Kind::not_ended:
+      return say(language, Text::rule_not_ended, {rule});
+    case RuleProblem::Kind::no_replacement:
+      break;
+  }
+  return say(language, Text::rule_without_replacement, {rule});
+}
+
+}  // namespace henkan

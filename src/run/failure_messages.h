@@ -1,0 +1,28 @@
+// Failures as the lines a user reads, from the message catalog.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "run/failure.h"
+#include "run/messages.h"
+#include "run/rules_file.h"
+#include "text/encoding.h"
+
+namespace henkan {
+
+// A Shift-JIS name as messages show it.
+std::string shown(std::string_view sjis);
+
+std::string number(std::uint64_t n);
+
+// What went wrong, with which file, why, and which outputs it cost.
+// `run_encoding` is the encoding the run expects of its texts, which
+// decides what a message on a file in another encoding advises.
+std::string failure_message(Language language, const Failure& failure, Encoding run_encoding);
+
+// Why a rule of the rules file cannot be used.
+std::string rule_problem_message(Language language, const RuleProblem& problem);
+
+}  // namespace henkan

@@ -1,0 +1,44 @@
+// Making a run's plan: everything the run will do, decided and checked
+// before it creates or writes anything, so that a refused run leaves no
+// trace.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "run/reporter.h"
+#include "run/run_plan.h"
+
+namespace henkan {
+
+inline constexpr std::string_view keep_name_extension = "NOCHANGE";
+
+// The output file's name: the input's name with everything from its first
+// dot replaced by a dot and `extension`, or unchanged for "NOCHANGE".
+std::string output_name(std::string_view input_name, std::string_view extension);
+
+// Where the program is, as far as the run is concerned: the folder its
+// settings file is in (or would be in), and that file.
+struct ProgramPlace {
+  std::string directory;
+  std::string settings_path;
+};
+
+// From argument 0 as the caller wrote it: a bare name means the working
+// folder. Where there is no settings file there, beside the program's own
+// file, links followed. Nothing, reported, when the program's name has no
+// Shift-JIS form.
+std::optional<ProgramPlace> locate_program(const std::vector<platform::Argument>& arguments, Reporter& reporter);
+
+// Reads the settings, the templates and the rules, checks the inputs, and
+// names every output. An input that cannot be used is reported and left
+// out of the plan. Nothing when the run is refused: the settings, a
+// template or the rules are unusable, or an output would replace a file
+// the run reads or that the user named. Creates and writes nothing.
+std::optional<RunPlan> make_plan(const std::vector<platform::Argument>& arguments, const ProgramPlace& program,
+                                 Reporter& reporter);
+
+}  // namespace henkan

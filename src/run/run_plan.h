@@ -1,0 +1,43 @@
+// Everything a run decided before it creates or writes anything: made once
+// from the arguments and the settings, checked, and read-only from then
+// on. What happens as the run goes is its progress (run_progress.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "convert/rule.h"
+#include "run/settings.h"
+#include "text/encoding.h"
+
+namespace henkan {
+
+// An input the run converts, and where its output goes.
+struct PlannedInput {
+  std::string path;           // the argument, Shift-JIS
+  std::string folder;         // its own folder, with its final separator
+  std::string name;           // the argument without its folder
+  std::string output_folder;  // beneath `folder`, or a folder of its own
+  std::string output_name;
+  std::string output_path;    // output_folder + output_name
+};
+
+struct RunPlan {
+  std::string program_directory;  // where the settings file was found
+  std::string settings_path;
+  Settings settings;
+  std::string header_path;
+  std::string footer_path;
+  std::string rules_path;
+  Encoding encoding = Encoding::shift_jis;  // of the inputs, templates and rules
+  std::vector<Rule> rules;
+  // Those left to convert after the checks, in argument order; each output
+  // path belongs to one of them alone.
+  std::vector<PlannedInput> inputs;
+  // The inputs' output folders, each once, in the order of their first input.
+  std::vector<std::string> output_folders;
+  // How many inputs the user named, used or not.
+  std::size_t inputs_named = 0;
+};
+
+}  // namespace henkan

@@ -1,0 +1,40 @@
+// What happens to a run's inputs as the stages go, beside the plan that
+// decided them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+#include "run/run_plan.h"
+
+namespace henkan {
+
+struct InputProgress {
+  // The output as it is written, from the header stage until the footer
+  // stage puts it in place; it goes, and its file with it, when the input
+  // fails.
+  std::optional<platform::PendingFile> output = std::nullopt;
+  bool failed = false;  // reported already; later stages leave it alone
+};
+
+// An output this run has put in place: whose it is, and its name.
+struct PlacedOutput {
+  std::string input_path;
+  std::string output_path;
+};
+
+struct RunProgress {
+  explicit RunProgress(const RunPlan& plan) : inputs(plan.inputs.size()) {}
+
+  // One for each of the plan's inputs, in its order.
+  std::vector<InputProgress> inputs;
+  // The files this run has put in place, by identity: a name the file
+  // system takes for one of them is another input's output too.
+  std::unordered_map<platform::FileId, PlacedOutput, platform::FileIdHash> outputs_in_place;
+  std::size_t outputs_written = 0;
+};
+
+}  // namespace henkan
