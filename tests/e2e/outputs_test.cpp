@@ -97,17 +97,19 @@ TEST_F(Run, ConvertsTheFirstOfInputsThatShareAnOutputAndSkipsTheOthers) {
 
 TEST_F(Run, CreatesNothingWhenNoInputCanBeConverted) {
   const struct {
+    const char* what;
     std::vector<std::string> inputs;
     int status;
     std::string errors;
   } cases[] = {
-      {{"data/missing.txt"}, 1, "henkan: cannot read the input {data/missing.txt}: no such file or folder\n"},
-      {{"data/folder.txt", "data/missing.txt"}, 1,
+      {"a missing input", {"data/missing.txt"}, 1,
+       "henkan: cannot read the input {data/missing.txt}: no such file or folder\n"},
+      {"a folder and a missing input", {"data/folder.txt", "data/missing.txt"}, 1,
        "henkan: cannot read the input {data/folder.txt}: it is a folder\n"
        "henkan: cannot read the input {data/missing.txt}: no such file or folder\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.inputs));
+    SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
     write("data/a.txt", dos("a\n"));

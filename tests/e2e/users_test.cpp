@@ -21,19 +21,20 @@ std::string without_cr(std::string text) {
 TEST_F(Run, ExplainsItselfWithoutInputsOrWhenAsked) {
   write("data/a.txt", dos("a\n"));
   const struct {
+    const char* what;
     std::vector<std::string> words;
     int status;
     std::string output_start;
     std::string errors_start;
   } cases[] = {
-      {{}, 2, "", "Usage: henkan FILE...\n"},
-      {{"--help"}, 0, "Usage: henkan FILE...\n", ""},
-      {{"--version"}, 0, "henkan " HENKAN_VERSION "\n", ""},
-      // Among files, an option's name is a file's.
-      {{"--version", "--help"}, 1, "", "henkan: cannot read the input --version: no such file or folder\n"},
+      {"no inputs", {}, 2, "", "Usage: henkan FILE...\n"},
+      {"--help", {"--help"}, 0, "Usage: henkan FILE...\n", ""},
+      {"--version", {"--version"}, 0, "henkan " HENKAN_VERSION "\n", ""},
+      {"among files, an option's name is a file's", {"--version", "--help"}, 1, "",
+       "henkan: cannot read the input --version: no such file or folder\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.words));
+    SCOPED_TRACE(c.what);
     Sandbox::Files before = files("data");
     RunOptions options;
     options.words = c.words;
@@ -53,17 +54,18 @@ TEST_F(Run, SpeaksJapaneseWhereTheUserDoes) {
   const std::string japanese =
       "henkan: 入力ファイル {data/missing.txt} を読み込めません: ファイルまたはフォルダーが見つかりません\n";
   const struct {
+    const char* what;
     std::vector<std::string> environment;
     const std::string& errors;
   } cases[] = {
-      {{"LC_ALL=ja_JP.UTF-8"}, japanese},
-      {{"LC_ALL=C.UTF-8"}, english},
-      {{"LC_ALL=", "LC_MESSAGES=ja_JP.UTF-8", "LANG=C"}, japanese},
-      {{"LC_ALL=", "LC_MESSAGES=", "LANG=ja_JP.eucJP"}, japanese},
-      {{"LC_ALL=C", "LANG=ja_JP.UTF-8"}, english},
+      {"LC_ALL Japanese", {"LC_ALL=ja_JP.UTF-8"}, japanese},
+      {"LC_ALL English", {"LC_ALL=C.UTF-8"}, english},
+      {"LC_MESSAGES Japanese, LANG English", {"LC_ALL=", "LC_MESSAGES=ja_JP.UTF-8", "LANG=C"}, japanese},
+      {"LANG Japanese in another encoding", {"LC_ALL=", "LC_MESSAGES=", "LANG=ja_JP.eucJP"}, japanese},
+      {"LC_ALL English over LANG Japanese", {"LC_ALL=C", "LANG=ja_JP.UTF-8"}, english},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.environment));
+    SCOPED_TRACE(c.what);
     // Wine sets the interface language from LC_ALL alone when it starts.
     if (under_wine() && c.environment.size() > 1) {
       continue;

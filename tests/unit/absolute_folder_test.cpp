@@ -12,22 +12,23 @@ namespace {
 
 TEST(AbsoluteFolder, IsADriveOrAShareOnWindowsOnly) {
   const struct {
+    const char* name;
     std::string value;
     bool on_windows;
   } cases[] = {
-      {"C:\\\x8C\xF6\x8A\x4A\\", true},  // C:\公開\ in Shift-JIS
-      {"c:/pages/", true},
-      {"\\\\server\\share\\", true},
-      {"//server/share/", true},
-      {"\x8F\x6F\x97\xCD\\", false},  // 出力\ in Shift-JIS
-      {"out\\", false},
-      {"C:pages\\", false},  // the current folder of drive C:, relative as before
-      {"\\pages\\", false},  // beneath the inputs' folder, as it always was
-      {"..\\out\\", false},
-      {"", false},
+      {"a drive, C:\\公開\\", "C:\\\x8C\xF6\x8A\x4A\\", true},
+      {"a drive with slashes", "c:/pages/", true},
+      {"a share", "\\\\server\\share\\", true},
+      {"a share with slashes", "//server/share/", true},
+      {"出力\\", "\x8F\x6F\x97\xCD\\", false},
+      {"out\\", "out\\", false},
+      {"the current folder of drive C:, relative as before", "C:pages\\", false},
+      {"a leading backslash, beneath the inputs' folder as always", "\\pages\\", false},
+      {"the parent folder", "..\\out\\", false},
+      {"empty", "", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
+    SCOPED_TRACE(c.name);
 #ifdef _WIN32
     EXPECT_EQ(platform::is_absolute_folder(c.value), c.on_windows);
 #else

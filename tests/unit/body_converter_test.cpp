@@ -21,6 +21,7 @@ namespace {
 using namespace std::string_literals;
 
 struct Case {
+  const char* name;
   std::vector<Rule> rules;
   std::string lines;
   std::string result;
@@ -41,26 +42,24 @@ class BodyConverterWays : public testing::TestWithParam<ConversionWay> {
 
 TEST_P(BodyConverterWays, AppliesRulesInOrderLeftToRightWithoutOverlap) {
   const std::vector<Case> cases = {
-      {{{"cat", "dog"}, {"dog", "bird"}}, "cat dog\n", "bird bird\n"},
-      {{{"a", "aa"}}, "banana\n", "baanaanaa\n"},
-      {{{"aa", "X"}}, "aaa\n", "Xa\n"},
-      {{{"\\n", "[br]"}}, "one\n", "one[br]\n"},
-      {{{"\\n", "[br]"}}, "last line without line end", "last line without line end\n"},
-      {{{"x", "y"}, {"\\n", ";"}, {"y", "z"}}, "xx\n", "zz;\n"},
-      {{{"\\n", ";"}}, "a\\nb\n", "a;b;\n"},
-      {{}, "any line\n", "any line\n"},
-      {{{"ab", ""}}, "xabyab\n", "xy\n"},
-      {{{"ab", "X"}}, "abcab\n", "XcX\n"},
-      {{{"a", ""}, {"\\n", "<br>"}}, "a", "\n"},
-      {{{"ABC", "x"}}, "abc\n", "abc\n"},
-      // two newline rules: the first one's replacement goes before line ends
-      {{{"\\n", "1"}, {"\\N", "2"}}, "a\\nb\\Nc\n", "a1b2c1\n"},
-      // whole lines of several at once, and a NUL as text
-      {{{"\\n", "<br>"}, {"&", "&amp;"}}, "a&b\nc\0d\n\n"s, "a&amp;b<br>\nc\0d<br>\n<br>\n"s},
-      {{{"\0"s, "NUL"}}, "a\0b\n"s, "aNULb\n"},
+      {"later rules rewrite earlier replacements", {{"cat", "dog"}, {"dog", "bird"}}, "cat dog\n", "bird bird\n"},
+      {"a replacement is not searched again", {{"a", "aa"}}, "banana\n", "baanaanaa\n"},
+      {"occurrences do not overlap", {{"aa", "X"}}, "aaa\n", "Xa\n"},
+      {"newline rule before the line end", {{"\\n", "[br]"}}, "one\n", "one[br]\n"},
+      {"a last line without line end gets no newline rule", {{"\\n", "[br]"}}, "last line without line end", "last line without line end\n"},
+      {"newline rule after every other rule", {{"x", "y"}, {"\\n", ";"}, {"y", "z"}}, "xx\n", "zz;\n"},
+      {"newline rule also replaces the text \\n", {{"\\n", ";"}}, "a\\nb\n", "a;b;\n"},
+      {"no rules", {}, "any line\n", "any line\n"},
+      {"empty replacement deletes", {{"ab", ""}}, "xabyab\n", "xy\n"},
+      {"replacements at both ends", {{"ab", "X"}}, "abcab\n", "XcX\n"},
+      {"a last line emptied by a rule, without line end", {{"a", ""}, {"\\n", "<br>"}}, "a", "\n"},
+      {"no case folding", {{"ABC", "x"}}, "abc\n", "abc\n"},
+      {"two newline rules: the first one's replacement goes before line ends", {{"\\n", "1"}, {"\\N", "2"}}, "a\\nb\\Nc\n", "a1b2c1\n"},
+      {"whole lines of several at once, NUL as text", {{"\\n", "<br>"}, {"&", "&amp;"}}, "a&b\nc\0d\n\n"s, "a&amp;b<br>\nc\0d<br>\n<br>\n"s},
+      {"a NUL pattern", {{"\0"s, "NUL"}}, "a\0b\n"s, "aNULb\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(convert(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
+    EXPECT_EQ(convert(c.rules, c.lines), c.result) << c.name;
   }
 }
 
@@ -77,94 +76,81 @@ bool is_ascii(const Case& c) {
 // after the other give: each row is a way in which replacements meet.
 TEST_P(BodyConverterWays, RewritesWhatEarlierRulesWroteAsTheRulesInOrderWould) {
   const Case cases[] = {
-      {{{"a", "b"}, {"b", "c"}}, "ab\n", "cc\n"},                  // a replacement is a later pattern
-      {{{"a", "xbcx"}, {"bc", "Y"}}, "a\n", "xYx\n"},              // ... or holds one
-      {{{"a", "c"}, {"bc", "Z"}}, "ba\n", "Z\n"},                  // made across the start
-      {{{"a", "b"}, {"bc", "Z"}}, "ac\n", "Z\n"},                  // ... and across the end
-      {{{"a", "x"}, {"xb", "Z"}, {"b", "y"}}, "ab\n", "Z\n"},      // touching, the later one not yet made
-      {{{"a", "x"}, {"b", "y"}, {"xb", "Z"}}, "ab\n", "xy\n"},     // touching, both made
-      {{{"a", "x"}, {"xx", "Y"}}, "aa\n", "Y\n"},                  // touching, of one rule
-      {{{"bc", "X"}, {"abc", "Y"}}, "abc\n", "aX\n"},              // an earlier rule takes part of it
-      {{{"x", ""}, {"ab", "Z"}}, "axb\n", "Z\n"},                  // an empty replacement joins
-      {{{"x", "q"}, {"q", ""}, {"ab", "Z"}}, "axb\n", "Z\n"},      // ... or one emptied later
-      {{{"a", "b"}, {"cb", "X"}, {"b", "d"}}, "ca\n", "X\n"},      // made before the replacement changes
-      {{{"a", "1"}, {"b", "2"}, {"1c2", "Z"}}, "acb\n", "Z\n"},    // made by two replacements
-      {{{"a", "1"}, {"1b2", "Z"}, {"c", "2"}}, "abc\n", "1b2\n"},  // ... of which one comes too late
-      {{{"a", "1"}, {"1bc", "Z"}, {"c", "2"}}, "abc\n", "Z\n"},    // made before a later replacement
-      {{{"x", ""}, {"ay", "Z"}, {"y", "b"}}, "axy\n", "Z\n"},      // made by an empty replacement
-      {{{"x", ""}, {"by", "Z"}, {"y", "q"}}, "bxyc\n", "Zc\n"},    // ... with the text before it
-      {{{"x", ""}, {"yc", "Z"}, {"y", "b"}}, "yxc\n", "Z\n"},      // ... or after it
-      {{{"x", ""}, {"bab", ""}, {"b", " "}}, "baxb\n", "\n"},      // ... and a replacement before that
-      {{{"x", ""}, {"bab", ""}, {"b", " "}}, "bxab\n", "\n"},      // ... or after
-      {{{"x", ""}, {"by", "Z"}, {"y", "q"}}, "bcxy\n", "bcq\n"},   // ... not making it
-      {{{"a", "1"}, {"b", "2"}}, "a b a\n", "1 2 1\n"},            // apart, nothing meets
-      {{{"ab", "X"}, {"bc", "Y"}}, "abcbc\n", "XcY\n"},            // overlapping occurrences
-      {{{"abcdefg", "X"}, {"bc", "Y"}, {"ef", "Z"}}, "abcdefg\n", "X\n"},  // ... two within one
-      {{{"a", "\x83v"}, {"vb", "Z"}}, "ab\n", "\x83vb\n"},        // across the end, from a second byte
-      {{{"a", "\x83vv"}, {"vb", "Z"}}, "ab\n", "\x83vZ\n"},       // ... and from the character after it
+      {"a replacement is a later pattern", {{"a", "b"}, {"b", "c"}}, "ab\n", "cc\n"},
+      {"a replacement holds a later pattern", {{"a", "xbcx"}, {"bc", "Y"}}, "a\n", "xYx\n"},
+      {"made across the start", {{"a", "c"}, {"bc", "Z"}}, "ba\n", "Z\n"},
+      {"made across the end", {{"a", "b"}, {"bc", "Z"}}, "ac\n", "Z\n"},
+      {"touching, the later one not yet made", {{"a", "x"}, {"xb", "Z"}, {"b", "y"}}, "ab\n", "Z\n"},
+      {"touching, both made", {{"a", "x"}, {"b", "y"}, {"xb", "Z"}}, "ab\n", "xy\n"},
+      {"touching, of one rule", {{"a", "x"}, {"xx", "Y"}}, "aa\n", "Y\n"},
+      {"an earlier rule takes part of it", {{"bc", "X"}, {"abc", "Y"}}, "abc\n", "aX\n"},
+      {"an empty replacement joins", {{"x", ""}, {"ab", "Z"}}, "axb\n", "Z\n"},
+      {"a replacement emptied later joins", {{"x", "q"}, {"q", ""}, {"ab", "Z"}}, "axb\n", "Z\n"},
+      {"made before the replacement changes", {{"a", "b"}, {"cb", "X"}, {"b", "d"}}, "ca\n", "X\n"},
+      {"made by two replacements", {{"a", "1"}, {"b", "2"}, {"1c2", "Z"}}, "acb\n", "Z\n"},
+      {"made by two replacements, of which one comes too late", {{"a", "1"}, {"1b2", "Z"}, {"c", "2"}}, "abc\n", "1b2\n"},
+      {"made before a later replacement", {{"a", "1"}, {"1bc", "Z"}, {"c", "2"}}, "abc\n", "Z\n"},
+      {"made by an empty replacement", {{"x", ""}, {"ay", "Z"}, {"y", "b"}}, "axy\n", "Z\n"},
+      {"made by an empty replacement, with the text before it", {{"x", ""}, {"by", "Z"}, {"y", "q"}}, "bxyc\n", "Zc\n"},
+      {"made by an empty replacement, with the text after it", {{"x", ""}, {"yc", "Z"}, {"y", "b"}}, "yxc\n", "Z\n"},
+      {"made by an empty replacement, and a replacement before that", {{"x", ""}, {"bab", ""}, {"b", " "}}, "baxb\n", "\n"},
+      {"made by an empty replacement, and a replacement after that", {{"x", ""}, {"bab", ""}, {"b", " "}}, "bxab\n", "\n"},
+      {"made by an empty replacement, not making it", {{"x", ""}, {"by", "Z"}, {"y", "q"}}, "bcxy\n", "bcq\n"},
+      {"apart, nothing meets", {{"a", "1"}, {"b", "2"}}, "a b a\n", "1 2 1\n"},
+      {"overlapping occurrences", {{"ab", "X"}, {"bc", "Y"}}, "abcbc\n", "XcY\n"},
+      {"overlapping occurrences, two within one", {{"abcdefg", "X"}, {"bc", "Y"}, {"ef", "Z"}}, "abcdefg\n", "X\n"},
+      {"across the end, from a second byte", {{"a", "\x83v"}, {"vb", "Z"}}, "ab\n", "\x83vb\n"},
+      {"across the end, from the character after a second byte", {{"a", "\x83vv"}, {"vb", "Z"}}, "ab\n", "\x83vZ\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(convert(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
+    EXPECT_EQ(convert(c.rules, c.lines), c.result) << c.name;
     // Text of single bytes reads the same in UTF-8.
     if (is_ascii(c)) {
-      EXPECT_EQ(convert(c.rules, c.lines, Encoding::utf8), c.result) << "UTF-8 " << testing::PrintToString(c.lines);
+      EXPECT_EQ(convert(c.rules, c.lines, Encoding::utf8), c.result) << "UTF-8 " << c.name;
     }
   }
 }
 
 TEST_P(BodyConverterWays, MatchesOnlyAtShiftJisCharacterBoundaries) {
   const std::vector<Case> cases = {
-      // 5C as the second byte of ソ (83 5C) and 表 (95 5C) is not a backslash
-      {{{"\x5C", "\x2F"}}, "\x83\x5C\x95\x5C\x5C\n", "\x83\x5C\x95\x5C\x2F\n"},
-      // A inside ア (83 41), [ inside ー (81 5B)
-      {{{"A", "B"}}, "\x83\x41" "A\n", "\x83\x41" "B\n"},
-      {{{"[", "("}}, "\x81\x5B[\n", "\x81\x5B(\n"},
-      // a double-byte pattern at a boundary matches, one across two characters does not
-      {{{"\x83\x41", "a"}}, "\x83\x41\x83\x41\n", "aa\n"},
-      {{{"\x41\x83", "?"}}, "\x83\x41\x83\x42\n", "\x83\x41\x83\x42\n"},
-      // after a run of bytes that are first bytes, 81 81 81 41 is (81 81)(81 41)
-      {{{"A", "B"}}, "\x81\x81\x81\x41\n", "\x81\x81\x81\x41\n"},
-      {{{"A", "B"}}, "\x81\x81\x41\n", "\x81\x81\x42\n"},
-      // a pattern ending in a lone first byte does not end inside a character
-      {{{"\x83", "Q"}}, "\x83\x41\x83\n", "\x83\x41Q\n"},
-      // a replacement ending in a first byte makes a character with the next byte
-      {{{"X", "\x83"}}, "XX\n", "\x83X\n"},
-      {{{" ", "\x83"}, {"A", "B"}}, " A\n", "\x83\x41\n"},
-      // a replacement can complete a first byte left alone before it
-      {{{" ", "A"}, {"A", "B"}}, "\x83 \n", "\x83\x41\n"},
-      // the line end always starts a new character
-      {{{"A", "B"}}, "\x83\nA\n", "\x83\nB\n"},
+      {"5C as the second byte of ソ (83 5C) and 表 (95 5C) is no backslash", {{"\x5C", "\x2F"}}, "\x83\x5C\x95\x5C\x5C\n", "\x83\x5C\x95\x5C\x2F\n"},
+      {"A inside ア (83 41)", {{"A", "B"}}, "\x83\x41" "A\n", "\x83\x41" "B\n"},
+      {"[ inside ー (81 5B)", {{"[", "("}}, "\x81\x5B[\n", "\x81\x5B(\n"},
+      {"a double-byte pattern at a boundary", {{"\x83\x41", "a"}}, "\x83\x41\x83\x41\n", "aa\n"},
+      {"a pattern across two characters", {{"\x41\x83", "?"}}, "\x83\x41\x83\x42\n", "\x83\x41\x83\x42\n"},
+      {"81 81 81 41 is (81 81)(81 41)", {{"A", "B"}}, "\x81\x81\x81\x41\n", "\x81\x81\x81\x41\n"},
+      {"81 81 41 is (81 81) 41", {{"A", "B"}}, "\x81\x81\x41\n", "\x81\x81\x42\n"},
+      {"a pattern ending in a lone first byte does not end inside a character", {{"\x83", "Q"}}, "\x83\x41\x83\n", "\x83\x41Q\n"},
+      {"a replacement ending in a first byte makes a character with the next byte", {{"X", "\x83"}}, "XX\n", "\x83X\n"},
+      {"a replacement ending in a first byte takes a later rule's byte", {{" ", "\x83"}, {"A", "B"}}, " A\n", "\x83\x41\n"},
+      {"a replacement completes a first byte left alone before it", {{" ", "A"}, {"A", "B"}}, "\x83 \n", "\x83\x41\n"},
+      {"the line end always starts a new character", {{"A", "B"}}, "\x83\nA\n", "\x83\nB\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(convert(c.rules, c.lines), c.result) << testing::PrintToString(c.lines);
+    EXPECT_EQ(convert(c.rules, c.lines), c.result) << c.name;
   }
 }
 
 // あ is E3 81 82, ア E3 82 A2, é C3 A9.
 TEST_P(BodyConverterWays, MatchesOnlyAtUtf8CharacterBoundariesInUtf8Mode) {
   const std::vector<Case> cases = {
-      {{{"\xE3\x81\x82", "a"}}, "\xE3\x81\x82\xE3\x81\x82\n", "aa\n"},
-      // the end of one character and the start of another, or a part of one
-      {{{"\x82\xE3", "?"}}, "\xE3\x81\x82\xE3\x82\xA2\n", "\xE3\x81\x82\xE3\x82\xA2\n"},
-      {{{"\x81\x82", "?"}}, "\xE3\x81\x82\n", "\xE3\x81\x82\n"},
-      {{{"\xE3\x81", "?"}}, "\xE3\x81\x82\n", "\xE3\x81\x82\n"},
-      {{{"\xC3", "?"}}, "caf\xC3\xA9\n", "caf\xC3\xA9\n"},
-      // in broken text too: no match starts on a continuation byte or ends
-      // right before one
-      {{{"a", "X"}, {"b", "Y"}}, "a\x82" "b\n", "a\x82Y\n"},
-      {{{"\x82", "Z"}}, "a\x82" "b\n", "a\x82" "b\n"},
-      // replacements as they change what stands around a match
-      {{{"x", "\x82"}, {"a", "Z"}}, "ax\n", "a\x82\n"},
-      {{{"x", ""}, {"a", "Z"}}, "ax\x82\n", "Zx\x82\n"},  // x ends before one
-      {{{"x", ""}, {"y", "\x82"}, {"a", "Z"}}, "axy\n", "a\x82\n"},
-      {{{"x", "\xE3"}, {"y", "\x81\x82"}, {"\xE3\x81\x82", "A"}}, "xy\n", "A\n"},
-      {{{"\xE3\x82\xA2", "\xE3\x81\x82"}, {"\x82\xE3", "?"}}, "\xE3\x82\xA2\xE3\x82\xA2\n",
+      {"whole characters", {{"\xE3\x81\x82", "a"}}, "\xE3\x81\x82\xE3\x81\x82\n", "aa\n"},
+      {"the end of one character and the start of another", {{"\x82\xE3", "?"}}, "\xE3\x81\x82\xE3\x82\xA2\n", "\xE3\x81\x82\xE3\x82\xA2\n"},
+      {"the end of a character", {{"\x81\x82", "?"}}, "\xE3\x81\x82\n", "\xE3\x81\x82\n"},
+      {"the start of a character", {{"\xE3\x81", "?"}}, "\xE3\x81\x82\n", "\xE3\x81\x82\n"},
+      {"the first byte of a two-byte character", {{"\xC3", "?"}}, "caf\xC3\xA9\n", "caf\xC3\xA9\n"},
+      {"broken text: no match ends right before a continuation byte", {{"a", "X"}, {"b", "Y"}}, "a\x82" "b\n", "a\x82Y\n"},
+      {"broken text: no match starts on a continuation byte", {{"\x82", "Z"}}, "a\x82" "b\n", "a\x82" "b\n"},
+      {"a replacement puts a continuation byte after a match", {{"x", "\x82"}, {"a", "Z"}}, "ax\n", "a\x82\n"},
+      {"an empty replacement leaves x ending before a continuation byte", {{"x", ""}, {"a", "Z"}}, "ax\x82\n", "Zx\x82\n"},
+      {"an empty replacement brings a replacement's continuation byte next to a match", {{"x", ""}, {"y", "\x82"}, {"a", "Z"}}, "axy\n", "a\x82\n"},
+      {"two replacements make one character", {{"x", "\xE3"}, {"y", "\x81\x82"}, {"\xE3\x81\x82", "A"}}, "xy\n", "A\n"},
+      {"replaced characters stay whole", {{"\xE3\x82\xA2", "\xE3\x81\x82"}, {"\x82\xE3", "?"}}, "\xE3\x82\xA2\xE3\x82\xA2\n",
        "\xE3\x81\x82\xE3\x81\x82\n"},
-      // the separator's byte and ASCII letters are never inside a character
-      {{{"\\", "/"}, {"A", "B"}}, "\xE3\x82\xA2\\A\n", "\xE3\x82\xA2/B\n"},
+      {"the separator's byte and ASCII letters are never inside a character", {{"\\", "/"}, {"A", "B"}}, "\xE3\x82\xA2\\A\n", "\xE3\x82\xA2/B\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(convert(c.rules, c.lines, Encoding::utf8), c.result) << testing::PrintToString(c.lines);
+    EXPECT_EQ(convert(c.rules, c.lines, Encoding::utf8), c.result) << c.name;
   }
 }
 
@@ -258,6 +244,7 @@ void BodyConverterWays::expect_plain_reading(const std::vector<Rule>& rules, con
 }
 
 struct Mix {
+  const char* name;
   std::string alphabet;  // of patterns and replacements; the text also has LF
   int most_rules;
   std::size_t longest_pattern;
@@ -265,14 +252,13 @@ struct Mix {
 
 TEST_P(BodyConverterWays, AgreesWithThePlainReadingOfTheRules) {
   const Mix mixes[] = {
-      // few bytes, many matches: replacements making and breaking
-      // characters, and text for later rules
-      {"ab\\nN\x83\x5C\x41\x81\x40 ", 6, 3},
-      // many rules, as in a real rules file
-      {"abcdefgh\x82\x83\x88\x89\x40\x41\xA0\xCC\x5C", 300, 6},
+      {"few bytes, many matches: replacements making and breaking characters, and text for later rules",
+       "ab\\nN\x83\x5C\x41\x81\x40 ", 6, 3},
+      {"many rules, as in a real rules file", "abcdefgh\x82\x83\x88\x89\x40\x41\xA0\xCC\x5C", 300, 6},
   };
   std::mt19937 random(20261213);
   for (const Mix& mix : mixes) {
+    SCOPED_TRACE(mix.name);
     for (Encoding encoding : {Encoding::shift_jis, Encoding::utf8}) {
       for (int round = 0; round < 400; ++round) {
         std::vector<Rule> rules;

@@ -110,17 +110,18 @@ TEST(EncodingCheck, StopsLookingOnceTheVerdictCannotChange) {
 // 0x1A, and in UTF-8 mode without the mark at its start.
 TEST(CheckedSource, ChecksTheTextAsItIsRead) {
   const struct {
+    const char* name;
     std::string file;
     Encoding expected;
     bool drop_mark;
     std::string text;
     Verdict verdict;
   } cases[] = {
-      {text_sjis + "\r\n", Encoding::shift_jis, false, text_sjis + "\n", Verdict::as_expected},
-      {text_utf8 + "\r\n", Encoding::shift_jis, false, text_utf8 + "\n", Verdict::utf8},
-      {"ascii\x1A" + text_utf8, Encoding::shift_jis, false, "ascii", Verdict::as_expected},
-      {"\xEF\xBB\xBF" + text_utf8, Encoding::utf8, true, text_utf8, Verdict::as_expected},
-      {"\xEF\xBB\xBF" + text_utf8, Encoding::utf8, false, "\xEF\xBB\xBF" + text_utf8, Verdict::as_expected},
+      {"Shift-JIS as expected", text_sjis + "\r\n", Encoding::shift_jis, false, text_sjis + "\n", Verdict::as_expected},
+      {"UTF-8 where Shift-JIS is expected", text_utf8 + "\r\n", Encoding::shift_jis, false, text_utf8 + "\n", Verdict::utf8},
+      {"UTF-8 after 0x1A is no text", "ascii\x1A" + text_utf8, Encoding::shift_jis, false, "ascii", Verdict::as_expected},
+      {"a UTF-8 mark dropped", "\xEF\xBB\xBF" + text_utf8, Encoding::utf8, true, text_utf8, Verdict::as_expected},
+      {"a UTF-8 mark kept", "\xEF\xBB\xBF" + text_utf8, Encoding::utf8, false, "\xEF\xBB\xBF" + text_utf8, Verdict::as_expected},
   };
   for (const auto& c : cases) {
     for (std::size_t piece : {std::size_t{3}, std::size_t{4096}}) {
@@ -133,8 +134,8 @@ TEST(CheckedSource, ChecksTheTextAsItIsRead) {
       while (*reader.next_line(line)) {
         text += line;
       }
-      EXPECT_EQ(text, c.text) << testing::PrintToString(c.file) << " in pieces of " << piece;
-      EXPECT_EQ(check.finish(), c.verdict) << testing::PrintToString(c.file) << " in pieces of " << piece;
+      EXPECT_EQ(text, c.text) << c.name << ", in pieces of " << piece;
+      EXPECT_EQ(check.finish(), c.verdict) << c.name << ", in pieces of " << piece;
     }
   }
 }

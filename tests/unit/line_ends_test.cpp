@@ -32,20 +32,21 @@ TEST(LineEnds, FindsTheLineAroundAPlace) {
   const std::size_t long_start = 6;
   const std::size_t long_end = long_start + long_line.size() + 1;
   struct Case {
+    const char* name;
     std::size_t pos, floor;
     std::pair<std::size_t, std::size_t> line;
   };
   const Case cases[] = {
-      {0, 0, {0, 3}},                                    // the first line
-      {2, 0, {0, 3}},                                    // ... at its LF
-      {3, 0, {3, 6}},                                    // the next
-      {long_start + 140, 0, {long_start, long_end}},     // a line across blocks
-      {long_end, 0, {long_end, text.size()}},            // no LF after
-      {4, 4, {4, 6}},                                    // the floor holds
-      {long_start + 140, 100, {100, long_end}},          // ... inside a long line
+      {"the first line", 0, 0, {0, 3}},
+      {"the first line, at its LF", 2, 0, {0, 3}},
+      {"the next line", 3, 0, {3, 6}},
+      {"a line across blocks", long_start + 140, 0, {long_start, long_end}},
+      {"no LF after", long_end, 0, {long_end, text.size()}},
+      {"the floor holds", 4, 4, {4, 6}},
+      {"the floor holds inside a long line", long_start + 140, 100, {100, long_end}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(found_line(text, c.pos, c.floor), c.line) << c.pos << " " << c.floor;
+    EXPECT_EQ(found_line(text, c.pos, c.floor), c.line) << c.name;
   }
   EXPECT_EQ(found_line("a\nb", 2, 0), std::make_pair(std::size_t{2}, std::size_t{3}));  // shorter than a block
 }

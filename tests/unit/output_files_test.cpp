@@ -24,24 +24,25 @@ namespace {
 
 TEST(OutputName, ReplacesEverythingFromTheFirstDot) {
   const struct {
+    const char* name;
     const char* input;
     const char* extension;
     const char* output;
   } cases[] = {
-      {"a.txt", "html", "a.html"},
-      {"report.final.txt", "html", "report.html"},
-      {".profile", "html", ".html"},
-      {"README", "html", "README.html"},
-      {"a.txt", "NOCHANGE", "a.txt"},
-      {"README", "NOCHANGE", "README"},
-      {"a.txt", "nochange", "a.nochange"},
-      {"a.txt", "NOCHANGE ", "a.NOCHANGE "},
-      {"a.txt", ".html", "a..html"},
-      {"a.txt", "", "a."},
-      {"\x95\x5C.txt", "html", "\x95\x5C.html"},
+      {"one dot", "a.txt", "html", "a.html"},
+      {"from the first dot", "report.final.txt", "html", "report.html"},
+      {"a leading dot", ".profile", "html", ".html"},
+      {"no dot", "README", "html", "README.html"},
+      {"NOCHANGE", "a.txt", "NOCHANGE", "a.txt"},
+      {"NOCHANGE without a dot", "README", "NOCHANGE", "README"},
+      {"NOCHANGE in lower case is an extension", "a.txt", "nochange", "a.nochange"},
+      {"NOCHANGE with a blank is an extension", "a.txt", "NOCHANGE ", "a.NOCHANGE "},
+      {"an extension with its own dot", "a.txt", ".html", "a..html"},
+      {"an empty extension", "a.txt", "", "a."},
+      {"表, whose second byte is 5C", "\x95\x5C.txt", "html", "\x95\x5C.html"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(output_name(c.input, c.extension), c.output) << c.input << " with " << c.extension;
+    EXPECT_EQ(output_name(c.input, c.extension), c.output) << c.name;
   }
 }
 

@@ -46,18 +46,20 @@ Occurrences occurrences(const std::vector<std::string>& patterns, std::string_vi
 // the occurrences up to and including the place where the count is reached.
 TEST(PatternIndex, CollectsEveryOccurrenceAndStopsAtAPlace) {
   struct Mix {
+    const char* name;
     std::string alphabet;
     std::size_t longest_pattern;
     int most_patterns;
   };
   const Mix mixes[] = {
-      {"ab", 3, 4},                                      // few starts
-      {"ab", 24, 60},                                    // shared prefixes, long patterns
-      {"abcd\x82\x83\xA0", 20, 300},                     // every length
-      {std::string("\0\x01\xFF\x80 xyz", 8), 18, 600},  // zero bytes
+      {"few starts", "ab", 3, 4},
+      {"shared prefixes, long patterns", "ab", 24, 60},
+      {"every length", "abcd\x82\x83\xA0", 20, 300},
+      {"zero bytes", std::string("\0\x01\xFF\x80 xyz", 8), 18, 600},
   };
   std::mt19937 random(1213);
   for (const Mix& mix : mixes) {
+    SCOPED_TRACE(mix.name);
     for (int round = 0; round < 150; ++round) {
       std::vector<std::string> patterns;
       int count = std::uniform_int_distribution<int>(1, mix.most_patterns)(random);

@@ -48,32 +48,32 @@ std::string pairs(std::initializer_list<std::string> lines, const char* line_end
 TEST(SettingsReader, ReadsKeysAndTheirValueLines) {
   const std::string all = pairs({"a note", ext, "html", head, "h\\head.txt", foot, "f.txt", rules, "r.txt", out,
                                  "out\\"});
-  const std::pair<std::string, std::string> cases[] = {
-      {all, "[html][h\\head.txt][f.txt][r.txt][out\\]"},
-      {pairs({ext, "html", head, "h", foot, "f", rules, "r", out, "o"}, "\n"), "[html][h][f][r][o]"},
-      {"", "-----"},
-      // the last value keeps its last byte when no line end follows
-      {pairs({ext}) + "NOCHANGE", "[NOCHANGE]----"},
-      {pairs({out}) + "out\\", "----[out\\]"},
-      // a key on the last line sets nothing, and keeps an earlier value
-      {pairs({ext}), "-----"},
-      {pairs({ext, "html", ext}), "[html]----"},
-      {pairs({ext, "html", ext, "txt"}), "[txt]----"},
-      // a value line that is a later key is that key too
-      {pairs({head, foot, "f"}), "-[" + foot + "][f]--"},
-      // ...but not an earlier one, so here "@ヘッターパス" is only a value
-      {pairs({foot, head, "h"}), "--[" + head + "]--"},
-      // keys match as whole lines only, and their value lines are skipped
-      {pairs({ext + " ", "html", " " + ext, "htm"}), "-----"},
-      {pairs({ext, ""}), "[]----"},
-      {pairs({ext, "a\0b"s, head, std::string(3000, 'x')}), "[a\0b]["s + std::string(3000, 'x') + "]---"},
-      {pairs({ext, "x\ry"}), "[x\ry]----"},
-      // the encoding, after the others in the order
-      {pairs({encoding, "UTF-8", ext, "html"}), "[html]----[UTF-8]"},
-      {pairs({out, encoding, "Shift_JIS"}), "----[" + encoding + "][Shift_JIS]"},
+  const struct {
+    const char* name;
+    std::string file;
+    std::string values;  // as values_of shows them
+  } cases[] = {
+      {"every key, CR LF", all, "[html][h\\head.txt][f.txt][r.txt][out\\]"},
+      {"every key, LF", pairs({ext, "html", head, "h", foot, "f", rules, "r", out, "o"}, "\n"), "[html][h][f][r][o]"},
+      {"empty", "", "-----"},
+      {"the last value keeps its last byte without a line end", pairs({ext}) + "NOCHANGE", "[NOCHANGE]----"},
+      {"the last value ends in a backslash", pairs({out}) + "out\\", "----[out\\]"},
+      {"a key on the last line sets nothing", pairs({ext}), "-----"},
+      {"a key on the last line keeps an earlier value", pairs({ext, "html", ext}), "[html]----"},
+      {"a later key wins", pairs({ext, "html", ext, "txt"}), "[txt]----"},
+      {"a value line that is a later key is that key too", pairs({head, foot, "f"}), "-[" + foot + "][f]--"},
+      {"a value line that is an earlier key is only a value", pairs({foot, head, "h"}), "--[" + head + "]--"},
+      {"keys match as whole lines only, their value lines skipped", pairs({ext + " ", "html", " " + ext, "htm"}),
+       "-----"},
+      {"an empty value", pairs({ext, ""}), "[]----"},
+      {"values keep NUL and long lines", pairs({ext, "a\0b"s, head, std::string(3000, 'x')}),
+       "[a\0b]["s + std::string(3000, 'x') + "]---"},
+      {"values keep a lone CR", pairs({ext, "x\ry"}), "[x\ry]----"},
+      {"the encoding, after the others in the order", pairs({encoding, "UTF-8", ext, "html"}), "[html]----[UTF-8]"},
+      {"the encoding as a value line", pairs({out, encoding, "Shift_JIS"}), "----[" + encoding + "][Shift_JIS]"},
   };
-  for (const auto& [file, values] : cases) {
-    EXPECT_EQ(values_of(file), values) << testing::PrintToString(file);
+  for (const auto& c : cases) {
+    EXPECT_EQ(values_of(c.file), c.values) << c.name;
   }
 }
 

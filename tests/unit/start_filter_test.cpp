@@ -42,17 +42,19 @@ std::vector<std::size_t> starts(const std::vector<std::string>& patterns, const 
 // text and of each window, and both ways of looking give the same places.
 TEST(StartFilter, PassesEveryStartAndAgreesWithItself) {
   struct Mix {
+    const char* name;
     std::string alphabet;
     std::size_t longest_pattern;
     int most_patterns;
   };
   const Mix mixes[] = {
-      {"ab", 3, 4},                                     // one to three bytes, dense
-      {"abcd\x82\x83\xA0", 6, 40},                      // every length
-      {std::string("\0\x01\xFF\x80 xyz", 8), 12, 300},  // hashed lengths, zero bytes
+      {"one to three bytes, dense", "ab", 3, 4},
+      {"every length", "abcd\x82\x83\xA0", 6, 40},
+      {"hashed lengths, zero bytes", std::string("\0\x01\xFF\x80 xyz", 8), 12, 300},
   };
   std::mt19937 random(1213);
   for (const Mix& mix : mixes) {
+    SCOPED_TRACE(mix.name);
     for (int round = 0; round < 200; ++round) {
       std::vector<std::string> patterns;
       int count = std::uniform_int_distribution<int>(1, mix.most_patterns)(random);

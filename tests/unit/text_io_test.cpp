@@ -50,6 +50,7 @@ std::string lines_joined(const std::string& bytes) {
 }
 
 struct ReadCase {
+  const char* name;
   std::string bytes;
   std::vector<std::string> lines;
 };
@@ -57,25 +58,25 @@ struct ReadCase {
 TEST(TextReader, TranslatesLikeTextModeWhateverTheBufferSizes) {
   const std::string long_line(5000, 'x');
   const std::vector<ReadCase> cases = {
-      {"a\r\nb\r\n", {"a\n", "b\n"}},
-      {"a\nb\n", {"a\n", "b\n"}},
-      {"a\rb\n", {"a\rb\n"}},
-      {"a\r\r\nb", {"a\r\n", "b"}},
-      {"a\r", {"a\r"}},
-      {"\r\n\r\n", {"\n", "\n"}},
-      {"ab\r\x1A\r\ncd", {"ab\r"}},
-      {"ab\ncd\x1A", {"ab\n", "cd"}},
-      {"\x1A" "abc\n", {}},
-      {"", {}},
-      {"last line", {"last line"}},
-      {"a\0b\r\nc\0"s, {"a\0b\n"s, "c\0"s}},
-      {long_line + "\r\n" + long_line, {long_line + "\n", long_line}},
+      {"CR LF", "a\r\nb\r\n", {"a\n", "b\n"}},
+      {"LF", "a\nb\n", {"a\n", "b\n"}},
+      {"a lone CR", "a\rb\n", {"a\rb\n"}},
+      {"CR before CR LF", "a\r\r\nb", {"a\r\n", "b"}},
+      {"CR at the end", "a\r", {"a\r"}},
+      {"empty lines", "\r\n\r\n", {"\n", "\n"}},
+      {"0x1A ends the text, after a CR", "ab\r\x1A\r\ncd", {"ab\r"}},
+      {"0x1A at the end", "ab\ncd\x1A", {"ab\n", "cd"}},
+      {"0x1A first", "\x1A" "abc\n", {}},
+      {"empty", "", {}},
+      {"a last line without line end", "last line", {"last line"}},
+      {"NUL as text", "a\0b\r\nc\0"s, {"a\0b\n"s, "c\0"s}},
+      {"long lines", long_line + "\r\n" + long_line, {long_line + "\n", long_line}},
   };
   for (const ReadCase& c : cases) {
     for (std::size_t fill : {1, 2, 3, 7, 64 * 1024}) {
       for (std::size_t chunk : {1, 2, 5, 64 * 1024}) {
         EXPECT_EQ(lines_of(c.bytes, fill, chunk), c.lines)
-            << "bytes " << testing::PrintToString(c.bytes) << ", fill " << fill << ", chunk " << chunk;
+            << c.name << ", fill " << fill << ", chunk " << chunk;
       }
     }
   }
@@ -146,40 +147,47 @@ std::string written(const std::string& text, std::size_t buffer_size) {
 }
 
 TEST(TextWriter, WritesEveryLineEndAsCrLf) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"\n", "\r\n"},
-      {"a\nb", "a\r\nb"},
-      {"a\r\n", "a\r\r\n"},
-      {"a\rb", "a\rb"},
-      {"100%s %d\n", "100%s %d\r\n"},
-      {"x\0y\n"s, "x\0y\r\n"s},
-      {"", ""},
-      {std::string(70000, 'z') + "\n\n", std::string(70000, 'z') + "\r\n\r\n"},
+  const struct {
+    const char* name;
+    std::string text;
+    std::string bytes;
+  } cases[] = {
+      {"a line end alone", "\n", "\r\n"},
+      {"no line end after the last line", "a\nb", "a\r\nb"},
+      {"a CR before the line end stays", "a\r\n", "a\r\r\n"},
+      {"a lone CR", "a\rb", "a\rb"},
+      {"no format", "100%s %d\n", "100%s %d\r\n"},
+      {"NUL as text", "x\0y\n"s, "x\0y\r\n"s},
+      {"empty", "", ""},
+      {"longer than the buffer", std::string(70000, 'z') + "\n\n", std::string(70000, 'z') + "\r\n\r\n"},
   };
-  for (const auto& [text, bytes] : cases) {
+  for (const auto& c : cases) {
     for (std::size_t buffer : {2, 3, 64 * 1024}) {
-      EXPECT_EQ(written(text, buffer), bytes) << testing::PrintToString(text) << ", buffer " << buffer;
+      EXPECT_EQ(written(c.text, buffer), c.bytes) << c.name << ", buffer " << buffer;
     }
   }
 }
 
 // Short pieces are buffered and long ones written as they are, in order.
 TEST(TextWriter, WritesPiecesAsTheyAreInOrderWhateverTheirSize) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"ab", std::string(20, 'L'), "cd"},
-      {std::string(20, 'L'), "x", std::string(9, 'M'), "y"},
-      {"a", "b", "c", "d", "e", "f", "g", "h", "i"},
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"a long piece between short ones", {"ab", std::string(20, 'L'), "cd"}},
+      {"long and short in turn", {std::string(20, 'L'), "x", std::string(9, 'M'), "y"}},
+      {"short pieces past the buffer", {"a", "b", "c", "d", "e", "f", "g", "h", "i"}},
   };
-  for (const std::vector<std::string>& pieces : cases) {
+  for (const auto& c : cases) {
     MemorySink sink;
     TextWriter writer(sink, 8);
     std::string all;
-    for (const std::string& piece : pieces) {
+    for (const std::string& piece : c.pieces) {
       writer.write_raw(piece);
       all += piece;
     }
     ASSERT_TRUE(writer.flush().ok());
-    EXPECT_EQ(sink.bytes, all);
+    EXPECT_EQ(sink.bytes, all) << c.name;
   }
 }
 
@@ -201,23 +209,27 @@ namespace {
 
 TEST(CrLfLineEnds, AreFoundWhateverBlockTheyStraddle) {
   const std::string fifteen(15, 'x');
-  const std::pair<std::string, bool> cases[] = {
-      {"", true},
-      {"a", true},
-      {"a\r\n", true},
-      {"\r\n\r\n", true},
-      {"a\n", false},
-      {"a\r", false},
-      {"a\rb\r\n", false},
-      {"a\r\r\n", false},
-      {fifteen + "\r\n" + fifteen + "\r\n", true},  // CR at byte 15, LF at 16
-      {fifteen + "\r" + fifteen + "\r\n", false},
-      {fifteen + "x\n" + fifteen, false},
-      {std::string(40, 'y') + "\r\n", true},
-      {std::string(40, 'y') + "\n", false},
+  const struct {
+    const char* name;
+    std::string text;
+    bool crlf;
+  } cases[] = {
+      {"empty", "", true},
+      {"no line end", "a", true},
+      {"one CR LF", "a\r\n", true},
+      {"two CR LF", "\r\n\r\n", true},
+      {"an LF alone", "a\n", false},
+      {"a CR at the end", "a\r", false},
+      {"a lone CR before a CR LF", "a\rb\r\n", false},
+      {"CR CR LF", "a\r\r\n", false},
+      {"CR at byte 15, LF at 16", fifteen + "\r\n" + fifteen + "\r\n", true},
+      {"a lone CR at byte 15", fifteen + "\r" + fifteen + "\r\n", false},
+      {"an LF alone at byte 16", fifteen + "x\n" + fifteen, false},
+      {"CR LF in the third block", std::string(40, 'y') + "\r\n", true},
+      {"an LF alone in the third block", std::string(40, 'y') + "\n", false},
   };
-  for (const auto& [text, crlf] : cases) {
-    EXPECT_EQ(has_only_crlf_line_ends(text), crlf) << testing::PrintToString(text);
+  for (const auto& c : cases) {
+    EXPECT_EQ(has_only_crlf_line_ends(c.text), c.crlf) << c.name;
   }
 }
 
