@@ -94,7 +94,18 @@ class File {
  private:
   friend class PendingFile;
   explicit File(std::intptr_t handle) : handle_(handle) {}
+  // Where the system can, a file being written for a PendingFile has the
+  // writing of its data to disk started every `writeback_step` bytes, so
+  // that the rename that puts it in place (which makes the file system
+  // write out what is left first, to keep the replacement safe across a
+  // power cut) finds little left to wait for.
+  static constexpr std::uint64_t writeback_step = std::uint64_t{8} << 20;
+  void start_writeback_as_written() { starts_writeback_ = true; }
+  void note_written(std::size_t size);
+
   std::intptr_t handle_ = -1;
+  bool starts_writeback_ = false;
+  std::uint64_t unstarted_ = 0;  // bytes written since writeback was last started
 };
 
 // A file that is to replace the file of a name only once it is whole: it

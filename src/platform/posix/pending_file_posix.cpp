@@ -177,7 +177,9 @@ Result<File> PendingFile::open_to_append() {
   if (fd < 0) {
     return last_error();
   }
-  return File(fd);
+  File file(fd);
+  file.start_writeback_as_written();
+  return file;
 }
 
 Status PendingFile::put_in_place() {

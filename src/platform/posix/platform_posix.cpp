@@ -93,7 +93,10 @@ Result<File> File::open(std::string_view sjis_path, Mode mode) {
   return file;
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+File::File(File&& other) noexcept
+    : handle_(other.handle_), starts_writeback_(other.starts_writeback_), unstarted_(other.unstarted_) {
+  other.handle_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -101,6 +104,8 @@ File& File::operator=(File&& other) noexcept {
       ::close(fd_of(handle_));
     }
     handle_ = other.handle_;
+    starts_writeback_ = other.starts_writeback_;
+    unstarted_ = other.unstarted_;
     other.handle_ = -1;
   }
   return *this;
@@ -135,8 +140,25 @@ Status File::write(const char* data, std::size_t size) {
     }
     data += n;
     size -= static_cast<std::size_t>(n);
+    note_written(static_cast<std::size_t>(n));
   }
   return {};
+}
+
+void File::note_written(std::size_t size) {
+  if (!starts_writeback_) {
+    return;
+  }
+  unstarted_ += size;
+  if (unstarted_ < writeback_step) {
+    return;
+  }
+  unstarted_ = 0;
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Starts writing every dirty page of the file and returns: nothing is
+  // waited for. A failure here changes nothing the run relies on.
+  ::sync_file_range(fd_of(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 Result<std::uint64_t> File::size() {

@@ -170,6 +170,10 @@ Result<File> File::open(std::string_view sjis_path, Mode mode) {
 
 File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
 
+// MoveFileExW does not wait for a file's data to reach the disk: nothing to
+// start early.
+void File::note_written(std::size_t) {}
+
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (handle_ != -1) {
