@@ -1,0 +1,90 @@
+// Code page 932 (Shift-JIS as Windows defines it), decoded and encoded the
+// same way on every system, from one committed table (cp932_table.cpp,
+// made by make_cp932_table.py).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace henkan::cp932 {
+
+inline constexpr std::size_t lead_count = 60;    // 81-9F and E0-FC
+inline constexpr std::size_t trail_count = 189;  // 40-FC, 7F among them (never a trail byte)
+inline constexpr unsigned char first_trail = 0x40;
+
+// The character of each double-byte code, 0 where the code has none.
+extern const std::uint16_t double_byte_table[lead_count][trail_count];
+
+inline constexpr char32_t no_character = 0xFFFFFFFF;
+
+// Where a lead byte's row is in the table; -1 for a byte that leads no
+// double-byte code.
+constexpr int lead_index(unsigned char byte) {
+  if (byte >= 0x81 && byte <= 0x9F) {
+    return byte - 0x81;
+  }
+  if (byte >= 0xE0 && byte <= 0xFC) {
+    return byte - 0xE0 + 31;
+  }
+  return -1;
+}
+
+// The character of a byte that leads no double-byte code: ASCII and the
+// half-width katakana A1-DF; no_character for 80, A0 and FD-FF.
+constexpr char32_t decode_single(unsigned char byte) {
+  if (byte < 0x80) {
+    return byte;
+  }
+  if (byte >= 0xA1 && byte <= 0xDF) {
+    return 0xFF61 + (byte - 0xA1);
+  }
+  return no_character;
+}
+
+// The character of a double-byte code; no_character where none is
+// assigned, the user-defined rows F0-F9 to the private use area as
+// Windows decodes them.
+inline char32_t decode_double(unsigned char lead, unsigned char trail) {
+  int row = lead_index(lead);
+  if (row < 0 || trail < first_trail || trail > 0xFC) {
+    return no_character;
+  }
+  std::uint16_t c = double_byte_table[row][trail - first_trail];
+  return c == 0 ? no_character : c;
+}
+
+// A character's code: `size` bytes (1 or 2), the first in the high byte of
+// `bytes` for two; size 0 where code page 932 has none.
+struct Code {
+  std::uint16_t bytes = 0;
+  std::uint8_t size = 0;
+};
+
+// Characters that text from Macs and from tools using the JIS mapping
+// writes under another code point than code page 932 does, taken one way
+// to the code of the character that displays the same; and the no-break
+// space of web pages and office documents, taken as a space.
+struct OneWay {
+  char32_t from;
+  std::uint16_t code;
+};
+inline constexpr OneWay one_way[] = {
+    {0x301C, 0x8160},  // 〜 WAVE DASH
+    {0x2016, 0x8161},  // ‖ DOUBLE VERTICAL LINE
+    {0x2212, 0x817C},  // − MINUS SIGN
+    {0x00A2, 0x8191},  // ¢
+    {0x00A3, 0x8192},  // £
+    {0x00AC, 0x81CA},  // ¬
+    {0x2014, 0x815C},  // — EM DASH
+    {0x00A5, 0x818F},  // ¥ as ￥
+    {0x203E, 0x8150},  // ‾ as ￣
+    {0x00A0, 0x0020},  // no-break space
+};
+
+// The code Windows writes for `c` (WideCharToMultiByte without best fit):
+// where a character has several codes, the IBM extension rows FA-FC before
+// the NEC-selected rows ED-EE, and otherwise the lowest (JIS row 2 before
+// NEC row 13: ≒ is 81 E0); and the one-way codes above.
+Code encode(char32_t c);
+
+}  // namespace henkan::cp932
