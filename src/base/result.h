@@ -1,6 +1,7 @@
 // Errors as values: what the operating system said, carried up to the driver.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -29,12 +30,19 @@ enum class ErrorKind {
   utf8_text,
   utf16_text,
   shift_jis_text,
+  // Not the system's either: text that cannot be converted into the run's
+  // encoding, with `code` the character (or the bytes) and `line` its line.
+  no_shift_jis_form,  // a character code page 932 lacks
+  not_text,           // bytes that are no text of the encoding the file is in
   other,
 };
 
 struct IoError {
   ErrorKind kind = ErrorKind::other;
-  int code = 0;  // the system's own error number, for ErrorKind::other
+  // The system's own error number, for ErrorKind::other; the character or
+  // the bytes, for the conversion's kinds.
+  int code = 0;
+  std::uint64_t line = 0;  // the conversion's kinds: the line, from 1
 };
 
 // Success or the first error met.

@@ -1,5 +1,7 @@
 #include "run/failure_messages.h"
 
+#include <cstdio>
+
 #include "run/settings.h"
 #include "run/sources.h"
 
@@ -40,6 +42,8 @@ Text reason_text(ErrorKind kind) {
     case ErrorKind::utf8_text:
     case ErrorKind::utf16_text:
     case ErrorKind::shift_jis_text:
+    case ErrorKind::no_shift_jis_form:
+    case ErrorKind::not_text:
     case ErrorKind::other:
       break;
   }
@@ -133,6 +137,57 @@ std::string encoding_problem(Language language, const Failure& failure, SourceKi
   }
 }
 
+std::string code_point(std::uint32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+std::string as_utf8(std::uint32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+  } else if (c < 0x10000) {
+    out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+  } else {
+    out += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+            static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+  }
+  return out;
+}
+
+// Bytes as hexadecimal pairs: one, or two where the value needs them.
+std::string bytes_shown(std::uint32_t value) {
+  char text[16];
+  if (value > 0xFF) {
+    std::snprintf(text, sizeof text, "%02X %02X", static_cast<unsigned>(value >> 8), static_cast<unsigned>(value & 0xFF));
+  } else {
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+  }
+  return text;
+}
+
+bool is_conversion_problem(const IoError& error) {
+  return error.kind == ErrorKind::no_shift_jis_form || error.kind == ErrorKind::not_text;
+}
+
+// Which character, or bytes, on which line, and what to do.
+std::string conversion_problem(Language language, const Failure& failure, SourceKind kind) {
+  const std::string kind_text = say(language, kind_name(kind));
+  const std::string path = shown(failure.path);
+  const std::string line = number(failure.error.line);
+  const auto value = static_cast<std::uint32_t>(failure.error.code);
+  if (failure.error.kind == ErrorKind::not_text) {
+    return say(language, Text::bytes_not_text, {kind_text, path, line, bytes_shown(value)});
+  }
+  const std::string mode_key = shown(setting_keys[static_cast<std::size_t>(Setting::encoding)]);
+  return say(language, Text::character_without_shift_jis_form,
+             {kind_text, path, line, platform::display_text(as_utf8(value)), code_point(value), mode_key});
+}
+
 }  // namespace
 
 std::string shown(std::string_view sjis) { return platform::display_name(sjis); }
@@ -145,6 +200,9 @@ std::string failure_message(Language language, const Failure& failure, Encoding 
                {shown(failure.path), shown(failure.not_written), shown(failure.earlier_input)});
   }
   std::optional<SourceKind> source = source_kind_of(failure.step);
+  if (source && is_conversion_problem(failure.error)) {
+    return conversion_problem(language, failure, *source) + not_written(language, failure);
+  }
   if (source && is_encoding_problem(failure.error)) {
     return encoding_problem(language, failure, *source, run_encoding) + not_written(language, failure);
   }

@@ -69,6 +69,13 @@ constexpr Entry catalog[] = {
      "{1} {2} is saved as Shift-JIS, not UTF-8: save it as UTF-8, or take {3} out of the settings file",
      "{1} {2} は UTF-8 ではなく Shift-JIS で保存されています。UTF-8 で保存し直すか、設定ファイルから {3} "
      "を外してください"},
+    {Text::character_without_shift_jis_form,
+     "{1} {2}, line {3}: {4} ({5}) has no Shift-JIS form; set {6} to UTF-8 in the settings file to write every "
+     "character as it is",
+     "{1} {2} の {3} 行目の {4}（{5}）は Shift-JIS にない文字です。設定ファイルの {6} を UTF-8 "
+     "にすると、すべての文字をそのまま書き出せます"},
+    {Text::bytes_not_text, "{1} {2}, line {3}: the bytes {4} are no text in the encoding the file is saved in",
+     "{1} {2} の {3} 行目のバイト {4} は、このファイルの文字コードの文字ではありません"},
     {Text::same_output, "skipping {1}: its output file {2} is the output of {3} too",
      "{1} を飛ばします: 出力ファイル {2} は {3} の出力でもあります"},
     {Text::skip_name_not_convertible, "skipping {1}: its name cannot be converted to Shift-JIS",

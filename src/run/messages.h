@@ -57,6 +57,9 @@ enum class Text {
   saved_as_utf16_save_as_sjis,
   saved_as_utf16_save_as_utf8,
   saved_as_sjis,
+  // Text that cannot be converted into the run's encoding.
+  character_without_shift_jis_form,
+  bytes_not_text,
   // Inputs left out, and why.
   same_output,
   skip_name_not_convertible,

@@ -1,0 +1,86 @@
+// Text saved in one encoding, read as another: Shift-JIS (code page 932),
+// UTF-8 and UTF-16 in, Shift-JIS or UTF-8 out, a piece at a time, whatever
+// the pieces' edges cut through.
+//
+// A character the output encoding lacks (an emoji, 𠮷, most other scripts,
+// in Shift-JIS) is never replaced by a guess and never dropped, and bytes
+// that are no text of the input encoding (a byte 80 in Shift-JIS, a lone
+// surrogate in UTF-16) are never decoded into something: each is a
+// problem, found with its line. The text's leading byte order mark, which
+// is no text, goes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "text/byte_buffer.h"
+#include "text/encoding.h"
+#include "text/text_io.h"
+
+namespace henkan {
+
+// What a file is saved in, as far as converting it goes.
+enum class SavedEncoding { shift_jis, utf8, utf16le, utf16be };
+
+// A character the output encoding lacks, or bytes that are no text of the
+// input encoding.
+struct ConversionProblem {
+  enum class Kind { no_shift_jis_form, not_text };
+  Kind kind;
+  // no_shift_jis_form: the character; not_text: the bytes, the first in
+  // the highest byte of those used (one or two bytes for Shift-JIS, one
+  // for UTF-8, a code unit for UTF-16).
+  std::uint32_t value;
+  std::uint64_t line;  // from 1, counted in the text read
+};
+
+// The problem as an error: ErrorKind::no_shift_jis_form or
+// ErrorKind::not_text, with `code` the value and `line` the line.
+IoError as_error(const ConversionProblem& problem);
+
+class ConvertingSource final : public ByteSource {
+ public:
+  // Where a problem is met: `stop` fails the read with it (an input: its
+  // output is not made); `note` puts a '?' in the character's place and
+  // goes on, keeping every problem, so that the reader of a settings or
+  // rules file can tell whether its line matters.
+  enum class OnProblem { stop, note };
+
+  ConvertingSource(ByteSource& source, SavedEncoding from, Encoding to, OnProblem on_problem);
+  Result<std::size_t> read(char* buffer, std::size_t size) override;
+
+  // Every problem met, where they are noted.
+  const std::vector<ConversionProblem>& problems() const { return problems_; }
+
+ private:
+  Status fill();
+  // Converts `raw_[raw_begin_, raw_end_)` into `out_`, leaving a character
+  // cut by the end for the next read unless `at_end`.
+  Status convert(bool at_end);
+  void decode_shift_jis(bool at_end);
+  void decode_utf8(bool at_end);
+  void decode_utf16(bool at_end);
+  void put(char32_t c);
+  void problem(ConversionProblem::Kind kind, std::uint32_t value);
+
+  ByteSource& source_;
+  SavedEncoding from_;
+  Encoding to_;
+  OnProblem on_problem_;
+  ByteBuffer raw_;
+  std::size_t raw_begin_ = 0;
+  std::size_t raw_end_ = 0;
+  std::string out_;
+  std::size_t out_begin_ = 0;
+  bool source_ended_ = false;
+  bool at_start_ = true;  // no character decoded yet: a byte order mark is no text
+  std::uint64_t line_ = 1;
+  std::vector<ConversionProblem> problems_;
+  std::optional<ConversionProblem> stopped_;
+};
+
+}  // namespace henkan

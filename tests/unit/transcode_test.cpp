@@ -1,0 +1,141 @@
+// Text read from one encoding as another, in pieces of every size, so that
+// characters are cut at every place by the reads.
+#include "text/transcode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/memory_text.h"
+
+namespace henkan {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string mark8 = "\xEF\xBB\xBF";
+const std::string a_sjis = "\x82\xA0";        // あ
+const std::string a_utf8 = "\xE3\x81\x82";
+const std::string kana_sjis = "\xB1";         // ｱ, half-width
+const std::string kana_utf8 = "\xEF\xBD\xB1";
+const std::string kyu_sjis = "\x8B\x89";      // 級, 7D1A: 1A 7D in UTF-16 LE
+const std::string smile_utf8 = "\xF0\x9F\x98\x80";
+
+// What reading `bytes` gives: the text, or the problem that stopped it as
+// "no form U+XXXX line N" or "not text XX line N".
+std::string converted(const std::string& bytes, SavedEncoding from, Encoding to, std::size_t piece) {
+  StringSource source(bytes, {piece});
+  ConvertingSource converting(source, from, to, ConvertingSource::OnProblem::stop);
+  std::string text;
+  char buffer[7];
+  for (;;) {
+    Result<std::size_t> got = converting.read(buffer, sizeof buffer);
+    if (!got.ok()) {
+      char shown[64];
+      std::snprintf(shown, sizeof shown, "%s%X line %llu",
+                    got.error().kind == ErrorKind::no_shift_jis_form ? "no form U+" : "not text ",
+                    static_cast<unsigned>(got.error().code), static_cast<unsigned long long>(got.error().line));
+      return shown;
+    }
+    if (*got == 0) {
+      return text;
+    }
+    text.append(buffer, *got);
+  }
+}
+
+struct ConversionCase {
+  const char* name;
+  std::string bytes;
+  SavedEncoding from;
+  Encoding to;
+  std::string expected;
+};
+
+TEST(ConvertingSource, ReadsEachEncodingAsTheOtherWhereverTheReadsCut) {
+  const ConversionCase cases[] = {
+      {"Shift-JIS into UTF-8", a_sjis + "a\r\n" + kana_sjis, SavedEncoding::shift_jis, Encoding::utf8,
+       a_utf8 + "a\r\n" + kana_utf8},
+      {"UTF-8 into Shift-JIS", a_utf8 + "a\r\n" + kana_utf8, SavedEncoding::utf8, Encoding::shift_jis,
+       a_sjis + "a\r\n" + kana_sjis},
+      {"UTF-8 with a mark into Shift-JIS, the mark gone", mark8 + a_utf8, SavedEncoding::utf8, Encoding::shift_jis,
+       a_sjis},
+      {"UTF-16 LE with a mark into Shift-JIS", "\xFF\xFE\x42\x30\n\0"s, SavedEncoding::utf16le, Encoding::shift_jis,
+       a_sjis + "\n"},
+      {"UTF-16 BE with a mark into UTF-8", "\xFE\xFF\x30\x42\0\r\0\n"s, SavedEncoding::utf16be, Encoding::utf8,
+       a_utf8 + "\r\n"},
+      {"UTF-16 LE: 級 is 1A 7D, no end of text", "\xFF\xFE\x1A\x7D"s, SavedEncoding::utf16le, Encoding::shift_jis,
+       kyu_sjis},
+      {"UTF-16 LE: U+001A is the byte 1A", "\xFF\xFE\x1A\0"s, SavedEncoding::utf16le, Encoding::shift_jis, "\x1A"},
+      {"a surrogate pair into UTF-8", "\xFF\xFE\x3D\xD8\x00\xDE"s, SavedEncoding::utf16le, Encoding::utf8, smile_utf8},
+      {"wave dash one way", "\xE3\x80\x9C", SavedEncoding::utf8, Encoding::shift_jis, "\x81\x60"},
+      {"no-break space as a space", "a\xC2\xA0" "b", SavedEncoding::utf8, Encoding::shift_jis, "a b"},
+      {"user-defined rows to the private use area", "\xF0\x40", SavedEncoding::shift_jis, Encoding::utf8,
+       "\xEE\x80\x80"},
+      {"NUL and ASCII as they are", "a\0b\\~"s, SavedEncoding::shift_jis, Encoding::utf8, "a\0b\\~"s},
+      {"empty", "", SavedEncoding::utf8, Encoding::shift_jis, ""},
+      {"a mark alone", mark8, SavedEncoding::utf8, Encoding::shift_jis, ""},
+      // Never a guess, never dropped.
+      {"an emoji has no Shift-JIS form", "a\n\n" + smile_utf8, SavedEncoding::utf8, Encoding::shift_jis,
+       "no form U+1F600 line 3"},
+      {"a mark after the start is a character", "a" + mark8, SavedEncoding::utf8, Encoding::shift_jis,
+       "no form U+FEFF line 1"},
+      {"𠮷 from UTF-16", "\xFF\xFE\x42\xD8\xB7\xDF"s, SavedEncoding::utf16le, Encoding::shift_jis,
+       "no form U+20BB7 line 1"},
+      {"Shift-JIS byte 80", "a\n\x80", SavedEncoding::shift_jis, Encoding::utf8, "not text 80 line 2"},
+      {"Shift-JIS byte A0", "\xA0", SavedEncoding::shift_jis, Encoding::utf8, "not text A0 line 1"},
+      {"Shift-JIS byte FD", "\xFD", SavedEncoding::shift_jis, Encoding::utf8, "not text FD line 1"},
+      {"an unassigned double-byte code", "\x85\x40", SavedEncoding::shift_jis, Encoding::utf8, "not text 8540 line 1"},
+      {"a lead byte at the end", "a\x82", SavedEncoding::shift_jis, Encoding::utf8, "not text 82 line 1"},
+      {"a lead byte before a line end", "\x82\n", SavedEncoding::shift_jis, Encoding::utf8, "not text 82 line 1"},
+      {"UTF-8 cut at the end", a_utf8.substr(0, 2), SavedEncoding::utf8, Encoding::shift_jis, "not text E3 line 1"},
+      {"a UTF-8 continuation byte alone", "\x81", SavedEncoding::utf8, Encoding::shift_jis, "not text 81 line 1"},
+      {"a UTF-8 surrogate", "\xED\xA0\x80", SavedEncoding::utf8, Encoding::shift_jis, "not text ED line 1"},
+      {"a lone low surrogate", "\xFF\xFE\x00\xDC"s, SavedEncoding::utf16le, Encoding::utf8, "not text DC00 line 1"},
+      {"a high surrogate at the end", "\xFF\xFE\x3D\xD8"s, SavedEncoding::utf16le, Encoding::utf8,
+       "not text D83D line 1"},
+      {"an odd byte at the end of UTF-16", "\xFF\xFE\x41\0\x41"s, SavedEncoding::utf16le, Encoding::utf8,
+       "not text 41 line 1"},
+  };
+  for (const ConversionCase& c : cases) {
+    for (std::size_t piece : {1, 2, 3, 5, 4096}) {
+      EXPECT_EQ(converted(c.bytes, c.from, c.to, piece), c.expected) << c.name << ", in pieces of " << piece;
+    }
+  }
+}
+
+TEST(ConvertingSource, NotesEveryProblemWithItsLineWhereAskedToGoOn) {
+  StringSource source("a\n" + smile_utf8 + "\nb" + smile_utf8 + "\n");
+  ConvertingSource converting(source, SavedEncoding::utf8, Encoding::shift_jis, ConvertingSource::OnProblem::note);
+  std::string text;
+  char buffer[64];
+  for (Result<std::size_t> got = converting.read(buffer, sizeof buffer); got.ok() && *got > 0;
+       got = converting.read(buffer, sizeof buffer)) {
+    text.append(buffer, *got);
+  }
+  EXPECT_EQ(text, "a\n?\nb?\n");
+  ASSERT_EQ(converting.problems().size(), 2u);
+  EXPECT_EQ(converting.problems()[0].line, 2u);
+  EXPECT_EQ(converting.problems()[1].line, 3u);
+  EXPECT_EQ(converting.problems()[1].value, 0x1F600u);
+}
+
+// Long text in every encoding, cut by reads of every size around the
+// buffer's edge, converts as the whole does.
+TEST(ConvertingSource, KeepsCharactersWholeAcrossItsOwnBuffer) {
+  std::string utf8_text;
+  std::string sjis_text;
+  for (int i = 0; i < 30000; ++i) {
+    utf8_text += a_utf8 + "x" + kana_utf8 + "\n";
+    sjis_text += a_sjis + "x" + kana_sjis + "\n";
+  }
+  for (std::size_t piece : {4093, 65535, 65536, 100000}) {
+    EXPECT_EQ(converted(utf8_text, SavedEncoding::utf8, Encoding::shift_jis, piece), sjis_text) << piece;
+    EXPECT_EQ(converted(sjis_text, SavedEncoding::shift_jis, Encoding::utf8, piece), utf8_text) << piece;
+  }
+}
+
+}  // namespace
+}  // namespace henkan
