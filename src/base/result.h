@@ -25,11 +25,6 @@ enum class ErrorKind {
   bad_name,       // a name that cannot be converted to or from Shift-JIS
   not_a_file,     // a device, a pipe, a socket: nothing a text file can be read from or replace
   out_of_memory,  // not the system's error: an allocation failed
-  // Not the system's either: text plainly in another encoding than the
-  // run expects.
-  utf8_text,
-  utf16_text,
-  shift_jis_text,
   // Not the system's either: text that cannot be converted into the run's
   // encoding, with `code` the character (or the bytes) and `line` its line.
   no_shift_jis_form,  // a character code page 932 lacks

@@ -88,6 +88,7 @@ class File {
   Result<std::size_t> read_at(std::uint64_t offset, char* buffer, std::size_t size);
   Status truncate(std::uint64_t size);
   Status seek_to_end();
+  Status seek_to_start();
   Result<FileId> identity();
   Status close();
 

@@ -41,9 +41,9 @@ void run_body_stage(const RunPlan& plan, RunProgress& progress, Failures& failur
     if (input_progress.failed) {
       continue;
     }
-    SourceText source(SourceKind::input, plan.encoding, true);
-    std::optional<Failure> failure = append_to_output(source, input.path, *input_progress.output, input.output_path,
-                                                      convert, "\n", buffers);
+    SourceText source(SourceKind::input, plan.encoding);
+    std::optional<Failure> failure = append_to_output(source, input.path, std::nullopt, *input_progress.output,
+                                                      input.output_path, convert, "\n", buffers);
     if (!failure) {
       continue;
     }

@@ -39,9 +39,6 @@ Text reason_text(ErrorKind kind) {
       return Text::reason_not_a_file;
     case ErrorKind::out_of_memory:
       return Text::reason_out_of_memory;
-    case ErrorKind::utf8_text:
-    case ErrorKind::utf16_text:
-    case ErrorKind::shift_jis_text:
     case ErrorKind::no_shift_jis_form:
     case ErrorKind::not_text:
     case ErrorKind::other:
@@ -110,33 +107,6 @@ std::string not_written(Language language, const Failure& failure) {
              {shown(failure.not_written), number(failure.more_not_written)});
 }
 
-bool is_encoding_problem(const IoError& error) {
-  return error.kind == ErrorKind::utf8_text || error.kind == ErrorKind::utf16_text ||
-         error.kind == ErrorKind::shift_jis_text;
-}
-
-// Which encoding the file is in, and what to do: a file that must be
-// Shift-JIS whatever the run's encoding (the settings file, whose keys are
-// Shift-JIS bytes) cannot be helped by @文字コード.
-std::string encoding_problem(Language language, const Failure& failure, SourceKind kind, Encoding run_encoding) {
-  const std::string mode_key = shown(setting_keys[static_cast<std::size_t>(Setting::encoding)]);
-  const std::string kind_text = say(language, kind_name(kind));
-  const std::string path = shown(failure.path);
-  const bool fixed = !row_of(kind).in_run_encoding;
-  switch (failure.error.kind) {
-    case ErrorKind::utf8_text:
-      return fixed ? say(language, Text::saved_as_utf8, {kind_text, path})
-                   : say(language, Text::saved_as_utf8_or_set_mode, {kind_text, path, mode_key});
-    case ErrorKind::utf16_text:
-      return say(language,
-                 run_encoding == Encoding::utf8 && !fixed ? Text::saved_as_utf16_save_as_utf8
-                                                          : Text::saved_as_utf16_save_as_sjis,
-                 {kind_text, path});
-    default:
-      return say(language, Text::saved_as_sjis, {kind_text, path, mode_key});
-  }
-}
-
 std::string code_point(std::uint32_t c) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
@@ -183,9 +153,14 @@ std::string conversion_problem(Language language, const Failure& failure, Source
   if (failure.error.kind == ErrorKind::not_text) {
     return say(language, Text::bytes_not_text, {kind_text, path, line, bytes_shown(value)});
   }
+  const std::string character = platform::display_text(as_utf8(value));
+  if (!row_of(kind).in_run_encoding) {
+    return say(language, Text::character_without_shift_jis_form_in_settings,
+               {kind_text, path, line, character, code_point(value)});
+  }
   const std::string mode_key = shown(setting_keys[static_cast<std::size_t>(Setting::encoding)]);
   return say(language, Text::character_without_shift_jis_form,
-             {kind_text, path, line, platform::display_text(as_utf8(value)), code_point(value), mode_key});
+             {kind_text, path, line, character, code_point(value), mode_key});
 }
 
 }  // namespace
@@ -194,7 +169,7 @@ std::string shown(std::string_view sjis) { return platform::display_name(sjis); 
 
 std::string number(std::uint64_t n) { return std::to_string(n); }
 
-std::string failure_message(Language language, const Failure& failure, Encoding run_encoding) {
+std::string failure_message(Language language, const Failure& failure) {
   if (failure.step == FailedStep::same_output) {
     return say(language, Text::same_output,
                {shown(failure.path), shown(failure.not_written), shown(failure.earlier_input)});
@@ -202,9 +177,6 @@ std::string failure_message(Language language, const Failure& failure, Encoding 
   std::optional<SourceKind> source = source_kind_of(failure.step);
   if (source && is_conversion_problem(failure.error)) {
     return conversion_problem(language, failure, *source) + not_written(language, failure);
-  }
-  if (source && is_encoding_problem(failure.error)) {
-    return encoding_problem(language, failure, *source, run_encoding) + not_written(language, failure);
   }
   if (source && failure.error.kind == ErrorKind::out_of_memory) {
     std::string said = failure.line_size == 0

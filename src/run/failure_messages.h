@@ -18,9 +18,7 @@ std::string shown(std::string_view sjis);
 std::string number(std::uint64_t n);
 
 // What went wrong, with which file, why, and which outputs it cost.
-// `run_encoding` is the encoding the run expects of its texts, which
-// decides what a message on a file in another encoding advises.
-std::string failure_message(Language language, const Failure& failure, Encoding run_encoding);
+std::string failure_message(Language language, const Failure& failure);
 
 // Why a rule of the rules file cannot be used.
 std::string rule_problem_message(Language language, const RuleProblem& problem);

@@ -54,26 +54,14 @@ constexpr Entry catalog[] = {
     {Text::the_footer_template, "the footer template", "フッターのテンプレート"},
     {Text::the_rules_file, "the rules file", "変換ルールのファイル"},
     {Text::the_input, "the input", "入力ファイル"},
-    {Text::saved_as_utf8, "{1} {2} is saved as UTF-8, not Shift-JIS: save it as Shift-JIS (ANSI in Notepad)",
-     "{1} {2} は Shift-JIS ではなく UTF-8 で保存されています。Shift-JIS（メモ帳では ANSI）で保存し直してください"},
-    {Text::saved_as_utf8_or_set_mode,
-     "{1} {2} is saved as UTF-8, not Shift-JIS: save it as Shift-JIS (ANSI in Notepad), or set {3} to UTF-8 in the "
-     "settings file",
-     "{1} {2} は Shift-JIS ではなく UTF-8 で保存されています。Shift-JIS（メモ帳では ANSI）で保存し直すか、"
-     "設定ファイルの {3} を UTF-8 にしてください"},
-    {Text::saved_as_utf16_save_as_sjis, "{1} {2} is saved as UTF-16: save it as Shift-JIS (ANSI in Notepad)",
-     "{1} {2} は UTF-16 で保存されています。Shift-JIS（メモ帳では ANSI）で保存し直してください"},
-    {Text::saved_as_utf16_save_as_utf8, "{1} {2} is saved as UTF-16: save it as UTF-8",
-     "{1} {2} は UTF-16 で保存されています。UTF-8 で保存し直してください"},
-    {Text::saved_as_sjis,
-     "{1} {2} is saved as Shift-JIS, not UTF-8: save it as UTF-8, or take {3} out of the settings file",
-     "{1} {2} は UTF-8 ではなく Shift-JIS で保存されています。UTF-8 で保存し直すか、設定ファイルから {3} "
-     "を外してください"},
     {Text::character_without_shift_jis_form,
      "{1} {2}, line {3}: {4} ({5}) has no Shift-JIS form; set {6} to UTF-8 in the settings file to write every "
      "character as it is",
      "{1} {2} の {3} 行目の {4}（{5}）は Shift-JIS にない文字です。設定ファイルの {6} を UTF-8 "
      "にすると、すべての文字をそのまま書き出せます"},
+    {Text::character_without_shift_jis_form_in_settings,
+     "{1} {2}, line {3}: {4} ({5}) has no Shift-JIS form, in which the settings are read",
+     "{1} {2} の {3} 行目の {4}（{5}）は Shift-JIS にない文字です。設定は Shift-JIS で読み込まれます"},
     {Text::bytes_not_text, "{1} {2}, line {3}: the bytes {4} are no text in the encoding the file is saved in",
      "{1} {2} の {3} 行目のバイト {4} は、このファイルの文字コードの文字ではありません"},
     {Text::same_output, "skipping {1}: its output file {2} is the output of {3} too",

@@ -51,14 +51,9 @@ enum class Text {
   the_footer_template,
   the_rules_file,
   the_input,
-  // Text in another encoding than the run expects.
-  saved_as_utf8,
-  saved_as_utf8_or_set_mode,
-  saved_as_utf16_save_as_sjis,
-  saved_as_utf16_save_as_utf8,
-  saved_as_sjis,
   // Text that cannot be converted into the run's encoding.
   character_without_shift_jis_form,
+  character_without_shift_jis_form_in_settings,
   bytes_not_text,
   // Inputs left out, and why.
   same_output,

@@ -20,17 +20,27 @@ struct StageBuffers {
   ByteBuffer write;
 };
 
-// Opens `path` as `source` says, then the output's temporary file (so that
-// a source that cannot be opened costs the output nothing), has `copy`
-// append the source's text, appends `tail`, and closes both. Reports the
-// first failure, the source's or the output's.
+// Opens `path` as `source` says, saved in `saved` (found first where not
+// known), then the output's temporary file (so that a source that cannot
+// be opened costs the output nothing), has `copy` append the source's
+// text, appends `tail`, and closes both. Reports the first failure, the
+// source's or the output's.
 template <class Copy>
-std::optional<Failure> append_to_output(SourceText& source, const std::string& path, platform::PendingFile& output,
+std::optional<Failure> append_to_output(SourceText& source, const std::string& path,
+                                        std::optional<SavedEncoding> saved, platform::PendingFile& output,
                                         const std::string& output_path, Copy copy, std::string_view tail,
                                         StageBuffers& buffers) {
-  if (Status opened = source.open(path, &buffers.read); !opened.ok()) {
+  if (Status opened = source.open(path); !opened.ok()) {
     return source.failure(path, opened.error());
   }
+  if (!saved) {
+    Result<SavedEncoding> found = source.find_saved_encoding(buffers.read);
+    if (!found.ok()) {
+      return source.failure(path, found.error());
+    }
+    saved = *found;
+  }
+  source.start_reading(*saved, &buffers.read);
   Result<platform::File> written_to = output.open_to_append();
   if (!written_to.ok()) {
     return Failure{FailedStep::write_output, output_path, written_to.error()};
@@ -45,9 +55,6 @@ std::optional<Failure> append_to_output(SourceText& source, const std::string& p
   }
   if (!written.ok()) {
     return Failure{FailedStep::write_output, output_path, written.error()};
-  }
-  if (Status fits = source.encoding_verdict(); !fits.ok()) {
-    return source.failure(path, fits.error());
   }
   return std::nullopt;
 }

@@ -87,7 +87,7 @@ void gather_inputs(const std::vector<platform::Argument>& arguments, Planner& pl
   }
 }
 
-// Opens a file the run reads as its kind says, noting its identity.
+// Opens a file the run reads, noting its identity.
 Status open_source(SourceText& source, const std::string& path, ProtectedFiles& protected_files) {
   if (Status opened = source.open(path); !opened.ok()) {
     return opened;
@@ -100,15 +100,31 @@ Status open_source(SourceText& source, const std::string& path, ProtectedFiles& 
   return {};
 }
 
-// Reads a file of the run's configuration whole with `parse`, reporting a
-// file that cannot be opened or read or is in another encoding than its
-// kind must be in.
+// Opens a file the run reads and starts reading it from whatever it is
+// saved in, which it returns; nothing, reported, where it cannot be read.
+std::optional<SavedEncoding> start_reading(SourceText& source, const std::string& path, Planner& planner) {
+  if (Status opened = open_source(source, path, planner.protected_files); !opened.ok()) {
+    planner.reporter.report(source.failure(path, opened.error()));
+    return std::nullopt;
+  }
+  ByteBuffer buffer;
+  Result<SavedEncoding> saved = source.find_saved_encoding(buffer);
+  if (!saved.ok()) {
+    planner.reporter.report(source.failure(path, saved.error()));
+    return std::nullopt;
+  }
+  source.start_reading(*saved);
+  return *saved;
+}
+
+// Reads a file of the run's configuration whole with `parse`, from
+// whatever it is saved in, reporting a file that cannot be opened or read,
+// or whose values hold text the run's encoding lacks.
 template <class T>
 std::optional<T> read_configuration(SourceKind kind, const std::string& path, Result<T> (*parse)(TextReader&),
                                     Planner& planner) {
-  SourceText source(kind, planner.plan.encoding, true);
-  if (Status opened = open_source(source, path, planner.protected_files); !opened.ok()) {
-    planner.reporter.report(source.failure(path, opened.error()));
+  SourceText source(kind, planner.plan.encoding);
+  if (!start_reading(source, path, planner)) {
     return std::nullopt;
   }
   Result<T> parsed = parse(source.reader());
@@ -116,11 +132,11 @@ std::optional<T> read_configuration(SourceKind kind, const std::string& path, Re
     planner.reporter.report(source.failure(path, parsed.error()));
     return std::nullopt;
   }
-  // Before what the parser made of it: a settings file saved as UTF-8
-  // would seem to lack its keys.
-  if (Status fits = source.encoding_verdict(); !fits.ok()) {
-    planner.reporter.report(source.failure(path, fits.error()));
-    return std::nullopt;
+  for (const ConversionProblem& problem : source.noted_problems()) {
+    if (parsed->is_value_line(problem.line)) {
+      planner.reporter.report(source.failure(path, as_error(problem)));
+      return std::nullopt;
+    }
   }
   return std::move(*parsed);
 }
@@ -141,16 +157,15 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
     }
   }
   if (const std::optional<std::string>& encoding = (*settings)[Setting::encoding]) {
-    if (*encoding == utf8_setting) {
-      plan.encoding = Encoding::utf8;
-    } else if (*encoding != shift_jis_setting) {
+    if (std::optional<Encoding> named = encoding_named(*encoding)) {
+      plan.encoding = *named;
+    } else {
       planner.reporter.report(Text::setting_encoding_unknown,
                               {shown(plan.settings_path),
                                shown(setting_keys[static_cast<std::size_t>(Setting::encoding)]), shown(*encoding)});
       return false;
     }
   }
-  planner.reporter.expect(plan.encoding);
   plan.settings = std::move(*settings);
   plan.header_path = plan.program_directory + *plan.settings[Setting::header_path];
   plan.footer_path = plan.program_directory + *plan.settings[Setting::footer_path];
@@ -158,29 +173,27 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
   return true;
 }
 
-// A template is read until its encoding is sure; its stage reads it again.
-bool check_template(SourceKind kind, const std::string& path, Planner& planner) {
-  SourceText source(kind, planner.plan.encoding, true);
-  if (Status opened = open_source(source, path, planner.protected_files); !opened.ok()) {
-    planner.reporter.report(source.failure(path, opened.error()));
-    return false;
+// What a template is saved in; where it must be converted, it is read
+// whole, so that a character the run's encoding lacks refuses the run
+// before anything is created. Its stage reads it again.
+std::optional<SavedEncoding> check_template(SourceKind kind, const std::string& path, Planner& planner) {
+  SourceText source(kind, planner.plan.encoding);
+  std::optional<SavedEncoding> saved = start_reading(source, path, planner);
+  if (!saved) {
+    return std::nullopt;
   }
   Lines lines;
-  for (;;) {
+  while (source.converts()) {
     Result<bool> more = source.reader().next_lines(lines, true);
     if (!more.ok()) {
       planner.reporter.report(source.failure(path, more.error()));
-      return false;
+      return std::nullopt;
     }
-    if (!*more || source.encoding_sure()) {
+    if (!*more) {
       break;
     }
   }
-  if (Status fits = source.encoding_verdict(); !fits.ok()) {
-    planner.reporter.report(source.failure(path, fits.error()));
-    return false;
-  }
-  return true;
+  return saved;
 }
 
 bool load_rules(Planner& planner) {
@@ -199,11 +212,11 @@ bool load_rules(Planner& planner) {
   return true;
 }
 
-// An input that cannot be opened is reported and left out; its encoding is
-// checked as its stage reads it.
+// An input that cannot be opened is reported and left out; what it is
+// saved in is found as its stage reads it.
 void check_inputs(Planner& planner) {
   for (Candidate& candidate : planner.candidates) {
-    SourceText source(SourceKind::input, planner.plan.encoding, false);
+    SourceText source(SourceKind::input, planner.plan.encoding);
     if (Status opened = open_source(source, candidate.input.path, planner.protected_files); !opened.ok()) {
       planner.reporter.report(source.failure(candidate.input.path, opened.error()));
       candidate.skipped = true;
@@ -340,11 +353,19 @@ std::optional<RunPlan> make_plan(const std::vector<platform::Argument>& argument
                                  Reporter& reporter) {
   Planner planner{{}, {}, {}, reporter};
   gather_inputs(arguments, planner);
-  if (!load_settings(program, planner) ||
-      !check_template(SourceKind::header_template, planner.plan.header_path, planner) ||
-      !check_template(SourceKind::footer_template, planner.plan.footer_path, planner) || !load_rules(planner)) {
+  if (!load_settings(program, planner)) {
     return std::nullopt;
   }
+  std::optional<SavedEncoding> header = check_template(SourceKind::header_template, planner.plan.header_path, planner);
+  if (!header) {
+    return std::nullopt;
+  }
+  std::optional<SavedEncoding> footer = check_template(SourceKind::footer_template, planner.plan.footer_path, planner);
+  if (!footer || !load_rules(planner)) {
+    return std::nullopt;
+  }
+  planner.plan.header_saved = *header;
+  planner.plan.footer_saved = *footer;
   check_inputs(planner);
   name_outputs(planner);
   if (!check_output_paths(planner)) {

@@ -20,7 +20,7 @@ class Reporter {
   void report(Text text, std::initializer_list<std::string_view> arguments) {
     report_line(say(language_, text, arguments));
   }
-  void report(const Failure& failure) { report_line(failure_message(language_, failure, encoding_)); }
+  void report(const Failure& failure) { report_line(failure_message(language_, failure)); }
   void report(const Failures& failures) {
     for (const Failure& failure : failures) {
       report(failure);
@@ -30,8 +30,6 @@ class Reporter {
   std::size_t problems() const { return problems_; }
   Language language() const { return language_; }
   Terminal& terminal() { return terminal_; }
-  // The encoding the run expects of its texts, once the settings say.
-  void expect(Encoding encoding) { encoding_ = encoding; }
 
  private:
   void report_line(const std::string& said) {
@@ -42,7 +40,6 @@ class Reporter {
   Terminal& terminal_;
   Language language_;
   std::size_t problems_ = 0;
-  Encoding encoding_ = Encoding::shift_jis;
 };
 
 }  // namespace henkan

@@ -48,6 +48,10 @@ std::optional<RuleProblem::Kind> problem_of(const Block& block) {
 
 }  // namespace
 
+bool RulesFile::is_value_line(std::size_t line) const {
+  return std::binary_search(value_lines.begin(), value_lines.end(), line);
+}
+
 Result<RulesFile> read_rules(TextReader& reader) {
   RulesFile file;
   Block block;
@@ -105,6 +109,8 @@ Result<RulesFile> read_rules(TextReader& reader) {
       if (std::optional<RuleProblem::Kind> kind = problem_of(block)) {
         return refuse(*kind, line_number);
       }
+      file.value_lines.push_back(std::min(block.pattern.marker_line, block.replacement.marker_line) + 1);
+      file.value_lines.push_back(std::max(block.pattern.marker_line, block.replacement.marker_line) + 1);
       file.rules.push_back({std::move(*block.pattern.text), std::move(*block.replacement.text)});
       block = Block{};
     }

@@ -30,6 +30,11 @@ struct RuleProblem {
 struct RulesFile {
   std::vector<Rule> rules;
   std::optional<RuleProblem> problem;  // the first unusable rule, if any
+  // The lines the rules' patterns and replacements were taken from, in
+  // ascending order: only those lines matter, the rest are comments.
+  std::vector<std::size_t> value_lines;
+
+  bool is_value_line(std::size_t line) const;
 };
 
 Result<RulesFile> read_rules(TextReader& reader);

@@ -9,6 +9,7 @@
 #include "convert/rule.h"
 #include "run/settings.h"
 #include "text/encoding.h"
+#include "text/transcode.h"
 
 namespace henkan {
 
@@ -28,6 +29,9 @@ struct RunPlan {
   Settings settings;
   std::string header_path;
   std::string footer_path;
+  // What the templates are saved in, as the checks found.
+  SavedEncoding header_saved = SavedEncoding::shift_jis;
+  SavedEncoding footer_saved = SavedEncoding::shift_jis;
   std::string rules_path;
   Encoding encoding = Encoding::shift_jis;  // of the inputs, templates and rules
   std::vector<Rule> rules;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "text/encoding.h"
 #include "text/text_io.h"
 
 namespace henkan {
@@ -34,16 +35,30 @@ inline constexpr std::array<std::string_view, setting_count> setting_keys = {
     "@\x95\xB6\x8E\x9A\x83\x52\x81\x5B\x83\x68",
 };
 
-// The values of @文字コード: the encoding of the inputs, the templates and
-// the rules file. The settings file itself is always Shift-JIS.
-inline constexpr std::string_view utf8_setting = "UTF-8";
-inline constexpr std::string_view shift_jis_setting = "Shift_JIS";
+// The encoding a value of @文字コード names, the encoding the run writes
+// its outputs in (and matches its rules in): UTF-8 or Shift_JIS, in any
+// letter case, with or without '-' or '_' (utf8, Shift-JIS, SJIS);
+// nothing for any other value.
+std::optional<Encoding> encoding_named(std::string_view value);
 
 // The settings file's name under the program's folder: 設定\基本設定.ini
 inline constexpr std::string_view settings_file_name = "\x90\xDD\x92\xE8\x5C\x8A\xEE\x96\x7B\x90\xDD\x92\xE8.ini";
 
 struct Settings {
   std::array<std::optional<std::string>, setting_count> values;
+  // The line each value was taken from, from 1; 0 where none was.
+  std::array<std::size_t, setting_count> value_lines{};
+
+  // Whether line `line` holds a value that is used (a later one replaces
+  // an earlier of the same key): only those lines matter.
+  bool is_value_line(std::size_t line) const {
+    for (std::size_t taken : value_lines) {
+      if (taken == line) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   const std::optional<std::string>& operator[](Setting setting) const {
     return values[static_cast<std::size_t>(setting)];

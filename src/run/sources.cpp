@@ -21,31 +21,103 @@ std::optional<SourceKind> source_kind_of(FailedStep step) {
   return std::nullopt;
 }
 
-SourceText::SourceText(SourceKind kind, Encoding run_encoding, bool checking)
-    : kind_(kind), encoding_(row_of(kind).in_run_encoding ? run_encoding : Encoding::shift_jis) {
-  if (checking) {
-    check_.emplace(encoding_);
+SourceText::SourceText(SourceKind kind, Encoding run_encoding)
+    : kind_(kind), encoding_(row_of(kind).in_run_encoding ? run_encoding : Encoding::shift_jis) {}
+
+std::optional<Encoding> as_read(SavedEncoding saved) {
+  switch (saved) {
+    case SavedEncoding::shift_jis:
+      return Encoding::shift_jis;
+    case SavedEncoding::utf8:
+      return Encoding::utf8;
+    case SavedEncoding::utf16le:
+    case SavedEncoding::utf16be:
+      break;
   }
+  return std::nullopt;
 }
 
-Status SourceText::open(const std::string& path, ByteBuffer* buffer) {
+Status SourceText::open(const std::string& path) {
   HENKAN_ASSERT(!file_);
   Result<platform::File> file = platform::File::open(path, platform::File::Mode::read);
   if (!file.ok()) {
     return file.error();
   }
   file_.emplace(std::move(*file));
-  bytes_.emplace(*file_);
-  bool drop_mark = row().drops_utf8_mark && encoding_ == Encoding::utf8;
-  checked_.emplace(*bytes_, check_ ? &*check_ : nullptr, drop_mark);
-  if (buffer) {
-    reader_.emplace(*checked_, *buffer);
-  } else {
-    reader_.emplace(*checked_);
-  }
   return {};
 }
 
-Status SourceText::encoding_verdict() const { return check_ ? as_status(check_->finish()) : Status(); }
+Result<SavedEncoding> SourceText::find_saved_encoding(ByteBuffer& buffer) {
+  EncodingCheck check(encoding_);
+  std::string first_bytes;
+  for (;;) {
+    Result<std::size_t> got = file_->read(buffer.data(), buffer.size());
+    if (!got.ok()) {
+      return got.error();
+    }
+    std::string_view bytes(buffer.data(), *got);
+    if (first_bytes.size() < 2) {
+      first_bytes += bytes.substr(0, 2 - first_bytes.size());
+    }
+    // Text mode ends the text at the first 0x1A: what follows is no text.
+    std::size_t end = bytes.find('\x1A');
+    check.add(bytes.substr(0, end));
+    if (*got == 0 || end != std::string_view::npos || check.decided()) {
+      break;
+    }
+  }
+  if (Status rewound = file_->seek_to_start(); !rewound.ok()) {
+    return rewound.error();
+  }
+  switch (check.finish()) {
+    case Verdict::as_expected:
+      break;
+    case Verdict::utf8:
+      return SavedEncoding::utf8;
+    case Verdict::shift_jis:
+      return SavedEncoding::shift_jis;
+    case Verdict::utf16:
+      return first_bytes == "\xFF\xFE" ? SavedEncoding::utf16le : SavedEncoding::utf16be;
+  }
+  return encoding_ == Encoding::utf8 ? SavedEncoding::utf8 : SavedEncoding::shift_jis;
+}
+
+void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer) {
+  HENKAN_ASSERT(file_ && !reader_);
+  bytes_.emplace(*file_);
+  ByteSource* text = &*bytes_;
+  if (as_read(saved) == encoding_) {
+    bool drop_mark = row().drops_utf8_mark && encoding_ == Encoding::utf8;
+    unmarked_.emplace(*bytes_, drop_mark);
+    text = &*unmarked_;
+  } else {
+    auto on_problem = row().matters == TextThatMatters::all ? ConvertingSource::OnProblem::stop
+                                                            : ConvertingSource::OnProblem::note;
+    converting_.emplace(*bytes_, saved, encoding_, on_problem);
+    text = &*converting_;
+  }
+  if (buffer) {
+    reader_.emplace(*text, *buffer);
+  } else {
+    reader_.emplace(*text);
+  }
+}
+
+Status SourceText::open_and_start(const std::string& path, ByteBuffer& buffer) {
+  if (Status opened = open(path); !opened.ok()) {
+    return opened;
+  }
+  Result<SavedEncoding> saved = find_saved_encoding(buffer);
+  if (!saved.ok()) {
+    return saved.error();
+  }
+  start_reading(*saved, &buffer);
+  return {};
+}
+
+const std::vector<ConversionProblem>& SourceText::noted_problems() const {
+  static const std::vector<ConversionProblem> none;
+  return converting_ ? converting_->problems() : none;
+}
 
 }  // namespace henkan

@@ -13,20 +13,26 @@
 #include "text/encoding.h"
 #include "text/encoding_check.h"
 #include "text/text_io.h"
+#include "text/transcode.h"
 
 namespace henkan {
 
 enum class SourceKind { settings, header_template, footer_template, rules, input };
 
-// When a kind of file has its encoding checked.
+// When a kind of file has what it is saved in found, and its text
+// converted where that is not what the run reads it as.
 enum class CheckedWhen {
-  whole_up_front,    // read whole during the checks, before anything is created
-  until_sure,        // read during the checks until the verdict cannot change
-  as_its_stage_reads,  // opened during the checks; its text checked as its stage reads it
+  up_front,            // during the checks, whole, before anything is created
+  as_its_stage_reads,  // opened during the checks; found and converted as its stage reads it
 };
 
-// What a file of the kind costs when it cannot be read or is in another
-// encoding than it must be.
+// Which of its text must convert into the run's encoding.
+enum class TextThatMatters {
+  all,          // templates and inputs: every character goes into the outputs
+  values_only,  // the settings and rules files: comments do not matter
+};
+
+// What a file of the kind costs when it cannot be read or converted.
 enum class FailureCosts {
   the_run,        // refused before anything is created; a template that
                   // fails in its stage costs every output not yet whole
@@ -36,25 +42,26 @@ enum class FailureCosts {
 struct SourceKindRow {
   SourceKind kind;
   FailedStep failed_step;  // how its failure is reported
-  // In the run's encoding (@文字コード); otherwise always Shift-JIS,
-  // whose bytes its keys are.
+  // Read as the run's encoding (@文字コード); otherwise always as
+  // Shift-JIS, whose bytes its keys are. Whatever it is saved in.
   bool in_run_encoding;
   CheckedWhen checked;
-  // In a UTF-8 run, a UTF-8 byte order mark at its start is no text and
-  // goes. The header template keeps its own: it starts every output, and a
-  // UTF-8 CSV for a spreadsheet program needs one. (The encoding check
-  // takes a UTF-8 mark in a UTF-8 run for no text either way.)
+  TextThatMatters matters;
+  // Where it is saved as UTF-8 and read as UTF-8, a byte order mark at its
+  // start is no text and goes. The header template keeps its own: it
+  // starts every output, and a UTF-8 CSV for a spreadsheet program needs
+  // one. A file that is converted loses its mark whatever its kind.
   bool drops_utf8_mark;
   FailureCosts failure_costs;
 };
 
 inline constexpr std::array<SourceKindRow, 5> source_kinds = {{
-    // kind                         reported as                     run's enc. checked                           drops mark  a failure costs
-    {SourceKind::settings,        FailedStep::read_settings,        false, CheckedWhen::whole_up_front,     false, FailureCosts::the_run},
-    {SourceKind::header_template, FailedStep::read_header_template, true,  CheckedWhen::until_sure,         false, FailureCosts::the_run},
-    {SourceKind::footer_template, FailedStep::read_footer_template, true,  CheckedWhen::until_sure,         true,  FailureCosts::the_run},
-    {SourceKind::rules,           FailedStep::read_rules,           true,  CheckedWhen::whole_up_front,     true,  FailureCosts::the_run},
-    {SourceKind::input,           FailedStep::read_input,           true,  CheckedWhen::as_its_stage_reads, true,  FailureCosts::its_own_output},
+    // kind                         reported as                     run's enc. checked                          what must convert             drops mark  a failure costs
+    {SourceKind::settings,        FailedStep::read_settings,        false, CheckedWhen::up_front,           TextThatMatters::values_only, false, FailureCosts::the_run},
+    {SourceKind::header_template, FailedStep::read_header_template, true,  CheckedWhen::up_front,           TextThatMatters::all,         false, FailureCosts::the_run},
+    {SourceKind::footer_template, FailedStep::read_footer_template, true,  CheckedWhen::up_front,           TextThatMatters::all,         true,  FailureCosts::the_run},
+    {SourceKind::rules,           FailedStep::read_rules,           true,  CheckedWhen::up_front,           TextThatMatters::values_only, true,  FailureCosts::the_run},
+    {SourceKind::input,           FailedStep::read_input,           true,  CheckedWhen::as_its_stage_reads, TextThatMatters::all,         true,  FailureCosts::its_own_output},
 }};
 
 inline constexpr const SourceKindRow& row_of(SourceKind kind) { return source_kinds[static_cast<std::size_t>(kind)]; }
@@ -62,30 +69,38 @@ inline constexpr const SourceKindRow& row_of(SourceKind kind) { return source_ki
 // Whether `step` is the reading of a file the run reads, and of which kind.
 std::optional<SourceKind> source_kind_of(FailedStep step);
 
-// A file of the run opened for reading as its kind's row says: in the
-// encoding it must be in, its byte order mark dropped or kept, its
-// encoding checked or not. Stays where it was made (its parts point at
-// each other).
+// A file of the run read as its kind's row says: as the encoding it must
+// be read as, from whatever it is saved in, its byte order mark dropped or
+// kept. Stays where it was made (its parts point at each other).
 class SourceText {
  public:
-  // `checking` asks for the encoding check on this reading: the checks'
-  // reading of every kind, and a stage's reading of an input.
-  SourceText(SourceKind kind, Encoding run_encoding, bool checking);
+  SourceText(SourceKind kind, Encoding run_encoding);
   SourceText(const SourceText&) = delete;
   SourceText& operator=(const SourceText&) = delete;
 
   const SourceKindRow& row() const { return row_of(kind_); }
+  // What the text is read as.
   Encoding encoding() const { return encoding_; }
 
-  // Opens `path`; read its text through reader() afterwards.
-  Status open(const std::string& path, ByteBuffer* buffer = nullptr);
+  // Opens the file; nothing is read yet.
+  Status open(const std::string& path);
+  // What the open file is saved in, by the encoding check's verdict on its
+  // whole text (read only as far as the verdict can still change); a file
+  // that fits no rule plainly is taken as what it is read as. Reads from
+  // the start, and leaves the file at its start.
+  Result<SavedEncoding> find_saved_encoding(ByteBuffer& buffer);
+  // Reads the open file, saved in `saved`, from its start: its text
+  // through reader() afterwards, converted where `saved` is not what it is
+  // read as.
+  void start_reading(SavedEncoding saved, ByteBuffer* buffer = nullptr);
+  // All three.
+  Status open_and_start(const std::string& path, ByteBuffer& buffer);
   platform::File& file() { return *file_; }
   TextReader& reader() { return *reader_; }
-  // Whether the check has seen enough: the rest cannot change its verdict.
-  bool encoding_sure() const { return !check_ || check_->decided(); }
-  // After the text is read: text plainly in another encoding than it must
-  // be in, as the error that names it.
-  Status encoding_verdict() const;
+  bool converts() const { return converting_.has_value(); }
+  // The problems met in converting text of which only values matter; each
+  // is the reader's to judge by its line.
+  const std::vector<ConversionProblem>& noted_problems() const;
 
   // A failure of this file, as the run reports it.
   Failure failure(const std::string& path, const IoError& error) const {
@@ -95,11 +110,15 @@ class SourceText {
  private:
   SourceKind kind_;
   Encoding encoding_;
-  std::optional<EncodingCheck> check_;
   std::optional<platform::File> file_;
   std::optional<FileSource> bytes_;
-  std::optional<CheckedSource> checked_;
+  std::optional<MarkDroppingSource> unmarked_;
+  std::optional<ConvertingSource> converting_;
   std::optional<TextReader> reader_;
 };
+
+// The encoding `saved` is, where the run reads it as is; nothing where it
+// must be converted.
+std::optional<Encoding> as_read(SavedEncoding saved);
 
 }  // namespace henkan

@@ -31,7 +31,8 @@ void fail_remaining(const RunPlan& plan, RunProgress& progress, std::size_t from
 
 template <class Begin, class End>
 void run_template_stage(const RunPlan& plan, RunProgress& progress, Failures& failures, SourceKind kind,
-                        const std::string& template_path, std::string_view tail, Begin begin, End end) {
+                        const std::string& template_path, SavedEncoding saved, std::string_view tail, Begin begin,
+                        End end) {
   StageBuffers buffers;
   for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
     const PlannedInput& input = plan.inputs[i];
@@ -41,10 +42,9 @@ void run_template_stage(const RunPlan& plan, RunProgress& progress, Failures& fa
     }
     std::optional<Failure> failure = begin(input, input_progress);
     if (!failure) {
-      // The checks have read the template for its encoding already.
-      SourceText source(kind, plan.encoding, false);
-      failure = append_to_output(source, template_path, *input_progress.output, input.output_path, copy_text, tail,
-                                 buffers);
+      SourceText source(kind, plan.encoding);
+      failure = append_to_output(source, template_path, saved, *input_progress.output, input.output_path, copy_text,
+                                 tail, buffers);
     }
     if (!failure) {
       failure = end(input, input_progress);
@@ -109,12 +109,13 @@ std::optional<Failure> put_in_place(RunProgress& progress, const PlannedInput& i
 }  // namespace
 
 void run_header_stage(const RunPlan& plan, RunProgress& progress, Failures& failures) {
-  run_template_stage(plan, progress, failures, SourceKind::header_template, plan.header_path, "\n", create_output,
-                     no_more);
+  run_template_stage(plan, progress, failures, SourceKind::header_template, plan.header_path, plan.header_saved, "\n",
+                     create_output, no_more);
 }
 
 void run_footer_stage(const RunPlan& plan, RunProgress& progress, Failures& failures) {
-  run_template_stage(plan, progress, failures, SourceKind::footer_template, plan.footer_path, "", no_more,
+  run_template_stage(plan, progress, failures, SourceKind::footer_template, plan.footer_path, plan.footer_saved, "",
+                     no_more,
                      [&progress](const PlannedInput& input, InputProgress& input_progress) {
                        return put_in_place(progress, input, input_progress);
                      });

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "text/encoding_check.h"
+#include "text/encoding.h"
 #include "text/text_io.h"
 
 namespace henkan {
@@ -18,21 +18,17 @@ class FileSource final : public ByteSource {
   platform::File& file_;
 };
 
-// A file's bytes through an encoding check (if any), as they are read;
-// with `drop_utf8_mark`, without the UTF-8 byte order mark at its start,
-// which is no text.
-class CheckedSource final : public ByteSource {
+// A file's bytes, with `drop_utf8_mark` without the UTF-8 byte order mark
+// at its start, which is no text.
+class MarkDroppingSource final : public ByteSource {
  public:
-  CheckedSource(ByteSource& source, EncodingCheck* check, bool drop_utf8_mark)
-      : source_(source), check_(check), drop_utf8_mark_(drop_utf8_mark) {}
+  MarkDroppingSource(ByteSource& source, bool drop_utf8_mark) : source_(source), drop_utf8_mark_(drop_utf8_mark) {}
   Result<std::size_t> read(char* buffer, std::size_t size) override;
 
  private:
   ByteSource& source_;
-  EncodingCheck* check_;
   bool drop_utf8_mark_;
   bool at_start_ = true;
-  bool text_ended_ = false;
 };
 
 class FileSink final : public ByteSink {
@@ -43,9 +39,6 @@ class FileSink final : public ByteSink {
  private:
   platform::File& file_;
 };
-
-// A text in another encoding than expected, as the error that names it.
-Status as_status(Verdict verdict);
 
 // Flushes `writer` and closes `file`, reporting the first failure of either.
 Status finish_writing(TextWriter& writer, platform::File& file);

@@ -1,5 +1,5 @@
-// Text in another encoding than the run expects is named, never garbled,
-// and the UTF-8 mode converts UTF-8 text.
+// Text is read from whatever encoding it is saved in, and written in the
+// run's; a character the run's encoding lacks is named, never guessed.
 #include <string>
 #include <vector>
 
@@ -52,63 +52,145 @@ TEST_F(Utf8Run, ConvertsUtf8TextWithOrWithoutAByteOrderMark) {
                                                {"b.html", utf8_page("いア<br>\nはい<br>\n")}}));
 }
 
-TEST_F(Utf8Run, SkipsShiftJisInputsAndConvertsTheOthers) {
+TEST_F(Utf8Run, ConvertsShiftJisInputsIntoUtf8) {
   write("data/a.txt", crlf("あ\n"));
-  write("data/s.txt", dos("シフトJISのテキスト\n"));
+  write("data/s.txt", dos("シフトJISのあ\n"));
+
+  RunResult result = run({"data/a.txt", "data/s.txt"});
+
+  expect_success(result);
+  EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", utf8_page("ア<br>\n")},
+                                               {"s.html", utf8_page("シフトJISのア<br>\n")}}));
+}
+
+TEST_F(Utf8Run, ReportsShiftJisBytesThatAreNoText) {
+  write("data/a.txt", crlf("あ\n"));
+  write("data/s.txt", dos("シフトJIS\n") + "\x80\r\n");
 
   RunResult result = run({"data/a.txt", "data/s.txt"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, with_paths_shown("henkan: the input {data/s.txt} is saved as Shift-JIS, not UTF-8: save it "
-                                            "as UTF-8, or take @文字コード out of the settings file; the output file "
-                                            "{data/out/s.html} was not written\n"));
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: the input {data/s.txt}, line 2: the bytes 80 are no text in the "
+                                            "encoding the file is saved in; the output file {data/out/s.html} was "
+                                            "not written\n"));
   EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", utf8_page("ア<br>\n")}}));
 }
 
+TEST_F(Utf8Run, TakesTheEncodingsNameInAnyForm) {
+  for (std::string name : {"utf8", "Utf-8", "UTF_8"}) {
+    SCOPED_TRACE(name);
+    write_settings_text(settings_text(name));
+    write("data/a.txt", crlf("あ\n"));
+
+    RunResult result = run({"data/a.txt"});
+
+    expect_success(result);
+    EXPECT_EQ(read("data/out/a.html"), utf8_page("ア<br>\n"));
+  }
+}
+
 TEST_F(Utf8Run, RefusesAnEncodingItDoesNotKnow) {
-  write_settings_text(settings_text("UTF8"));
+  write_settings_text(settings_text("EUC-JP"));
   write("data/a.txt", crlf("あ\n"));
 
   RunResult result = run({"data/a.txt"});
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.errors, with_paths_shown("henkan: the settings file {prog/設定/基本設定.ini} sets @文字コード to "
-                                            "UTF8: it takes UTF-8 or Shift_JIS\n"));
+                                            "EUC-JP: it takes UTF-8 or Shift_JIS\n"));
   EXPECT_EQ(files("data"), (Sandbox::Files{{"a.txt", crlf("あ\n")}}));
 }
 
-struct WrongEncoding {
+struct SavedOtherwise {
   const char* what;
   std::string file;   // in the sandbox
   std::string bytes;  // written there
-  std::string errors;
 };
 
-TEST_F(Run, NamesFilesThatAreNotShiftJis) {
-  const std::string utf8_text = crlf("日本語のテキスト\n");
-  const std::string utf16_text = "\xFF\xFE\xE5\x65\x2C\x67\r\0\n\0"s;
-  const std::string advice = ", not Shift-JIS: save it as Shift-JIS (ANSI in Notepad)";
-  const std::vector<WrongEncoding> cases = {
-      {"a UTF-8 input", "data/b.txt", utf8_text,
-       "henkan: the input {data/b.txt} is saved as UTF-8" + advice +
-           ", or set @文字コード to UTF-8 in the settings file; the output file {data/out/b.html} was not written\n"},
-      {"a UTF-8 input with a mark", "data/b.txt", mark + "<b>\r\n",
-       "henkan: the input {data/b.txt} is saved as UTF-8" + advice +
-           ", or set @文字コード to UTF-8 in the settings file; the output file {data/out/b.html} was not written\n"},
-      {"a UTF-16 input", "data/b.txt", utf16_text,
-       "henkan: the input {data/b.txt} is saved as UTF-16: save it as Shift-JIS (ANSI in Notepad); the output file "
-       "{data/out/b.html} was not written\n"},
-      {"a UTF-8 header template", "prog/設定/head.txt", utf8_text,
-       "henkan: the header template {prog/設定/head.txt} is saved as UTF-8" + advice +
-           ", or set @文字コード to UTF-8 in the settings file\n"},
-      {"a UTF-16 rules file", "prog/設定/rules.txt", utf16_text,
-       "henkan: the rules file {prog/設定/rules.txt} is saved as UTF-16: save it as Shift-JIS (ANSI in Notepad)\n"},
-      {"a UTF-8 settings file", "prog/設定/基本設定.ini",
-       crlf(settings_keys[0] + "\nhtml\n" + settings_keys[1] + "\n設定\\head.txt\n" + settings_keys[2] +
-            "\n設定\\foot.txt\n" + settings_keys[3] + "\n設定\\rules.txt\n" + settings_keys[4] + "\nout\\\n"),
-       "henkan: the settings file {prog/設定/基本設定.ini} is saved as UTF-8" + advice + "\n"},
+// A Shift-JIS run reads every file from whatever it is saved in, and writes
+// the bytes it writes for the same text saved as Shift-JIS.
+TEST_F(Run, ReadsFilesSavedInAnyEncoding) {
+  auto utf16le = [](const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
   };
-  for (const WrongEncoding& c : cases) {
+  auto utf16be = [](const std::u16string& text) {
+    std::string bytes = "\xFE\xFF";
+    for (char16_t unit : text) {
+      bytes += static_cast<char>(unit >> 8);
+      bytes += static_cast<char>(unit & 0xFF);
+    }
+    return bytes;
+  };
+  const std::vector<SavedOtherwise> cases = {
+      {"a UTF-8 input", "data/b.txt", crlf("日本語 <b>\n")},
+      {"a UTF-8 input with a mark", "data/b.txt", mark + crlf("日本語 <b>\n")},
+      {"a UTF-16 LE input", "data/b.txt", utf16le(u"日本語 <b>\r\n")},
+      {"a UTF-16 BE input", "data/b.txt", utf16be(u"日本語 <b>\r\n")},
+      {"a UTF-8 header template", "prog/設定/head.txt", crlf("<html>\n<body>")},
+      {"a UTF-16 footer template", "prog/設定/foot.txt", utf16le(u"</body>\r\n</html>\r\n")},
+      {"a UTF-16 rules file", "prog/設定/rules.txt",
+       utf16le(u"@BEFORE\r\n&\r\n@AFTER\r\n&amp;\r\n@END\r\n@BEFORE\r\n<\r\n@AFTER\r\n&lt;\r\n@END\r\n"
+               u"@BEFORE\r\n>\r\n@AFTER\r\n&gt;\r\n@END\r\n@BEFORE\r\n\\n\r\n@AFTER\r\n<br>\r\n@END\r\n")},
+      {"a UTF-8 settings file with a mark", "prog/設定/基本設定.ini",
+       mark + crlf(settings_keys[0] + "\nhtml\n" + settings_keys[1] + "\n設定\\head.txt\n" + settings_keys[2] +
+                   "\n設定\\foot.txt\n" + settings_keys[3] + "\n設定\\rules.txt\n" + settings_keys[4] + "\nout\\\n")},
+  };
+  for (const SavedOtherwise& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    write("data/a.txt", dos("a\n"));
+    write("data/b.txt", dos("日本語 <b>\n"));
+    write(c.file, c.bytes);
+
+    RunResult result = run({"data/a.txt", "data/b.txt"});
+
+    expect_success(result);
+    EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", page("a<br>\n")}, {"b.html", page("日本語 &lt;b&gt;<br>\n")}}));
+    if (HasFailure()) {
+      return;
+    }
+  }
+}
+
+struct LacksShiftJis {
+  const char* what;
+  std::string file;   // in the sandbox
+  std::string bytes;  // written there, UTF-8
+  std::string errors;  // empty: converts
+};
+
+// A character with no Shift-JIS form is never guessed or dropped: an
+// input is skipped, a template or a value of the settings or rules refuses
+// the run; comments do not matter.
+TEST_F(Run, NamesACharacterShiftJisLacks) {
+  const std::string cat = "\xF0\x9F\x90\x88";  // 🐈
+  const std::string rules = "@BEFORE\n&\n@AFTER\n&amp;\n@END\n@BEFORE\n\\n\n@AFTER\n<br>\n@END\n";
+  const std::string settings = settings_keys[0] + "\nhtml\n" + settings_keys[1] + "\n設定\\head.txt\n" +
+                               settings_keys[2] + "\n設定\\foot.txt\n" + settings_keys[3] + "\n設定\\rules.txt\n" +
+                               settings_keys[4] + "\nout\\\n";
+  const std::string advice = " has no Shift-JIS form; set @文字コード to UTF-8 in the settings file to write every "
+                             "character as it is";
+  const std::vector<LacksShiftJis> cases = {
+      {"in an input", "data/b.txt", crlf("日本語\nねこ" + cat + "\n"),
+       "henkan: the input {data/b.txt}, line 2: {cat} (U+1F408)" + advice +
+           "; the output file {data/out/b.html} was not written\n"},
+      {"in the header template", "prog/設定/head.txt", crlf("<html>\n<body>" + cat),
+       "henkan: the header template {prog/設定/head.txt}, line 2: {cat} (U+1F408)" + advice + "\n"},
+      {"in a rule", "prog/設定/rules.txt", crlf(rules + "@BEFORE\n" + cat + "\n@AFTER\nねこ\n@END\n"),
+       "henkan: the rules file {prog/設定/rules.txt}, line 12: {cat} (U+1F408)" + advice + "\n"},
+      {"in a comment of the rules", "prog/設定/rules.txt", crlf("ねこ" + cat + "\n" + rules), ""},
+      {"in a settings value", "prog/設定/基本設定.ini", crlf(settings + settings_keys[0] + "\nhtml" + cat + "\n"),
+       "henkan: the settings file {prog/設定/基本設定.ini}, line 12: {cat} (U+1F408) has no Shift-JIS form, in which "
+       "the settings are read\n"},
+      {"in a comment of the settings", "prog/設定/基本設定.ini", crlf(cat + "\n" + settings), ""},
+  };
+  for (const LacksShiftJis& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
@@ -116,11 +198,21 @@ TEST_F(Run, NamesFilesThatAreNotShiftJis) {
     write("data/b.txt", dos("b\n"));
     write(c.file, c.bytes);
     Sandbox::Files before = files("data");
+    std::string errors = c.errors;
+    // A console in code page 932 shows each half of a character beyond
+    // the first plane that it lacks as a question mark.
+    for (std::size_t at; (at = errors.find("{cat}")) != std::string::npos;) {
+      errors.replace(at, 5, under_wine() ? "??" : cat);
+    }
 
     RunResult result = run({"data/a.txt", "data/b.txt"});
 
+    if (errors.empty()) {
+      expect_success(result);
+      continue;
+    }
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.errors, with_paths_shown(c.errors));
+    EXPECT_EQ(result.errors, with_paths_shown(errors));
     if (c.file.starts_with("data/")) {
       EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", page("a<br>\n")}}));
     } else {

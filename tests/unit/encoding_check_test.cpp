@@ -106,28 +106,24 @@ TEST(EncodingCheck, StopsLookingOnceTheVerdictCannotChange) {
   EXPECT_FALSE(valid_so_far.decided());
 }
 
-// A file is checked as it is read: only its text, which ends at the first
-// 0x1A, and in UTF-8 mode without the mark at its start.
-TEST(CheckedSource, ChecksTheTextAsItIsRead) {
+// A UTF-8 mark is dropped only where asked, however the reads cut it.
+TEST(MarkDroppingSource, DropsTheMarkAtTheStartOnly) {
   const struct {
     const char* name;
     std::string file;
-    Encoding expected;
     bool drop_mark;
     std::string text;
-    Verdict verdict;
   } cases[] = {
-      {"Shift-JIS as expected", text_sjis + "\r\n", Encoding::shift_jis, false, text_sjis + "\n", Verdict::as_expected},
-      {"UTF-8 where Shift-JIS is expected", text_utf8 + "\r\n", Encoding::shift_jis, false, text_utf8 + "\n", Verdict::utf8},
-      {"UTF-8 after 0x1A is no text", "ascii\x1A" + text_utf8, Encoding::shift_jis, false, "ascii", Verdict::as_expected},
-      {"a UTF-8 mark dropped", "\xEF\xBB\xBF" + text_utf8, Encoding::utf8, true, text_utf8, Verdict::as_expected},
-      {"a UTF-8 mark kept", "\xEF\xBB\xBF" + text_utf8, Encoding::utf8, false, "\xEF\xBB\xBF" + text_utf8, Verdict::as_expected},
+      {"a mark dropped", "\xEF\xBB\xBF" + text_utf8, true, text_utf8},
+      {"a mark kept", "\xEF\xBB\xBF" + text_utf8, false, "\xEF\xBB\xBF" + text_utf8},
+      {"a mark alone", "\xEF\xBB\xBF", true, ""},
+      {"a mark later is text", "a\xEF\xBB\xBF", true, "a\xEF\xBB\xBF"},
+      {"no mark", text_sjis, true, text_sjis},
   };
   for (const auto& c : cases) {
     for (std::size_t piece : {std::size_t{3}, std::size_t{4096}}) {
       StringSource bytes(c.file, {piece});
-      EncodingCheck check(c.expected);
-      CheckedSource source(bytes, &check, c.drop_mark);
+      MarkDroppingSource source(bytes, c.drop_mark);
       TextReader reader(source);
       std::string text;
       std::string_view line;
@@ -135,7 +131,6 @@ TEST(CheckedSource, ChecksTheTextAsItIsRead) {
         text += line;
       }
       EXPECT_EQ(text, c.text) << c.name << ", in pieces of " << piece;
-      EXPECT_EQ(check.finish(), c.verdict) << c.name << ", in pieces of " << piece;
     }
   }
 }

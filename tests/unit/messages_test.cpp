@@ -24,8 +24,17 @@ std::string said(Language language, const Row& row) {
       return say(language, row.text, {row.arguments[0]});
     case 2:
       return say(language, row.text, {row.arguments[0], row.arguments[1]});
-    default:
+    case 3:
       return say(language, row.text, {row.arguments[0], row.arguments[1], row.arguments[2]});
+    case 4:
+      return say(language, row.text, {row.arguments[0], row.arguments[1], row.arguments[2], row.arguments[3]});
+    case 5:
+      return say(language, row.text,
+                 {row.arguments[0], row.arguments[1], row.arguments[2], row.arguments[3], row.arguments[4]});
+    default:
+      return say(language, row.text,
+                 {row.arguments[0], row.arguments[1], row.arguments[2], row.arguments[3], row.arguments[4],
+                  row.arguments[5]});
   }
 }
 
@@ -68,20 +77,16 @@ TEST(Messages, SayEachMessageInEnglishAndJapanese) {
       {Text::the_footer_template, {}, "the footer template", "フッターのテンプレート"},
       {Text::the_rules_file, {}, "the rules file", "変換ルールのファイル"},
       {Text::the_input, {}, "the input", "入力ファイル"},
-      {Text::saved_as_utf8, {"K", "P"}, "K P is saved as UTF-8, not Shift-JIS: save it as Shift-JIS (ANSI in Notepad)",
-       "K P は Shift-JIS ではなく UTF-8 で保存されています。Shift-JIS（メモ帳では ANSI）で保存し直してください"},
-      {Text::saved_as_utf8_or_set_mode, {"K", "P", "M"},
-       "K P is saved as UTF-8, not Shift-JIS: save it as Shift-JIS (ANSI in Notepad), or set M to UTF-8 in the "
-       "settings file",
-       "K P は Shift-JIS ではなく UTF-8 で保存されています。Shift-JIS（メモ帳では ANSI）で保存し直すか、"
-       "設定ファイルの M を UTF-8 にしてください"},
-      {Text::saved_as_utf16_save_as_sjis, {"K", "P"}, "K P is saved as UTF-16: save it as Shift-JIS (ANSI in Notepad)",
-       "K P は UTF-16 で保存されています。Shift-JIS（メモ帳では ANSI）で保存し直してください"},
-      {Text::saved_as_utf16_save_as_utf8, {"K", "P"}, "K P is saved as UTF-16: save it as UTF-8",
-       "K P は UTF-16 で保存されています。UTF-8 で保存し直してください"},
-      {Text::saved_as_sjis, {"K", "P", "M"},
-       "K P is saved as Shift-JIS, not UTF-8: save it as UTF-8, or take M out of the settings file",
-       "K P は UTF-8 ではなく Shift-JIS で保存されています。UTF-8 で保存し直すか、設定ファイルから M を外してください"},
+      {Text::character_without_shift_jis_form, {"K", "P", "3", "C", "U+1F408", "M"},
+       "K P, line 3: C (U+1F408) has no Shift-JIS form; set M to UTF-8 in the settings file to write every character "
+       "as it is",
+       "K P の 3 行目の C（U+1F408）は Shift-JIS にない文字です。設定ファイルの M を UTF-8 "
+       "にすると、すべての文字をそのまま書き出せます"},
+      {Text::character_without_shift_jis_form_in_settings, {"K", "P", "3", "C", "U+1F408"},
+       "K P, line 3: C (U+1F408) has no Shift-JIS form, in which the settings are read",
+       "K P の 3 行目の C（U+1F408）は Shift-JIS にない文字です。設定は Shift-JIS で読み込まれます"},
+      {Text::bytes_not_text, {"K", "P", "3", "85 40"}, "K P, line 3: the bytes 85 40 are no text in the encoding the file is saved in",
+       "K P の 3 行目のバイト 85 40 は、このファイルの文字コードの文字ではありません"},
       {Text::same_output, {"L", "O", "E"}, "skipping L: its output file O is the output of E too",
        "L を飛ばします: 出力ファイル O は E の出力でもあります"},
       {Text::skip_name_not_convertible, {"N"}, "skipping N: its name cannot be converted to Shift-JIS",

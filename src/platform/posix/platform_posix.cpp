@@ -195,6 +195,13 @@ Status File::seek_to_end() {
   return {};
 }
 
+Status File::seek_to_start() {
+  if (::lseek(fd_of(handle_), 0, SEEK_SET) < 0) {
+    return last_error();
+  }
+  return {};
+}
+
 Result<FileId> File::identity() {
   struct stat info;
   if (fstat(fd_of(handle_), &info) != 0) {

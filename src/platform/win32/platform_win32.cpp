@@ -252,6 +252,15 @@ Status File::seek_to_end() {
   return {};
 }
 
+Status File::seek_to_start() {
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  if (!SetFilePointerEx(handle_of(handle_), zero, nullptr, FILE_BEGIN)) {
+    return last_error();
+  }
+  return {};
+}
+
 Result<FileId> File::identity() {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle_of(handle_), &info)) {
