@@ -29,6 +29,9 @@ enum class ErrorKind {
   // encoding, with `code` the character (or the bytes) and `line` its line.
   no_shift_jis_form,  // a character code page 932 lacks
   not_text,           // bytes that are no text of the encoding the file is in
+  // Not reported: text read in the encoding its start showed turned out
+  // not to be valid in it, so that its verdict is another; read it again.
+  encoding_changed,
   other,
 };
 

@@ -13,6 +13,14 @@ namespace {
 // A line shorter than this is not why memory ran out.
 constexpr std::uint64_t long_line = std::uint64_t{1} << 20;
 
+template <class Convert>
+std::optional<Failure> append_input(const PlannedInput& input, Encoding encoding, platform::PendingFile& output,
+                                    Convert& convert, StageBuffers& buffers, bool provisional) {
+  SourceText source(SourceKind::input, encoding);
+  return append_to_output(source, input.path, SavedAs{std::nullopt, provisional}, output, input.output_path, convert,
+                          "\n", buffers);
+}
+
 }  // namespace
 
 void run_body_stage(const RunPlan& plan, RunProgress& progress, Failures& failures) {
@@ -41,9 +49,12 @@ void run_body_stage(const RunPlan& plan, RunProgress& progress, Failures& failur
     if (input_progress.failed) {
       continue;
     }
-    SourceText source(SourceKind::input, plan.encoding);
-    std::optional<Failure> failure = append_to_output(source, input.path, std::nullopt, *input_progress.output,
-                                                      input.output_path, convert, "\n", buffers);
+    std::optional<Failure> failure = append_input(input, plan.encoding, *input_progress.output, convert, buffers, true);
+    if (failure && failure->error.kind == ErrorKind::encoding_changed) {
+      // The text's start showed one encoding and the rest is not valid in
+      // it: again, from the start, by the whole text's verdict.
+      failure = append_input(input, plan.encoding, *input_progress.output, convert, buffers, false);
+    }
     if (!failure) {
       continue;
     }

@@ -41,6 +41,7 @@ Text reason_text(ErrorKind kind) {
       return Text::reason_out_of_memory;
     case ErrorKind::no_shift_jis_form:
     case ErrorKind::not_text:
+    case ErrorKind::encoding_changed:  // never reported: the text is read again
     case ErrorKind::other:
       break;
   }

@@ -20,35 +20,58 @@ struct StageBuffers {
   ByteBuffer write;
 };
 
-// Opens `path` as `source` says, saved in `saved` (found first where not
-// known), then the output's temporary file (so that a source that cannot
-// be opened costs the output nothing), has `copy` append the source's
-// text, appends `tail`, and closes both. Reports the first failure, the
-// source's or the output's.
+// How a stage learns what its source is saved in.
+struct SavedAs {
+  std::optional<SavedEncoding> known;  // found before, or else found now
+  bool provisional = false;           // where found now: see SourceText::find_saved_encoding
+};
+
+// Opens `path` as `source` says, finds what it is saved in where that is
+// not known, then opens the output's temporary file (so that a source
+// that cannot be opened costs the output nothing), has `copy` append the
+// source's text, appends `tail`, and closes both. Reports the first
+// failure, the source's or the output's. Where a provisional verdict did
+// not stay (ErrorKind::encoding_changed), the output is cut back to what
+// it held before, to be appended to again.
 template <class Copy>
-std::optional<Failure> append_to_output(SourceText& source, const std::string& path,
-                                        std::optional<SavedEncoding> saved, platform::PendingFile& output,
-                                        const std::string& output_path, Copy copy, std::string_view tail,
-                                        StageBuffers& buffers) {
+std::optional<Failure> append_to_output(SourceText& source, const std::string& path, SavedAs saved_as,
+                                        platform::PendingFile& output, const std::string& output_path, Copy copy,
+                                        std::string_view tail, StageBuffers& buffers) {
   if (Status opened = source.open(path); !opened.ok()) {
     return source.failure(path, opened.error());
   }
-  if (!saved) {
-    Result<SavedEncoding> found = source.find_saved_encoding(buffers.read);
-    if (!found.ok()) {
-      return source.failure(path, found.error());
+  SourceText::Found found{saved_as.known.value_or(SavedEncoding::shift_jis), false};
+  if (!saved_as.known) {
+    Result<SourceText::Found> finding = source.find_saved_encoding(buffers.read, saved_as.provisional);
+    if (!finding.ok()) {
+      return source.failure(path, finding.error());
     }
-    saved = *found;
+    found = *finding;
   }
-  source.start_reading(*saved, &buffers.read);
+  source.start_reading(found.saved, &buffers.read, found.provisional);
   Result<platform::File> written_to = output.open_to_append();
   if (!written_to.ok()) {
     return Failure{FailedStep::write_output, output_path, written_to.error()};
+  }
+  Result<std::uint64_t> size_before = found.provisional ? written_to->size() : Result<std::uint64_t>(0);
+  if (!size_before.ok()) {
+    return Failure{FailedStep::write_output, output_path, size_before.error()};
   }
   FileSink sink(*written_to);
   TextWriter writer(sink, buffers.write);
   Status read = copy(source.reader(), writer);
   writer.write(tail);
+  if (!read.ok() && read.error().kind == ErrorKind::encoding_changed) {
+    Status flushed = writer.flush();
+    Status cut = written_to->truncate(*size_before);
+    Status closed = written_to->close();
+    for (const Status& step : {flushed, cut, closed}) {
+      if (!step.ok()) {
+        return Failure{FailedStep::write_output, output_path, step.error()};
+      }
+    }
+    return source.failure(path, read.error());
+  }
   Status written = finish_writing(writer, *written_to);
   if (!read.ok()) {
     return source.failure(path, read.error());

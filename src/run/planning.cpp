@@ -108,13 +108,13 @@ std::optional<SavedEncoding> start_reading(SourceText& source, const std::string
     return std::nullopt;
   }
   ByteBuffer buffer;
-  Result<SavedEncoding> saved = source.find_saved_encoding(buffer);
-  if (!saved.ok()) {
-    planner.reporter.report(source.failure(path, saved.error()));
+  Result<SourceText::Found> found = source.find_saved_encoding(buffer);
+  if (!found.ok()) {
+    planner.reporter.report(source.failure(path, found.error()));
     return std::nullopt;
   }
-  source.start_reading(*saved);
-  return *saved;
+  source.start_reading(found->saved);
+  return found->saved;
 }
 
 // Reads a file of the run's configuration whole with `parse`, from

@@ -47,9 +47,10 @@ Status SourceText::open(const std::string& path) {
   return {};
 }
 
-Result<SavedEncoding> SourceText::find_saved_encoding(ByteBuffer& buffer) {
+Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bool provisional) {
   EncodingCheck check(encoding_);
   std::string first_bytes;
+  bool stopped_early = false;
   for (;;) {
     Result<std::size_t> got = file_->read(buffer.data(), buffer.size());
     if (!got.ok()) {
@@ -65,24 +66,29 @@ Result<SavedEncoding> SourceText::find_saved_encoding(ByteBuffer& buffer) {
     if (*got == 0 || end != std::string_view::npos || check.decided()) {
       break;
     }
+    if (provisional && check.decided_unless_broken()) {
+      stopped_early = true;
+      break;
+    }
   }
   if (Status rewound = file_->seek_to_start(); !rewound.ok()) {
     return rewound.error();
   }
-  switch (check.finish()) {
+  bool is_provisional = stopped_early;
+  switch (stopped_early ? check.verdict_so_far() : check.finish()) {
     case Verdict::as_expected:
       break;
     case Verdict::utf8:
-      return SavedEncoding::utf8;
+      return Found{SavedEncoding::utf8, is_provisional};
     case Verdict::shift_jis:
-      return SavedEncoding::shift_jis;
+      return Found{SavedEncoding::shift_jis, is_provisional};
     case Verdict::utf16:
-      return first_bytes == "\xFF\xFE" ? SavedEncoding::utf16le : SavedEncoding::utf16be;
+      return Found{first_bytes == "\xFF\xFE" ? SavedEncoding::utf16le : SavedEncoding::utf16be, false};
   }
-  return encoding_ == Encoding::utf8 ? SavedEncoding::utf8 : SavedEncoding::shift_jis;
+  return Found{encoding_ == Encoding::utf8 ? SavedEncoding::utf8 : SavedEncoding::shift_jis, false};
 }
 
-void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer) {
+void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer, bool provisional) {
   HENKAN_ASSERT(file_ && !reader_);
   bytes_.emplace(*file_);
   ByteSource* text = &*bytes_;
@@ -93,7 +99,7 @@ void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer) {
   } else {
     auto on_problem = row().matters == TextThatMatters::all ? ConvertingSource::OnProblem::stop
                                                             : ConvertingSource::OnProblem::note;
-    converting_.emplace(*bytes_, saved, encoding_, on_problem);
+    converting_.emplace(*bytes_, saved, encoding_, on_problem, provisional);
     text = &*converting_;
   }
   if (buffer) {
@@ -107,11 +113,11 @@ Status SourceText::open_and_start(const std::string& path, ByteBuffer& buffer) {
   if (Status opened = open(path); !opened.ok()) {
     return opened;
   }
-  Result<SavedEncoding> saved = find_saved_encoding(buffer);
-  if (!saved.ok()) {
-    return saved.error();
+  Result<Found> found = find_saved_encoding(buffer);
+  if (!found.ok()) {
+    return found.error();
   }
-  start_reading(*saved, &buffer);
+  start_reading(found->saved, &buffer);
   return {};
 }
 

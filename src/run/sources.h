@@ -86,13 +86,23 @@ class SourceText {
   Status open(const std::string& path);
   // What the open file is saved in, by the encoding check's verdict on its
   // whole text (read only as far as the verdict can still change); a file
-  // that fits no rule plainly is taken as what it is read as. Reads from
-  // the start, and leaves the file at its start.
-  Result<SavedEncoding> find_saved_encoding(ByteBuffer& buffer);
+  // that fits no rule plainly is taken as what it is read as. With
+  // `provisional`, reading stops where the verdict stays unless the text
+  // turns out not to be valid in the encoding it names (see
+  // EncodingCheck::decided_unless_broken), which saves reading a UTF-8
+  // file twice; the verdict is then provisional. Reads from the start, and
+  // leaves the file at its start.
+  struct Found {
+    SavedEncoding saved;
+    bool provisional;
+  };
+  Result<Found> find_saved_encoding(ByteBuffer& buffer, bool provisional = false);
   // Reads the open file, saved in `saved`, from its start: its text
   // through reader() afterwards, converted where `saved` is not what it is
-  // read as.
-  void start_reading(SavedEncoding saved, ByteBuffer* buffer = nullptr);
+  // read as. Where `provisional`, reading fails with
+  // ErrorKind::encoding_changed if the text turns out not to be valid in
+  // `saved`; read it again with the whole text's verdict.
+  void start_reading(SavedEncoding saved, ByteBuffer* buffer = nullptr, bool provisional = false);
   // All three.
   Status open_and_start(const std::string& path, ByteBuffer& buffer);
   platform::File& file() { return *file_; }

@@ -43,8 +43,8 @@ void run_template_stage(const RunPlan& plan, RunProgress& progress, Failures& fa
     std::optional<Failure> failure = begin(input, input_progress);
     if (!failure) {
       SourceText source(kind, plan.encoding);
-      failure = append_to_output(source, template_path, saved, *input_progress.output, input.output_path, copy_text,
-                                 tail, buffers);
+      failure = append_to_output(source, template_path, SavedAs{saved}, *input_progress.output, input.output_path,
+                                 copy_text, tail, buffers);
     }
     if (!failure) {
       failure = end(input, input_progress);

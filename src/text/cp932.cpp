@@ -59,11 +59,8 @@ const EncodeTable& encode_table() {
 
 }  // namespace
 
-Code encode(char32_t c) {
-  if (c < 0x80) {
-    return Code{static_cast<std::uint16_t>(c), 1};
-  }
-  return c < 0x10000 ? encode_table().codes[c] : Code{};
-}
+Code encode(char32_t c) { return c < 0x10000 ? encode_table().codes[c] : Code{}; }
+
+const Code* codes() { return encode_table().codes.data(); }
 
 }  // namespace henkan::cp932

@@ -87,4 +87,8 @@ inline constexpr OneWay one_way[] = {
 // NEC row 13: ≒ is 81 E0); and the one-way codes above.
 Code encode(char32_t c);
 
+// The codes of the first plane's characters, as encode gives them, for
+// loops that look up many: codes()[c] for c below 0x10000.
+const Code* codes();
+
 }  // namespace henkan::cp932

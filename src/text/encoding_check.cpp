@@ -144,6 +144,16 @@ Verdict EncodingCheck::finish() const {
   return !utf8 && sjis && sjis_double_ ? Verdict::shift_jis : Verdict::as_expected;
 }
 
+Verdict EncodingCheck::verdict_so_far() const {
+  if (mark_ != Verdict::as_expected) {
+    return mark_;
+  }
+  if (expected_ == Encoding::shift_jis) {
+    return utf8_valid_ && (utf8_long_ || (utf8_two_ && !sjis_valid_)) ? Verdict::utf8 : Verdict::as_expected;
+  }
+  return !utf8_valid_ && sjis_valid_ && sjis_double_ ? Verdict::shift_jis : Verdict::as_expected;
+}
+
 Verdict check_encoding(std::string_view text, Encoding expected) {
   EncodingCheck check(expected);
   check.add(text);

@@ -51,8 +51,24 @@ class EncodingCheck {
   void add(std::string_view bytes);
   // Whether the verdict can no longer change: the rest need not be added.
   bool decided() const { return decided_; }
+  // Whether the verdict finish() gives now stays, unless the rest of the
+  // text turns out not to be valid in the encoding that verdict names:
+  // expecting Shift-JIS, valid UTF-8 with a character of three bytes or
+  // more; expecting UTF-8, valid Shift-JIS with a double-byte character and
+  // not UTF-8. Text read on in that encoding shows whether it stays valid.
+  bool decided_unless_broken() const {
+    if (mark_ != Verdict::as_expected || decided_) {
+      return true;
+    }
+    return expected_ == Encoding::shift_jis ? utf8_valid_ && utf8_long_
+                                            : !utf8_valid_ && sjis_valid_ && sjis_double_;
+  }
   // The verdict on everything added, as the end of the text.
   Verdict finish() const;
+  // The verdict on everything added, where more is to come: a character
+  // cut by the end of what was added is taken as whole. Stays once
+  // decided_unless_broken(), unless the rest breaks the encoding named.
+  Verdict verdict_so_far() const;
 
  private:
   void look_for_a_mark();

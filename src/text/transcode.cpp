@@ -4,13 +4,15 @@
 #include <cstring>
 
 #include "base/simd.h"
-#include "text/cp932.h"
 
 namespace henkan {
 
 namespace {
 
 constexpr std::size_t raw_size = 64 * 1024;
+// A raw byte becomes at most three (a half-width katakana byte of
+// Shift-JIS in UTF-8); a '?' for a problem is never more than its bytes.
+constexpr std::size_t out_size = 3 * raw_size + 16;
 constexpr char32_t byte_order_mark = 0xFEFF;
 
 // How many bytes of ASCII `data` starts with, sixteen at a time.
@@ -29,21 +31,21 @@ std::size_t ascii_prefix(const char* data, std::size_t size) {
   return i;
 }
 
-void put_utf8(std::string& out, char32_t c) {
+inline void put_utf8(char*& w, char32_t c) {
   if (c < 0x80) {
-    out += static_cast<char>(c);
+    *w++ = static_cast<char>(c);
   } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *w++ = static_cast<char>(0xC0 | c >> 6);
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *w++ = static_cast<char>(0xE0 | c >> 12);
+    *w++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *w++ = static_cast<char>(0xF0 | c >> 18);
+    *w++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    *w++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
@@ -55,27 +57,37 @@ IoError as_error(const ConversionProblem& problem) {
   return IoError{kind, static_cast<int>(problem.value), problem.line};
 }
 
-ConvertingSource::ConvertingSource(ByteSource& source, SavedEncoding from, Encoding to, OnProblem on_problem)
-    : source_(source), from_(from), to_(to), on_problem_(on_problem), raw_(raw_size) {}
+ConvertingSource::ConvertingSource(ByteSource& source, SavedEncoding from, Encoding to, OnProblem on_problem,
+                                   bool provisional)
+    : source_(source),
+      from_(from),
+      to_(to),
+      on_problem_(on_problem),
+      provisional_(provisional),
+      codes_(cp932::codes()),
+      raw_(raw_size),
+      out_(out_size) {}
 
 Result<std::size_t> ConvertingSource::read(char* buffer, std::size_t size) {
-  while (out_begin_ == out_.size()) {
+  while (out_begin_ == out_end_) {
+    if (encoding_changed_) {
+      return IoError{ErrorKind::encoding_changed, 0};
+    }
     if (stopped_) {
       return as_error(*stopped_);
     }
     if (source_ended_ && raw_begin_ == raw_end_) {
       return std::size_t{0};
     }
-    out_.clear();
+    lines_before_ += static_cast<std::uint64_t>(std::count(out_.data(), out_.data() + out_end_, '\n'));
     out_begin_ = 0;
+    out_end_ = 0;
     if (Status filled = fill(); !filled.ok()) {
       return filled.error();
     }
-    if (Status converted = convert(source_ended_); !converted.ok()) {
-      return converted.error();
-    }
+    convert(source_ended_);
   }
-  std::size_t n = std::min(size, out_.size() - out_begin_);
+  std::size_t n = std::min(size, out_end_ - out_begin_);
   std::memcpy(buffer, out_.data() + out_begin_, n);
   out_begin_ += n;
   return n;
@@ -97,86 +109,107 @@ Status ConvertingSource::fill() {
   return {};
 }
 
-Status ConvertingSource::convert(bool at_end) {
+void ConvertingSource::convert(bool at_end) {
+  char* w = out_.data();
   switch (from_) {
     case SavedEncoding::shift_jis:
-      decode_shift_jis(at_end);
+      raw_begin_ = decode_shift_jis(raw_begin_, at_end, w);
       break;
     case SavedEncoding::utf8:
-      decode_utf8(at_end);
+      raw_begin_ = decode_utf8(raw_begin_, at_end, w);
       break;
     case SavedEncoding::utf16le:
     case SavedEncoding::utf16be:
-      decode_utf16(at_end);
+      raw_begin_ = decode_utf16(raw_begin_, at_end, w);
       break;
   }
-  if (stopped_ && out_begin_ == out_.size()) {
-    return as_error(*stopped_);
-  }
-  return {};
+  out_end_ = static_cast<std::size_t>(w - out_.data());
 }
 
-void ConvertingSource::problem(ConversionProblem::Kind kind, std::uint32_t value) {
-  ConversionProblem found{kind, value, line_};
+void ConvertingSource::problem(ConversionProblem::Kind kind, std::uint32_t value, char*& w) {
+  auto line = lines_before_ + static_cast<std::uint64_t>(std::count(out_.data(), w, '\n')) + 1;
+  ConversionProblem found{kind, value, line};
   if (on_problem_ == OnProblem::stop) {
     stopped_ = found;
     return;
   }
   problems_.push_back(found);
-  out_ += '?';
+  *w++ = '?';
 }
 
-void ConvertingSource::put(char32_t c) {
+// Copies a run of ASCII; the text ends at its first 0x1A, as text mode has
+// it, and nothing after that is converted. Returns where the run ends.
+std::size_t ConvertingSource::copy_ascii(const char* run, std::size_t size, std::size_t at, char*& w) {
+  at_start_ = false;
+  const void* stop = std::memchr(run, '\x1A', size);
+  std::size_t taken = stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - run) + 1 : size;
+  std::memcpy(w, run, taken);
+  w += taken;
+  if (stop) {
+    end_text();
+    return raw_end_;
+  }
+  return at + taken;
+}
+
+void ConvertingSource::end_text() {
+  source_ended_ = true;
+  raw_begin_ = raw_end_;
+}
+
+void ConvertingSource::broken(std::uint32_t value, char*& w) {
+  if (provisional_) {
+    encoding_changed_ = true;
+    return;
+  }
+  problem(ConversionProblem::Kind::not_text, value, w);
+}
+
+void ConvertingSource::put(char32_t c, char*& w) {
   if (at_start_) {
     at_start_ = false;
     if (c == byte_order_mark) {
       return;
     }
   }
-  if (c == '\n') {
-    ++line_;
-  }
   if (to_ == Encoding::utf8) {
-    put_utf8(out_, c);
+    put_utf8(w, c);
     return;
   }
-  cp932::Code code = cp932::encode(c);
-  if (code.size == 0) {
-    problem(ConversionProblem::Kind::no_shift_jis_form, static_cast<std::uint32_t>(c));
+  cp932::Code code = c < 0x10000 ? codes_[c] : cp932::Code{};
+  if (code.size == 2) {
+    *w++ = static_cast<char>(code.bytes >> 8);
+    *w++ = static_cast<char>(code.bytes & 0xFF);
   } else if (code.size == 1) {
-    out_ += static_cast<char>(code.bytes);
+    *w++ = static_cast<char>(code.bytes);
   } else {
-    out_ += static_cast<char>(code.bytes >> 8);
-    out_ += static_cast<char>(code.bytes & 0xFF);
+    problem(ConversionProblem::Kind::no_shift_jis_form, static_cast<std::uint32_t>(c), w);
   }
 }
 
-void ConvertingSource::decode_shift_jis(bool at_end) {
+std::size_t ConvertingSource::decode_shift_jis(std::size_t i, bool at_end, char*& w) {
   const char* raw = raw_.data();
-  std::size_t i = raw_begin_;
-  while (i < raw_end_ && !stopped_) {
-    std::size_t ascii = ascii_prefix(raw + i, raw_end_ - i);
+  const std::size_t end = raw_end_;
+  while (i < end && !stopped_ && !encoding_changed_) {
+    std::size_t ascii = ascii_prefix(raw + i, end - i);
     if (ascii > 0) {
-      line_ += static_cast<std::uint64_t>(std::count(raw + i, raw + i + ascii, '\n'));
-      out_.append(raw + i, ascii);
-      at_start_ = false;
-      i += ascii;
+      i = copy_ascii(raw + i, ascii, i, w);
       continue;
     }
     auto b = static_cast<unsigned char>(raw[i]);
     if (cp932::lead_index(b) < 0) {
       char32_t c = cp932::decode_single(b);
       if (c == cp932::no_character) {
-        problem(ConversionProblem::Kind::not_text, b);
+        problem(ConversionProblem::Kind::not_text, b, w);
       } else {
-        put(c);
+        put(c, w);
       }
       ++i;
       continue;
     }
-    if (i + 1 == raw_end_) {
+    if (i + 1 == end) {
       if (at_end) {
-        problem(ConversionProblem::Kind::not_text, b);
+        broken(b, w);
         ++i;
       }
       break;
@@ -186,44 +219,58 @@ void ConvertingSource::decode_shift_jis(bool at_end) {
     if (c == cp932::no_character) {
       // A byte that cannot follow a lead byte starts a character of its own.
       bool pair = trail >= cp932::first_trail && trail <= 0xFC && trail != 0x7F;
-      problem(ConversionProblem::Kind::not_text, pair ? (static_cast<std::uint32_t>(b) << 8 | trail) : b);
+      if (pair) {
+        problem(ConversionProblem::Kind::not_text, static_cast<std::uint32_t>(b) << 8 | trail, w);
+      } else {
+        broken(b, w);
+      }
       i += pair ? 2 : 1;
       continue;
     }
-    put(c);
+    put(c, w);
     i += 2;
   }
-  raw_begin_ = i;
+  return i;
 }
 
-void ConvertingSource::decode_utf8(bool at_end) {
-  const char* raw = raw_.data();
-  std::size_t i = raw_begin_;
-  while (i < raw_end_ && !stopped_) {
-    std::size_t ascii = ascii_prefix(raw + i, raw_end_ - i);
+std::size_t ConvertingSource::decode_utf8(std::size_t i, bool at_end, char*& w) {
+  const auto* raw = reinterpret_cast<const unsigned char*>(raw_.data());
+  const std::size_t end = raw_end_;
+  while (i < end && !stopped_ && !encoding_changed_) {
+    std::size_t ascii = ascii_prefix(raw_.data() + i, end - i);
     if (ascii > 0) {
-      line_ += static_cast<std::uint64_t>(std::count(raw + i, raw + i + ascii, '\n'));
-      out_.append(raw + i, ascii);
-      at_start_ = false;
-      i += ascii;
+      i = copy_ascii(raw_.data() + i, ascii, i, w);
       continue;
     }
-    auto b = static_cast<unsigned char>(raw[i]);
+    unsigned char b = raw[i];
+    // Most characters of Japanese text: three bytes, no mark, into
+    // Shift-JIS.
+    if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - i >= 3 && !at_start_ && to_ == Encoding::shift_jis &&
+        (raw[i + 1] & 0xC0) == 0x80 && (raw[i + 2] & 0xC0) == 0x80) {
+      char32_t c = (b & 0x0F) << 12 | (raw[i + 1] & 0x3F) << 6 | (raw[i + 2] & 0x3F);
+      cp932::Code code = codes_[c];
+      if (code.size == 2) {
+        *w++ = static_cast<char>(code.bytes >> 8);
+        *w++ = static_cast<char>(code.bytes & 0xFF);
+        i += 3;
+        continue;
+      }
+    }
     std::size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 0;
     if (length == 0) {
-      problem(ConversionProblem::Kind::not_text, b);
+      broken(b, w);
       ++i;
       continue;
     }
-    if (raw_end_ - i < length && !at_end) {
+    if (end - i < length && !at_end) {
       break;
     }
     char32_t c = b & (0x7F >> length);
     unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
     unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
     std::size_t k = 1;
-    for (; k < length && i + k < raw_end_; ++k) {
-      auto next = static_cast<unsigned char>(raw[i + k]);
+    for (; k < length && i + k < end; ++k) {
+      unsigned char next = raw[i + k];
       if (next < low || next > high) {
         break;
       }
@@ -232,57 +279,61 @@ void ConvertingSource::decode_utf8(bool at_end) {
       c = c << 6 | (next & 0x3F);
     }
     if (k < length) {
-      problem(ConversionProblem::Kind::not_text, b);
+      broken(b, w);
       ++i;
       continue;
     }
-    put(c);
+    put(c, w);
     i += length;
   }
-  raw_begin_ = i;
+  return i;
 }
 
-void ConvertingSource::decode_utf16(bool at_end) {
+std::size_t ConvertingSource::decode_utf16(std::size_t i, bool at_end, char*& w) {
   const auto* raw = reinterpret_cast<const unsigned char*>(raw_.data());
+  const std::size_t end = raw_end_;
   const bool little = from_ == SavedEncoding::utf16le;
   auto unit_at = [&](std::size_t at) -> char32_t {
     return little ? raw[at] | raw[at + 1] << 8 : raw[at] << 8 | raw[at + 1];
   };
-  std::size_t i = raw_begin_;
-  while (raw_end_ - i >= 2 && !stopped_) {
+  while (end - i >= 2 && !stopped_) {
     char32_t unit = unit_at(i);
     if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      problem(ConversionProblem::Kind::not_text, unit);
+      problem(ConversionProblem::Kind::not_text, unit, w);
       i += 2;
       continue;
     }
     if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (raw_end_ - i < 4) {
+      if (end - i < 4) {
         if (!at_end) {
           break;
         }
-        problem(ConversionProblem::Kind::not_text, unit);
+        problem(ConversionProblem::Kind::not_text, unit, w);
         i += 2;
         continue;
       }
       char32_t low = unit_at(i + 2);
       if (low < 0xDC00 || low > 0xDFFF) {
-        problem(ConversionProblem::Kind::not_text, unit);
+        problem(ConversionProblem::Kind::not_text, unit, w);
         i += 2;
         continue;
       }
-      put(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+      put(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), w);
       i += 4;
       continue;
     }
-    put(unit);
+    put(unit, w);
     i += 2;
+    if (unit == 0x1A) {
+      end_text();
+      return raw_end_;
+    }
   }
-  if (at_end && raw_end_ - i == 1 && !stopped_) {
-    problem(ConversionProblem::Kind::not_text, raw[i]);
+  if (at_end && end - i == 1 && !stopped_) {
+    problem(ConversionProblem::Kind::not_text, raw[i], w);
     ++i;
   }
-  raw_begin_ = i;
+  return i;
 }
 
 }  // namespace henkan

@@ -18,6 +18,7 @@
 
 #include "base/result.h"
 #include "text/byte_buffer.h"
+#include "text/cp932.h"
 #include "text/encoding.h"
 #include "text/text_io.h"
 
@@ -50,7 +51,12 @@ class ConvertingSource final : public ByteSource {
   // rules file can tell whether its line matters.
   enum class OnProblem { stop, note };
 
-  ConvertingSource(ByteSource& source, SavedEncoding from, Encoding to, OnProblem on_problem);
+  // `provisional`: `from` is the verdict on the text's start only, which
+  // stays unless the text turns out not to be valid in it; where it does,
+  // reading fails with ErrorKind::encoding_changed, and the text must be
+  // read again in the encoding the whole text's verdict names.
+  ConvertingSource(ByteSource& source, SavedEncoding from, Encoding to, OnProblem on_problem,
+                   bool provisional = false);
   Result<std::size_t> read(char* buffer, std::size_t size) override;
 
   // Every problem met, where they are noted.
@@ -58,27 +64,38 @@ class ConvertingSource final : public ByteSource {
 
  private:
   Status fill();
-  // Converts `raw_[raw_begin_, raw_end_)` into `out_`, leaving a character
-  // cut by the end for the next read unless `at_end`.
-  Status convert(bool at_end);
-  void decode_shift_jis(bool at_end);
-  void decode_utf8(bool at_end);
-  void decode_utf16(bool at_end);
-  void put(char32_t c);
-  void problem(ConversionProblem::Kind kind, std::uint32_t value);
+  // Converts what `raw_` holds into `out_`, leaving a character cut by
+  // the end for the next read unless `at_end`.
+  void convert(bool at_end);
+  // Each returns where it stopped in the raw bytes; w is where it wrote to.
+  std::size_t decode_shift_jis(std::size_t i, bool at_end, char*& w);
+  std::size_t decode_utf8(std::size_t i, bool at_end, char*& w);
+  std::size_t decode_utf16(std::size_t i, bool at_end, char*& w);
+  void put(char32_t c, char*& w);
+  void problem(ConversionProblem::Kind kind, std::uint32_t value, char*& w);
+  // Bytes that are not valid in the encoding: a problem, or where the
+  // encoding is provisional, the end of reading it so.
+  void broken(std::uint32_t value, char*& w);
+  std::size_t copy_ascii(const char* run, std::size_t size, std::size_t at, char*& w);
+  // The text has ended at a 0x1A: nothing more is read.
+  void end_text();
 
   ByteSource& source_;
   SavedEncoding from_;
   Encoding to_;
   OnProblem on_problem_;
+  bool provisional_;
+  bool encoding_changed_ = false;
+  const cp932::Code* codes_;
   ByteBuffer raw_;
   std::size_t raw_begin_ = 0;
   std::size_t raw_end_ = 0;
-  std::string out_;
+  ByteBuffer out_;  // room for what the raw bytes become at most
   std::size_t out_begin_ = 0;
-  bool source_ended_ = false;
-  bool at_start_ = true;  // no character decoded yet: a byte order mark is no text
-  std::uint64_t line_ = 1;
+  std::size_t out_end_ = 0;
+  bool source_ended_ = false;  // or the text, at a 0x1A
+  bool at_start_ = true;  // nothing decoded yet: a byte order mark is no text
+  std::uint64_t lines_before_ = 0;  // the LFs in what was handed out before out_
   std::vector<ConversionProblem> problems_;
   std::optional<ConversionProblem> stopped_;
 };

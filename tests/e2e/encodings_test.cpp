@@ -1,5 +1,6 @@
 // Text is read from whatever encoding it is saved in, and written in the
 // run's; a character the run's encoding lacks is named, never guessed.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,23 @@ TEST_F(Utf8Run, ReportsShiftJisBytesThatAreNoText) {
                                             "encoding the file is saved in; the output file {data/out/s.html} was "
                                             "not written\n"));
   EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", utf8_page("ア<br>\n")}}));
+}
+
+TEST_F(Utf8Run, ReadsAsItIsTextThatTurnsOutNotToBeShiftJisLate) {
+  std::string sjis_lines;
+  for (int i = 0; i < 40000; ++i) {
+    sjis_lines += sjis("シフトJISのテキスト\n");
+  }
+  // A lead byte before a byte that cannot follow it: not Shift-JIS after
+  // all, so no rule plainly fits and the text is read as the run's.
+  const std::string bytes = sjis_lines + "\x82\x20\n";
+  write("prog/設定/rules.txt", rules_file({}));
+  write("data/b.txt", bytes);
+
+  RunResult result = run({"data/b.txt"});
+
+  expect_success(result);
+  EXPECT_EQ(read("data/out/b.html"), mark + crlf("<html>\n<body>\n") + crlf(bytes) + crlf("\n</body>\n</html>\n"));
 }
 
 TEST_F(Utf8Run, TakesTheEncodingsNameInAnyForm) {
@@ -152,6 +170,61 @@ TEST_F(Run, ReadsFilesSavedInAnyEncoding) {
 
     expect_success(result);
     EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", page("a<br>\n")}, {"b.html", page("日本語 &lt;b&gt;<br>\n")}}));
+    if (HasFailure()) {
+      return;
+    }
+  }
+}
+
+// The verdict on what a file is saved in is taken on the whole text,
+// however late the text shows it: an output depends only on the whole
+// file, not on where the reading looked first.
+TEST_F(Run, TakesTheWholeTextsVerdictHoweverLateItComes) {
+  std::string utf8_lines;
+  std::string ascii_lines;
+  for (int i = 0; i < 40000; ++i) {
+    utf8_lines += "日本語のテキスト " + std::to_string(i) + "\n";
+    ascii_lines += "plain text " + std::to_string(i) + "\n";
+  }
+  const struct {
+    const char* what;
+    std::string bytes;  // data/b.txt
+    std::string body;   // its page's body, UTF-8 text before the run's rules
+  } cases[] = {
+      {"UTF-8 after 1 MB of ASCII is converted", crlf(ascii_lines + "あ\n"), ascii_lines + "あ\n"},
+      // Its reads cut characters (byte 262144 is inside one).
+      {"UTF-8 for 1 MB is converted", crlf(utf8_lines), utf8_lines},
+      {"UTF-8 for 1 MB, then a Shift-JIS kana: Shift-JIS as it is", crlf(utf8_lines) + sjis("あ") + "\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    write("prog/設定/rules.txt", rules_file({{"\\n", "<br>"}}));
+    write("data/b.txt", c.bytes);
+
+    RunResult result = run({"data/b.txt"});
+
+    expect_success(result);
+    std::string body = c.body.empty() ? c.bytes : dos(c.body);
+    // The newline rule's <br> before every line end, and one line end after
+    // the text.
+    std::string with_breaks;
+    for (std::size_t from = 0, at; from < body.size(); from = at + 2) {
+      at = body.find("\r\n", from);
+      if (at == std::string::npos) {
+        with_breaks += body.substr(from);
+        break;
+      }
+      with_breaks += body.substr(from, at - from) + "<br>\r\n";
+    }
+    // Compared whole, shown only in part: the texts are a megabyte.
+    std::string expected = dos("<html>\n<body>\n") + with_breaks + dos("\n</body>\n</html>\n");
+    std::string written = read("data/out/b.html");
+    std::size_t differ = std::mismatch(expected.begin(), expected.end(), written.begin(), written.end()).first -
+                         expected.begin();
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_EQ(written.substr(differ, 80), expected.substr(differ, 80)) << "first difference at byte " << differ;
     if (HasFailure()) {
       return;
     }
