@@ -141,9 +141,22 @@ void ConvertingSource::problem(ConversionProblem::Kind kind, std::uint32_t value
 // it, and nothing after that is converted. Returns where the run ends.
 std::size_t ConvertingSource::copy_ascii(const char* run, std::size_t size, std::size_t at, char*& w) {
   at_start_ = false;
-  const void* stop = std::memchr(run, '\x1A', size);
-  std::size_t taken = stop ? static_cast<std::size_t>(static_cast<const char*>(stop) - run) + 1 : size;
-  std::memcpy(w, run, taken);
+  const char* stop = nullptr;
+  if (size < 32) {
+    for (std::size_t k = 0; k < size; ++k) {
+      w[k] = run[k];
+      if (run[k] == '\x1A') {
+        stop = run + k;
+        break;
+      }
+    }
+  } else {
+    stop = static_cast<const char*>(std::memchr(run, '\x1A', size));
+  }
+  std::size_t taken = stop ? static_cast<std::size_t>(stop - run) + 1 : size;
+  if (size >= 32) {
+    std::memcpy(w, run, taken);
+  }
   w += taken;
   if (stop) {
     end_text();
@@ -187,10 +200,73 @@ void ConvertingSource::put(char32_t c, char*& w) {
   }
 }
 
+// The bulk of Japanese text in Shift-JIS: ASCII (up to a 0x1A, which ends
+// the text), half-width katakana and double-byte characters whose code is
+// assigned, converted into UTF-8 in one loop for as long as they follow
+// each other. None of them is a byte order mark.
+std::size_t ConvertingSource::common_run_into_utf8(const unsigned char* raw, std::size_t i, std::size_t end,
+                                                  char*& w) const {
+  char* out = w;
+  while (i < end) {
+    unsigned char b = raw[i];
+    if (b < 0x80) {
+      if (b == 0x1A) {
+        break;
+      }
+      if (end - i >= simd::width) {
+        simd::Block block = simd::Block::load(reinterpret_cast<const char*>(raw + i));
+        if ((block.mask() | block.where('\x1A')) == 0) {
+          std::memcpy(out, raw + i, simd::width);
+          out += simd::width;
+          i += simd::width;
+          continue;
+        }
+      }
+      *out++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    char32_t c;
+    std::size_t taken;
+    int row = cp932::lead_index(b);
+    if (row < 0) {
+      c = cp932::decode_single(b);
+      if (c == cp932::no_character) {
+        break;
+      }
+      taken = 1;
+    } else {
+      if (end - i < 2) {
+        break;
+      }
+      unsigned char trail = raw[i + 1];
+      if (trail < cp932::first_trail || trail > 0xFC) {
+        break;
+      }
+      c = cp932::double_byte_table[row][trail - cp932::first_trail];
+      if (c == 0) {
+        break;
+      }
+      taken = 2;
+    }
+    put_utf8(out, c);
+    i += taken;
+  }
+  w = out;
+  return i;
+}
+
 std::size_t ConvertingSource::decode_shift_jis(std::size_t i, bool at_end, char*& w) {
   const char* raw = raw_.data();
   const std::size_t end = raw_end_;
   while (i < end && !stopped_ && !encoding_changed_) {
+    if (!at_start_ && to_ == Encoding::utf8) {
+      std::size_t before = i;
+      i = common_run_into_utf8(reinterpret_cast<const unsigned char*>(raw), i, end, w);
+      if (i != before) {
+        continue;
+      }
+    }
     std::size_t ascii = ascii_prefix(raw + i, end - i);
     if (ascii > 0) {
       i = copy_ascii(raw + i, ascii, i, w);
@@ -233,29 +309,71 @@ std::size_t ConvertingSource::decode_shift_jis(std::size_t i, bool at_end, char*
   return i;
 }
 
+// The bulk of Japanese text in UTF-8: ASCII (up to a 0x1A, which ends the
+// text) and characters of three bytes (E1-EF but ED, the surrogates' lead)
+// that have a double-byte code, converted in one loop for as long as they
+// follow each other. Anything else is left to the general way.
+std::size_t ConvertingSource::common_run_into_shift_jis(const unsigned char* raw, std::size_t i, std::size_t end,
+                                                       char*& w) const {
+  const cp932::Code* codes = codes_;
+  char* out = w;
+  while (i < end) {
+    unsigned char b = raw[i];
+    if (b < 0x80) {
+      if (b == 0x1A) {
+        break;
+      }
+      if (end - i >= simd::width) {
+        simd::Block block = simd::Block::load(reinterpret_cast<const char*>(raw + i));
+        if ((block.mask() | block.where('\x1A')) == 0) {
+          std::memcpy(out, raw + i, simd::width);
+          out += simd::width;
+          i += simd::width;
+          continue;
+        }
+      }
+      *out++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (end - i < 3) {
+      break;
+    }
+    unsigned char b1 = raw[i + 1];
+    unsigned char b2 = raw[i + 2];
+    if (b < 0xE1 || b > 0xEF || b == 0xED || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) {
+      break;
+    }
+    cp932::Code code = codes[(b & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F)];
+    if (code.size != 2) {
+      break;
+    }
+    out[0] = static_cast<char>(code.bytes >> 8);
+    out[1] = static_cast<char>(code.bytes & 0xFF);
+    out += 2;
+    i += 3;
+  }
+  w = out;
+  return i;
+}
+
 std::size_t ConvertingSource::decode_utf8(std::size_t i, bool at_end, char*& w) {
   const auto* raw = reinterpret_cast<const unsigned char*>(raw_.data());
   const std::size_t end = raw_end_;
   while (i < end && !stopped_ && !encoding_changed_) {
+    if (!at_start_ && to_ == Encoding::shift_jis) {
+      std::size_t before = i;
+      i = common_run_into_shift_jis(raw, i, end, w);
+      if (i != before) {
+        continue;
+      }
+    }
     std::size_t ascii = ascii_prefix(raw_.data() + i, end - i);
     if (ascii > 0) {
       i = copy_ascii(raw_.data() + i, ascii, i, w);
       continue;
     }
     unsigned char b = raw[i];
-    // Most characters of Japanese text: three bytes, no mark, into
-    // Shift-JIS.
-    if (b >= 0xE1 && b <= 0xEF && b != 0xED && end - i >= 3 && !at_start_ && to_ == Encoding::shift_jis &&
-        (raw[i + 1] & 0xC0) == 0x80 && (raw[i + 2] & 0xC0) == 0x80) {
-      char32_t c = (b & 0x0F) << 12 | (raw[i + 1] & 0x3F) << 6 | (raw[i + 2] & 0x3F);
-      cp932::Code code = codes_[c];
-      if (code.size == 2) {
-        *w++ = static_cast<char>(code.bytes >> 8);
-        *w++ = static_cast<char>(code.bytes & 0xFF);
-        i += 3;
-        continue;
-      }
-    }
     std::size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 0;
     if (length == 0) {
       broken(b, w);

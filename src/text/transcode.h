@@ -77,6 +77,8 @@ class ConvertingSource final : public ByteSource {
   // encoding is provisional, the end of reading it so.
   void broken(std::uint32_t value, char*& w);
   std::size_t copy_ascii(const char* run, std::size_t size, std::size_t at, char*& w);
+  std::size_t common_run_into_shift_jis(const unsigned char* raw, std::size_t i, std::size_t end, char*& w) const;
+  std::size_t common_run_into_utf8(const unsigned char* raw, std::size_t i, std::size_t end, char*& w) const;
   // The text has ended at a 0x1A: nothing more is read.
   void end_text();
 
