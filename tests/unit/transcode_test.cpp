@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,74 @@ TEST(ConvertingSource, KeepsCharactersWholeAcrossItsOwnBuffer) {
   for (std::size_t piece : {4093, 65535, 65536, 100000}) {
     EXPECT_EQ(converted(utf8_text, SavedEncoding::utf8, Encoding::shift_jis, piece), sjis_text) << piece;
     EXPECT_EQ(converted(sjis_text, SavedEncoding::shift_jis, Encoding::utf8, piece), utf8_text) << piece;
+  }
+}
+
+// The plain reading: text as characters, each written in the encoding
+// the file is saved in by itself, and the bytes expected of each in the
+// run's encoding; the converter must give their concatenation whatever the
+// mix and wherever the reads cut.
+struct Character {
+  char32_t c;
+  std::string shift_jis;  // its code, or empty where none
+};
+
+std::string utf8_of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+  } else if (c < 0x10000) {
+    out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+  } else {
+    out += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+            static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+  }
+  return out;
+}
+
+std::string utf16le_of(char32_t c) {
+  std::string out;
+  auto unit = [&out](char32_t u) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  };
+  if (c < 0x10000) {
+    unit(c);
+  } else {
+    unit(0xD800 + ((c - 0x10000) >> 10));
+    unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+  }
+  return out;
+}
+
+TEST(ConvertingSource, AgreesWithThePlainReadingOnRandomText) {
+  const std::vector<Character> characters = {
+      {'a', "a"},         {'\n', "\n"},          {' ', " "},        {0x3042, a_sjis},  // あ
+      {0xFF71, kana_sjis}, {0x7D1A, kyu_sjis},   {0x2252, "\x81\xE0"},                // ≒
+      {0x7E8A, "\xFA\x5C"},                                                          // 纊
+      {0x30BD, "\x83\x5C"},                                                          // ソ, second byte 5C
+      {0xE000, "\xF0\x40"},                                                          // user-defined
+  };
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 300; ++round) {
+    std::string sjis;
+    std::string utf8;
+    std::string utf16 = "\xFF\xFE";
+    std::size_t count = random() % 200;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Character& c = characters[random() % characters.size()];
+      sjis += c.shift_jis;
+      utf8 += utf8_of(c.c);
+      utf16 += utf16le_of(c.c);
+    }
+    std::size_t piece = 1 + random() % 9;
+    ASSERT_EQ(converted(sjis, SavedEncoding::shift_jis, Encoding::utf8, piece), utf8) << "round " << round;
+    ASSERT_EQ(converted(utf8, SavedEncoding::utf8, Encoding::shift_jis, piece), sjis) << "round " << round;
+    ASSERT_EQ(converted(utf16, SavedEncoding::utf16le, Encoding::shift_jis, piece), sjis) << "round " << round;
+    ASSERT_EQ(converted(utf16, SavedEncoding::utf16le, Encoding::utf8, piece), utf8) << "round " << round;
   }
 }
 
