@@ -222,15 +222,29 @@ def utf8_mode(prog, henkan, data, size, rule_counts):
             os.remove(links[name])
         os.symlink(target, links[name])
     times = {(n, mode): [] for n in rule_counts for mode in ("sjis", "utf8")}
+    # Each corpus in the other mode, converted as it is read, at 10 rules.
+    converting = 10 if 10 in rule_counts else rule_counts[0]
+    times[(converting, "utf8 into sjis")] = []
+    times[(converting, "sjis into utf8")] = []
+    peaks = []
     for _ in range(max(ARGS.runs, ARGS.henkan_runs)):
         for n in rule_counts:
             use_rules(prog, n)
             times[(n, "sjis")].append(run_timed([henkan, links["corpus.txt"]])[0])
+            if n == converting:
+                seconds, peak = run_timed([henkan, links["corpus.utf8.txt"]])
+                times[(n, "utf8 into sjis")].append(seconds)
+                peaks.append(peak)
             use_rules(prog, n, utf8=True)
             times[(n, "utf8")].append(run_timed([henkan, links["corpus.utf8.txt"]])[0])
+            if n == converting:
+                seconds, peak = run_timed([henkan, links["corpus.txt"]])
+                times[(n, "sjis into utf8")].append(seconds)
+                peaks.append(peak)
     os.remove(os.path.join(data, "in", "out", "corpus.utf8.txt"))
     mb = os.path.getsize(as_utf8) / 1e6
-    return {"size": size, "mb": mb, "sjis_mb": os.path.getsize(corpus) / 1e6,
+    return {"size": size, "mb": mb, "sjis_mb": os.path.getsize(corpus) / 1e6, "converting": converting,
+            "converting_peak": max(peaks),
             "times": {key: statistics.median(values) for key, values in times.items()}, "rules": rule_counts}
 
 
@@ -332,6 +346,15 @@ def report(rows, peers, small, growing, utf8):
     for n in utf8["rules"]:
         goals.append(("%d rules: UTF-8 mode's MB/s on the corpus as UTF-8 ÷ Shift-JIS mode's MB/s ≥ 0.95" % n,
                       utf8_throughput_ratio(utf8, n), lambda v: v >= 0.95))
+    # Text saved in the other encoding, converted as it is read, against the
+    # same run on text that needs no converting.
+    c = utf8["converting"]
+    goals.append(("%d rules, Shift-JIS mode: corpus as UTF-8 ÷ corpus as Shift-JIS ≤ 1.5 (time)" % c,
+                  utf8["times"][(c, "utf8 into sjis")] / utf8["times"][(c, "sjis")], lambda v: v <= 1.5))
+    goals.append(("%d rules, UTF-8 mode: corpus as Shift-JIS ÷ corpus as UTF-8 ≤ 1.5 (time)" % c,
+                  utf8["times"][(c, "sjis into utf8")] / utf8["times"][(c, "utf8")], lambda v: v <= 1.5))
+    goals.append(("converting as it reads: peak memory ≤ 8 MiB (MiB)", utf8["converting_peak"] / 1024,
+                  lambda v: v <= 8))
     same = [r for r in rows if "same_as_sed" in r]
     if same:
         goals.append(("lines differing from sed not explained by double-byte characters",
@@ -352,6 +375,12 @@ def report(rows, peers, small, growing, utf8):
         s_time, u_time = utf8["times"][(n, "sjis")], utf8["times"][(n, "utf8")]
         lines.append("| %d | %.3f | %.3f | %.2f | %.0f | %.0f | %.2f |" % (
             n, s_time, u_time, u_time / s_time, sjis_mb / s_time, utf8["mb"] / u_time, utf8_throughput_ratio(utf8, n)))
+    c = utf8["converting"]
+    lines += ["", "Each corpus read in the other mode, converted as it is read, at %d rules, in the same turns: the "
+              "corpus as UTF-8 in the Shift-JIS mode %.3f s (the corpus as Shift-JIS %.3f s), the corpus as Shift-JIS "
+              "in the UTF-8 mode %.3f s (the corpus as UTF-8 %.3f s); peak %.1f MiB." % (
+                  c, utf8["times"][(c, "utf8 into sjis")], utf8["times"][(c, "sjis")],
+                  utf8["times"][(c, "sjis into utf8")], utf8["times"][(c, "utf8")], utf8["converting_peak"] / 1024)]
     lines += ["", "| goal (largest corpus) | measured | met |", "|---|---|---|"]
     lines += ["| %s | %.2f | %s |" % (name, value, "yes" if ok(value) else "**no**") for name, value, ok in goals]
     commit = subprocess.run(["git", "-C", HERE, "describe", "--always", "--dirty"], capture_output=True,
