@@ -2,6 +2,12 @@
 
 namespace henkan {
 
+namespace {
+
+constexpr std::uint64_t convert_ahead_from = std::uint64_t{4} << 20;
+
+}  // namespace
+
 // The table is looked up by kind.
 static_assert([] {
   for (std::size_t i = 0; i < source_kinds.size(); ++i) {
@@ -101,6 +107,12 @@ void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer, bool pro
                                                             : ConvertingSource::OnProblem::note;
     converting_.emplace(*bytes_, saved, encoding_, on_problem, provisional);
     text = &*converting_;
+    // A long text is converted ahead of the reader, on the other core; a
+    // short one is not worth a thread.
+    Result<std::uint64_t> size = file_->size();
+    if (on_problem == ConvertingSource::OnProblem::stop && size.ok() && *size >= convert_ahead_from) {
+      converting_->convert_ahead();
+    }
   }
   if (buffer) {
     reader_.emplace(*text, *buffer);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "base/simd.h"
 
@@ -9,7 +10,7 @@ namespace henkan {
 
 namespace {
 
-constexpr std::size_t raw_size = 64 * 1024;
+constexpr std::size_t raw_size = 256 * 1024;
 // A raw byte becomes at most three (a half-width katakana byte of
 // Shift-JIS in UTF-8); a '?' for a problem is never more than its bytes.
 constexpr std::size_t out_size = 3 * raw_size + 16;
@@ -68,8 +69,20 @@ ConvertingSource::ConvertingSource(ByteSource& source, SavedEncoding from, Encod
       raw_(raw_size),
       out_(out_size) {}
 
-Result<std::size_t> ConvertingSource::read(char* buffer, std::size_t size) {
-  while (out_begin_ == out_end_) {
+ConvertingSource::~ConvertingSource() {
+  if (!ahead_) {
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  changed_.notify_all();
+  ahead_->join();
+}
+
+Result<std::size_t> ConvertingSource::produce(char* out) {
+  for (;;) {
     if (encoding_changed_) {
       return IoError{ErrorKind::encoding_changed, 0};
     }
@@ -79,18 +92,100 @@ Result<std::size_t> ConvertingSource::read(char* buffer, std::size_t size) {
     if (source_ended_ && raw_begin_ == raw_end_) {
       return std::size_t{0};
     }
-    lines_before_ += static_cast<std::uint64_t>(std::count(out_.data(), out_.data() + out_end_, '\n'));
-    out_begin_ = 0;
-    out_end_ = 0;
     if (Status filled = fill(); !filled.ok()) {
       return filled.error();
     }
-    convert(source_ended_);
+    std::size_t size = convert(out, source_ended_);
+    lines_before_ += static_cast<std::uint64_t>(std::count(out, out + size, '\n'));
+    if (size > 0) {
+      return size;
+    }
+  }
+}
+
+Result<std::size_t> ConvertingSource::read(char* buffer, std::size_t size) {
+  if (ahead_) {
+    return read_ahead(buffer, size);
+  }
+  if (out_begin_ == out_end_) {
+    Result<std::size_t> produced = produce(out_.data());
+    if (!produced.ok() || *produced == 0) {
+      return produced;
+    }
+    out_begin_ = 0;
+    out_end_ = *produced;
   }
   std::size_t n = std::min(size, out_end_ - out_begin_);
   std::memcpy(buffer, out_.data() + out_begin_, n);
   out_begin_ += n;
   return n;
+}
+
+void ConvertingSource::convert_ahead() {
+  HENKAN_ASSERT(!ahead_ && on_problem_ == OnProblem::stop && out_begin_ == out_end_);
+  for (Piece& piece : pieces_) {
+    piece.text.grow(out_size);
+  }
+  try {
+    ahead_.emplace([this] { convert_pieces_ahead(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the reads convert as they go.
+  }
+}
+
+void ConvertingSource::convert_pieces_ahead() {
+  for (std::size_t k = 0;; k ^= 1) {
+    Piece& piece = pieces_[k];
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return quit_ || !piece.full; });
+      if (quit_) {
+        return;
+      }
+    }
+    Result<std::size_t> produced = produce(piece.text.data());
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      piece.size = produced.ok() ? *produced : 0;
+      piece.error = produced.ok() ? std::nullopt : std::optional<IoError>(produced.error());
+      piece.last = !produced.ok() || *produced == 0;
+      piece.full = true;
+    }
+    changed_.notify_all();
+    if (piece.last) {
+      return;
+    }
+  }
+}
+
+Result<std::size_t> ConvertingSource::read_ahead(char* buffer, std::size_t size) {
+  for (;;) {
+    Piece& piece = pieces_[reading_piece_];
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return piece.full; });
+    }
+    if (out_begin_ < piece.size) {
+      std::size_t n = std::min(size, piece.size - out_begin_);
+      std::memcpy(buffer, piece.text.data() + out_begin_, n);
+      out_begin_ += n;
+      return n;
+    }
+    if (piece.last) {
+      // Read to its end: the end, or the error, every time it is asked.
+      if (piece.error) {
+        return *piece.error;
+      }
+      return std::size_t{0};
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      piece.full = false;
+    }
+    changed_.notify_all();
+    out_begin_ = 0;
+    reading_piece_ ^= 1;
+  }
 }
 
 // Moves what is left of a cut character to the front and reads on after
@@ -109,8 +204,9 @@ Status ConvertingSource::fill() {
   return {};
 }
 
-void ConvertingSource::convert(bool at_end) {
-  char* w = out_.data();
+std::size_t ConvertingSource::convert(char* out, bool at_end) {
+  char* w = out;
+  piece_start_ = out;
   switch (from_) {
     case SavedEncoding::shift_jis:
       raw_begin_ = decode_shift_jis(raw_begin_, at_end, w);
@@ -123,11 +219,11 @@ void ConvertingSource::convert(bool at_end) {
       raw_begin_ = decode_utf16(raw_begin_, at_end, w);
       break;
   }
-  out_end_ = static_cast<std::size_t>(w - out_.data());
+  return static_cast<std::size_t>(w - out);
 }
 
 void ConvertingSource::problem(ConversionProblem::Kind kind, std::uint32_t value, char*& w) {
-  auto line = lines_before_ + static_cast<std::uint64_t>(std::count(out_.data(), w, '\n')) + 1;
+  auto line = lines_before_ + static_cast<std::uint64_t>(std::count(piece_start_, static_cast<const char*>(w), '\n')) + 1;
   ConversionProblem found{kind, value, line};
   if (on_problem_ == OnProblem::stop) {
     stopped_ = found;

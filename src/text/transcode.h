@@ -10,9 +10,13 @@
 // is no text, goes.
 #pragma once
 
+#include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -57,16 +61,39 @@ class ConvertingSource final : public ByteSource {
   // read again in the encoding the whole text's verdict names.
   ConvertingSource(ByteSource& source, SavedEncoding from, Encoding to, OnProblem on_problem,
                    bool provisional = false);
+  ~ConvertingSource() override;
+  ConvertingSource(const ConvertingSource&) = delete;
+  ConvertingSource& operator=(const ConvertingSource&) = delete;
+
   Result<std::size_t> read(char* buffer, std::size_t size) override;
+
+  // Converts ahead of the reads on a thread of its own, a piece ahead, so
+  // that reading a long text costs the reader no more than a copy. Only
+  // before the first read, and only where problems stop the reading: the
+  // problems noted are not the reader's to see while the thread runs.
+  void convert_ahead();
 
   // Every problem met, where they are noted.
   const std::vector<ConversionProblem>& problems() const { return problems_; }
 
  private:
+  // A piece converted ahead, from the thread to the reader.
+  struct Piece {
+    ByteBuffer text{1};  // room made only for converting ahead
+    std::size_t size = 0;
+    bool full = false;  // the thread's work, waiting for the reader
+    bool last = false;  // the end of the text, or of reading it
+    std::optional<IoError> error;  // after its text, where reading ended so
+  };
+
+  // The next piece of converted text into `out`: its size; 0 at the end.
+  Result<std::size_t> produce(char* out);
+  Result<std::size_t> read_ahead(char* buffer, std::size_t size);
+  void convert_pieces_ahead();
   Status fill();
-  // Converts what `raw_` holds into `out_`, leaving a character cut by
-  // the end for the next read unless `at_end`.
-  void convert(bool at_end);
+  // Converts what `raw_` holds into `out`, leaving a character cut by the
+  // end for the next read unless `at_end`; returns the size written.
+  std::size_t convert(char* out, bool at_end);
   // Each returns where it stopped in the raw bytes; w is where it wrote to.
   std::size_t decode_shift_jis(std::size_t i, bool at_end, char*& w);
   std::size_t decode_utf8(std::size_t i, bool at_end, char*& w);
@@ -97,9 +124,19 @@ class ConvertingSource final : public ByteSource {
   std::size_t out_end_ = 0;
   bool source_ended_ = false;  // or the text, at a 0x1A
   bool at_start_ = true;  // nothing decoded yet: a byte order mark is no text
-  std::uint64_t lines_before_ = 0;  // the LFs in what was handed out before out_
+  std::uint64_t lines_before_ = 0;  // the LFs in the pieces before the one being converted
+  const char* piece_start_ = nullptr;  // where the piece being converted starts
   std::vector<ConversionProblem> problems_;
   std::optional<ConversionProblem> stopped_;
+
+  // Converting ahead: the thread, its two pieces taken in turn, and what
+  // both sides wait on.
+  std::optional<std::thread> ahead_;
+  std::array<Piece, 2> pieces_;
+  std::size_t reading_piece_ = 0;  // the reader's side only
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool quit_ = false;
 };
 
 }  // namespace henkan

@@ -182,7 +182,8 @@ TEST_F(Run, ReadsFilesSavedInAnyEncoding) {
 TEST_F(Run, TakesTheWholeTextsVerdictHoweverLateItComes) {
   std::string utf8_lines;
   std::string ascii_lines;
-  for (int i = 0; i < 40000; ++i) {
+  // Over 4 MiB, so that the text is converted ahead on a thread of its own.
+  for (int i = 0; i < 160000; ++i) {
     utf8_lines += "日本語のテキスト " + std::to_string(i) + "\n";
     ascii_lines += "plain text " + std::to_string(i) + "\n";
   }
@@ -191,10 +192,10 @@ TEST_F(Run, TakesTheWholeTextsVerdictHoweverLateItComes) {
     std::string bytes;  // data/b.txt
     std::string body;   // its page's body, UTF-8 text before the run's rules
   } cases[] = {
-      {"UTF-8 after 1 MB of ASCII is converted", crlf(ascii_lines + "あ\n"), ascii_lines + "あ\n"},
+      {"UTF-8 after megabytes of ASCII is converted", crlf(ascii_lines + "あ\n"), ascii_lines + "あ\n"},
       // Its reads cut characters (byte 262144 is inside one).
-      {"UTF-8 for 1 MB is converted", crlf(utf8_lines), utf8_lines},
-      {"UTF-8 for 1 MB, then a Shift-JIS kana: Shift-JIS as it is", crlf(utf8_lines) + sjis("あ") + "\r\n", ""},
+      {"UTF-8 for megabytes is converted", crlf(utf8_lines), utf8_lines},
+      {"UTF-8 for megabytes, then a Shift-JIS kana: Shift-JIS as it is", crlf(utf8_lines) + sjis("あ") + "\r\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

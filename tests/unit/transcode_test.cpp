@@ -26,9 +26,13 @@ const std::string smile_utf8 = "\xF0\x9F\x98\x80";
 
 // What reading `bytes` gives: the text, or the problem that stopped it as
 // "no form U+XXXX line N" or "not text XX line N".
-std::string converted(const std::string& bytes, SavedEncoding from, Encoding to, std::size_t piece) {
+std::string converted(const std::string& bytes, SavedEncoding from, Encoding to, std::size_t piece,
+                      bool ahead = false) {
   StringSource source(bytes, {piece});
   ConvertingSource converting(source, from, to, ConvertingSource::OnProblem::stop);
+  if (ahead) {
+    converting.convert_ahead();
+  }
   std::string text;
   char buffer[7];
   for (;;) {
@@ -103,6 +107,8 @@ TEST(ConvertingSource, ReadsEachEncodingAsTheOtherWhereverTheReadsCut) {
   for (const ConversionCase& c : cases) {
     for (std::size_t piece : {1, 2, 3, 5, 4096}) {
       EXPECT_EQ(converted(c.bytes, c.from, c.to, piece), c.expected) << c.name << ", in pieces of " << piece;
+      EXPECT_EQ(converted(c.bytes, c.from, c.to, piece, true), c.expected)
+          << c.name << ", in pieces of " << piece << ", converted ahead";
     }
   }
 }
@@ -133,8 +139,36 @@ TEST(ConvertingSource, KeepsCharactersWholeAcrossItsOwnBuffer) {
     sjis_text += a_sjis + "x" + kana_sjis + "\n";
   }
   for (std::size_t piece : {4093, 65535, 65536, 100000}) {
-    EXPECT_EQ(converted(utf8_text, SavedEncoding::utf8, Encoding::shift_jis, piece), sjis_text) << piece;
-    EXPECT_EQ(converted(sjis_text, SavedEncoding::shift_jis, Encoding::utf8, piece), utf8_text) << piece;
+    for (bool ahead : {false, true}) {
+      EXPECT_EQ(converted(utf8_text, SavedEncoding::utf8, Encoding::shift_jis, piece, ahead), sjis_text) << piece;
+      EXPECT_EQ(converted(sjis_text, SavedEncoding::shift_jis, Encoding::utf8, piece, ahead), utf8_text) << piece;
+    }
+  }
+}
+
+// A reader that stops early, as one whose output failed does, leaves the
+// thread converting ahead to end with it.
+TEST(ConvertingSource, StopsConvertingAheadWithTheReader) {
+  std::string utf8_text;
+  for (int i = 0; i < 100000; ++i) {
+    utf8_text += a_utf8 + "x\n";
+  }
+  for (std::size_t taken : {0, 1, 300000}) {
+    StringSource source(utf8_text, {4096});
+    ConvertingSource converting(source, SavedEncoding::utf8, Encoding::shift_jis, ConvertingSource::OnProblem::stop);
+    converting.convert_ahead();
+    std::string text;
+    char buffer[4096];
+    while (text.size() < taken) {
+      Result<std::size_t> got = converting.read(buffer, sizeof buffer);
+      ASSERT_TRUE(got.ok());
+      text.append(buffer, *got);
+    }
+    std::string expected;
+    while (expected.size() < text.size()) {
+      expected += a_sjis + "x\n";
+    }
+    EXPECT_EQ(text, expected.substr(0, text.size())) << "after " << taken << " bytes";
   }
 }
 
@@ -199,7 +233,8 @@ TEST(ConvertingSource, AgreesWithThePlainReadingOnRandomText) {
       utf16 += utf16le_of(c.c);
     }
     std::size_t piece = 1 + random() % 9;
-    ASSERT_EQ(converted(sjis, SavedEncoding::shift_jis, Encoding::utf8, piece), utf8) << "round " << round;
+    ASSERT_EQ(converted(sjis, SavedEncoding::shift_jis, Encoding::utf8, piece, round % 2 == 1), utf8)
+        << "round " << round;
     ASSERT_EQ(converted(utf8, SavedEncoding::utf8, Encoding::shift_jis, piece), sjis) << "round " << round;
     ASSERT_EQ(converted(utf16, SavedEncoding::utf16le, Encoding::shift_jis, piece), sjis) << "round " << round;
     ASSERT_EQ(converted(utf16, SavedEncoding::utf16le, Encoding::utf8, piece), utf8) << "round " << round;
