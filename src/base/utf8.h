@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace henkan::utf8 {
@@ -30,5 +31,33 @@ inline bool is_continuation_at(std::string_view text, std::size_t pos) {
 bool has_whole_characters(std::string_view text);
 // The same a byte at a time: the plain twin, for the tests.
 bool has_whole_characters_plainly(std::string_view text);
+
+// Writes `c` (a code point, below 0x110000) as UTF-8 at `out`, which it
+// moves past it: one to four bytes.
+inline void put(char*& out, char32_t c) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | c >> 6);
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | c >> 12);
+    *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | c >> 18);
+    *out++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// `c` as UTF-8.
+inline std::string of(char32_t c) {
+  char bytes[4];
+  char* end = bytes;
+  put(end, c);
+  return std::string(bytes, static_cast<std::size_t>(end - bytes));
+}
 
 }  // namespace henkan::utf8

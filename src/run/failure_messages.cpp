@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/utf8.h"
 #include "run/settings.h"
 #include "run/sources.h"
 
@@ -114,22 +115,6 @@ std::string code_point(std::uint32_t c) {
   return text;
 }
 
-std::string as_utf8(std::uint32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-  } else if (c < 0x10000) {
-    out += {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-            static_cast<char>(0x80 | (c & 0x3F))};
-  } else {
-    out += {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
-            static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-  }
-  return out;
-}
-
 // Bytes as hexadecimal pairs: one, or two where the value needs them.
 std::string bytes_shown(std::uint32_t value) {
   char text[16];
@@ -154,7 +139,7 @@ std::string conversion_problem(Language language, const Failure& failure, Source
   if (failure.error.kind == ErrorKind::not_text) {
     return say(language, Text::bytes_not_text, {kind_text, path, line, bytes_shown(value)});
   }
-  const std::string character = platform::display_text(as_utf8(value));
+  const std::string character = platform::display_text(utf8::of(value));
   if (!row_of(kind).in_run_encoding) {
     return say(language, Text::character_without_shift_jis_form_in_settings,
                {kind_text, path, line, character, code_point(value)});

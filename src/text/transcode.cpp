@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/simd.h"
+#include "base/utf8.h"
 
 namespace henkan {
 
@@ -32,22 +33,19 @@ std::size_t ascii_prefix(const char* data, std::size_t size) {
   return i;
 }
 
-inline void put_utf8(char*& w, char32_t c) {
-  if (c < 0x80) {
-    *w++ = static_cast<char>(c);
-  } else if (c < 0x800) {
-    *w++ = static_cast<char>(0xC0 | c >> 6);
-    *w++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *w++ = static_cast<char>(0xE0 | c >> 12);
-    *w++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    *w++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *w++ = static_cast<char>(0xF0 | c >> 18);
-    *w++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    *w++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    *w++ = static_cast<char>(0x80 | (c & 0x3F));
+// Copies a block of sixteen bytes of ASCII without a 0x1A, where `raw`
+// holds one at `i`.
+inline bool copied_ascii_block(const unsigned char* raw, std::size_t i, std::size_t end, char*& out) {
+  if (end - i < simd::width) {
+    return false;
   }
+  simd::Block block = simd::Block::load(reinterpret_cast<const char*>(raw + i));
+  if ((block.mask() | block.where('\x1A')) != 0) {
+    return false;
+  }
+  std::memcpy(out, raw + i, simd::width);
+  out += simd::width;
+  return true;
 }
 
 }  // namespace
@@ -282,7 +280,7 @@ void ConvertingSource::put(char32_t c, char*& w) {
     }
   }
   if (to_ == Encoding::utf8) {
-    put_utf8(w, c);
+    utf8::put(w, c);
     return;
   }
   cp932::Code code = c < 0x10000 ? codes_[c] : cp932::Code{};
@@ -309,14 +307,9 @@ std::size_t ConvertingSource::common_run_into_utf8(const unsigned char* raw, std
       if (b == 0x1A) {
         break;
       }
-      if (end - i >= simd::width) {
-        simd::Block block = simd::Block::load(reinterpret_cast<const char*>(raw + i));
-        if ((block.mask() | block.where('\x1A')) == 0) {
-          std::memcpy(out, raw + i, simd::width);
-          out += simd::width;
-          i += simd::width;
-          continue;
-        }
+      if (copied_ascii_block(raw, i, end, out)) {
+        i += simd::width;
+        continue;
       }
       *out++ = static_cast<char>(b);
       ++i;
@@ -345,7 +338,7 @@ std::size_t ConvertingSource::common_run_into_utf8(const unsigned char* raw, std
       }
       taken = 2;
     }
-    put_utf8(out, c);
+    utf8::put(out, c);
     i += taken;
   }
   w = out;
@@ -419,14 +412,9 @@ std::size_t ConvertingSource::common_run_into_shift_jis(const unsigned char* raw
       if (b == 0x1A) {
         break;
       }
-      if (end - i >= simd::width) {
-        simd::Block block = simd::Block::load(reinterpret_cast<const char*>(raw + i));
-        if ((block.mask() | block.where('\x1A')) == 0) {
-          std::memcpy(out, raw + i, simd::width);
-          out += simd::width;
-          i += simd::width;
-          continue;
-        }
+      if (copied_ascii_block(raw, i, end, out)) {
+        i += simd::width;
+        continue;
       }
       *out++ = static_cast<char>(b);
       ++i;
