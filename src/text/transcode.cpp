@@ -33,19 +33,22 @@ std::size_t ascii_prefix(const char* data, std::size_t size) {
   return i;
 }
 
-// Copies a block of sixteen bytes of ASCII without a 0x1A, where `raw`
-// holds one at `i`.
-inline bool copied_ascii_block(const unsigned char* raw, std::size_t i, std::size_t end, char*& out) {
-  if (end - i < simd::width) {
-    return false;
+// Copies the ASCII byte at `i`, or the sixteen from there where all are
+// ASCII: how many it took; none for a 0x1A, which ends the text.
+inline std::size_t take_ascii(const unsigned char* raw, std::size_t i, std::size_t end, char*& out) {
+  if (raw[i] == 0x1A) {
+    return 0;
   }
-  simd::Block block = simd::Block::load(reinterpret_cast<const char*>(raw + i));
-  if ((block.mask() | block.where('\x1A')) != 0) {
-    return false;
+  if (end - i >= simd::width) {
+    simd::Block block = simd::Block::load(reinterpret_cast<const char*>(raw + i));
+    if ((block.mask() | block.where('\x1A')) == 0) {
+      std::memcpy(out, raw + i, simd::width);
+      out += simd::width;
+      return simd::width;
+    }
   }
-  std::memcpy(out, raw + i, simd::width);
-  out += simd::width;
-  return true;
+  *out++ = static_cast<char>(raw[i]);
+  return 1;
 }
 
 }  // namespace
@@ -304,15 +307,11 @@ std::size_t ConvertingSource::common_run_into_utf8(const unsigned char* raw, std
   while (i < end) {
     unsigned char b = raw[i];
     if (b < 0x80) {
-      if (b == 0x1A) {
+      std::size_t taken = take_ascii(raw, i, end, out);
+      if (taken == 0) {
         break;
       }
-      if (copied_ascii_block(raw, i, end, out)) {
-        i += simd::width;
-        continue;
-      }
-      *out++ = static_cast<char>(b);
-      ++i;
+      i += taken;
       continue;
     }
     char32_t c;
@@ -409,15 +408,11 @@ std::size_t ConvertingSource::common_run_into_shift_jis(const unsigned char* raw
   while (i < end) {
     unsigned char b = raw[i];
     if (b < 0x80) {
-      if (b == 0x1A) {
+      std::size_t taken = take_ascii(raw, i, end, out);
+      if (taken == 0) {
         break;
       }
-      if (copied_ascii_block(raw, i, end, out)) {
-        i += simd::width;
-        continue;
-      }
-      *out++ = static_cast<char>(b);
-      ++i;
+      i += taken;
       continue;
     }
     if (end - i < 3) {
