@@ -44,6 +44,14 @@ struct FilePlaceHash {
   }
 };
 
+// A calendar day.
+struct LocalDate {
+  int year = 0;
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
+  friend bool operator==(const LocalDate&, const LocalDate&) = default;
+};
+
 // A command-line argument: its Shift-JIS form, or, when it has none, the
 // text as the system gave it, for messages; and the file it names, if one
 // exists, or else where writing it would make one, so that no output
@@ -90,6 +98,8 @@ class File {
   Status seek_to_end();
   Status seek_to_start();
   Result<FileId> identity();
+  // The day the file was last modified, in local time.
+  Result<LocalDate> modification_date();
   Status close();
 
  private:
@@ -160,6 +170,20 @@ Status create_directory(std::string_view sjis_path);
 
 Result<bool> is_directory(std::string_view sjis_path);
 
+// One entry of a folder, as a listing finds it.
+struct FolderEntry {
+  // Its name, or nothing where the name has no Shift-JIS form; then
+  // `shown_path` is the whole path as messages show it.
+  std::optional<std::string> sjis_name;
+  std::string shown_path;
+  bool regular_file = false;  // links followed: a link to a file counts
+  bool hidden = false;        // a leading dot on POSIX, the hidden attribute on Windows
+};
+
+// The entries of the folder `sjis_path` (with or without its final
+// separator), "." and ".." left out, in no particular order.
+Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path);
+
 // The identity of the file at `sjis_path`, following links.
 Result<FileId> identity_of(std::string_view sjis_path);
 
@@ -217,5 +241,10 @@ std::optional<std::string> missing_name_converter();
 // another: a drive or a network share on Windows; nothing on other systems,
 // where settings files made for Windows must mean what they mean there.
 bool is_absolute_folder(std::string_view sjis_value);
+
+// Whether a settings value names a file on its own rather than beneath the
+// program's folder: a drive or a network share on Windows, a path from
+// the root ('/', or the separator 0x5C) on other systems.
+bool is_absolute_path(std::string_view sjis_value);
 
 }  // namespace henkan::platform

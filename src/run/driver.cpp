@@ -1,6 +1,9 @@
 #include "run/driver.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "run/failure_messages.h"
@@ -14,9 +17,52 @@ namespace henkan {
 
 namespace {
 
+// What the command line asks: the settings file it names first of all,
+// if it names one, then the inputs.
+struct CommandLine {
+  std::optional<std::string> settings_file;
+  std::optional<std::string> unconvertible_settings_file;  // as the system gave it
+  bool settings_file_missing = false;                     // --settings without a FILE
+  std::span<const platform::Argument> inputs;
+};
+
+inline constexpr std::string_view settings_option = "--settings";
+
+// Only as the first argument, so that a file named "--settings" can still
+// be converted by naming it after another.
+CommandLine read_command_line(const std::vector<platform::Argument>& arguments) {
+  CommandLine line;
+  std::span<const platform::Argument> rest(arguments);
+  rest = rest.subspan(std::min<std::size_t>(1, rest.size()));
+  if (rest.empty() || !rest[0].sjis) {
+    line.inputs = rest;
+    return line;
+  }
+  const std::string& first = *rest[0].sjis;
+  if (first == settings_option) {
+    if (rest.size() < 2) {
+      line.settings_file_missing = true;
+      return line;
+    }
+    if (rest[1].sjis) {
+      line.settings_file = *rest[1].sjis;
+    } else {
+      line.unconvertible_settings_file = rest[1].native;
+    }
+    line.inputs = rest.subspan(2);
+  } else if (first.starts_with(std::string(settings_option) + "=")) {
+    line.settings_file = first.substr(settings_option.size() + 1);
+    line.settings_file_missing = line.settings_file->empty();
+    line.inputs = rest.subspan(1);
+  } else {
+    line.inputs = rest;
+  }
+  return line;
+}
+
 // An option counts only alone: among files, "--help" is a file's name.
-bool only_argument_is(const std::vector<platform::Argument>& arguments, std::string_view option) {
-  return arguments.size() == 2 && arguments[1].sjis && *arguments[1].sjis == option;
+bool only_input_is(std::span<const platform::Argument> inputs, std::string_view option) {
+  return inputs.size() == 1 && inputs[0].sjis && *inputs[0].sjis == option;
 }
 
 std::string usage(const ProgramPlace& program, Language language) {
@@ -116,17 +162,40 @@ void write_outputs(const RunPlan& plan, RunProgress& progress, Reporter& reporte
   reporter.report(failures);
 }
 
+// How many of the plan's inputs with outputs in `folder` were converted.
+std::size_t written_into(const std::string& folder, const RunPlan& plan, const RunProgress& progress) {
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
+    if (progress.inputs[i].written && plan.inputs[i].output_folder == folder) {
+      ++written;
+    }
+  }
+  return written;
+}
+
 // A window that closes as the program ends would take the messages with
 // it: say what came of the run, and wait until the user has read it.
-void show_summary(const RunPlan* plan, std::size_t written, Reporter& reporter) {
+void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& reporter) {
   Terminal& terminal = reporter.terminal();
   Language language = reporter.language();
   terminal.output_line("");
+  std::size_t written = progress ? progress->outputs_written : 0;
+  if (plan && plan->settings_chosen) {
+    terminal.output_line(say(language, Text::summary_settings, {shown(plan->settings_path)}));
+  }
+  if (plan && progress) {
+    for (const std::string& folder : plan->output_folders) {
+      terminal.output_line(
+          say(language, Text::summary_folder, {shown(folder), number(written_into(folder, *plan, *progress))}));
+    }
+  }
+  std::size_t given = plan ? plan->input_files : 0;
   if (written == 0) {
     terminal.output_line(say(language, Text::summary_nothing_converted));
+  } else if (written == given) {
+    terminal.output_line(say(language, Text::summary_all_converted, {number(written)}));
   } else {
-    terminal.output_line(say(language, Text::summary_converted,
-                             {number(written), number(plan->inputs_named), shown(plan->output_folders.front())}));
+    terminal.output_line(say(language, Text::summary_some_converted, {number(written), number(given)}));
   }
   if (reporter.failed()) {
     terminal.output_line(say(language, Text::summary_problems, {number(reporter.problems())}));
@@ -142,34 +211,40 @@ void show_summary(const RunPlan* plan, std::size_t written, Reporter& reporter) 
 // created), the output folders, the stages, and what came of it all.
 int run_program(const std::vector<platform::Argument>& arguments, Terminal& terminal, Language language) {
   Reporter reporter(terminal, language);
+  CommandLine line = read_command_line(arguments);
   std::optional<RunPlan> plan;
-  std::size_t written = 0;
+  std::optional<RunProgress> progress;
   if (std::optional<std::string> missing = platform::missing_name_converter()) {
     reporter.report(Text::names_not_convertible_here, {*missing});
-  } else if (std::optional<ProgramPlace> program = locate_program(arguments, reporter)) {
-    if (arguments.size() <= 1) {
+  } else if (line.unconvertible_settings_file) {
+    reporter.report(Text::cannot_read_settings,
+                    {*line.unconvertible_settings_file, say(language, Text::reason_bad_name)});
+  } else if (std::optional<ProgramPlace> program =
+                 line.settings_file && !line.settings_file_missing
+                     ? locate_chosen_settings(arguments, *line.settings_file)
+                     : locate_program(arguments, reporter)) {
+    if (line.inputs.empty() || line.settings_file_missing) {
       return show_usage(*program, reporter);
     }
-    if (only_argument_is(arguments, "--help")) {
+    if (only_input_is(line.inputs, "--help")) {
       terminal.output_line(usage(*program, language));
       return 0;
     }
-    if (only_argument_is(arguments, "--version")) {
+    if (only_input_is(line.inputs, "--version")) {
       terminal.output_line(say(language, Text::version, {HENKAN_VERSION}));
       return 0;
     }
-    plan = make_plan(arguments, *program, reporter);
+    plan = make_plan(line.inputs, *program, reporter);
     // A refused run, or one with nothing to convert, creates nothing.
     if (plan && !plan->inputs.empty()) {
-      RunProgress progress(*plan);
+      progress.emplace(*plan);
       CreatedFolders created;
-      prepare_output_folders(*plan, progress, created, reporter);
-      write_outputs(*plan, progress, reporter);
-      written = progress.outputs_written;
+      prepare_output_folders(*plan, *progress, created, reporter);
+      write_outputs(*plan, *progress, reporter);
     }
   }
   if (terminal.owns_console()) {
-    show_summary(plan ? &*plan : nullptr, written, reporter);
+    show_summary(plan ? &*plan : nullptr, progress ? &*progress : nullptr, reporter);
   }
   return reporter.failed() ? 1 : 0;
 }

@@ -68,8 +68,9 @@ constexpr Entry catalog[] = {
      "{1} を飛ばします: 出力ファイル {2} は {3} の出力でもあります"},
     {Text::skip_name_not_convertible, "skipping {1}: its name cannot be converted to Shift-JIS",
      "{1} を飛ばします: 名前を Shift-JIS に変換できません"},
-    {Text::skip_other_folder, "skipping {1}: it is not in the folder of the first input, {2}",
-     "{1} を飛ばします: 最初の入力ファイルのフォルダー {2} にありません"},
+    {Text::folder_without_text_files, "the folder {1} holds no .txt files",
+     "フォルダー {1} に .txt のファイルがありません"},
+    {Text::no_files_to_convert, "no files to convert", "変換するファイルがありません"},
     {Text::program_name_not_convertible, "the program's own name {1} cannot be converted to Shift-JIS",
      "プログラム自身の名前 {1} を Shift-JIS に変換できません"},
     {Text::names_not_convertible_here, "this system cannot convert file names to Shift-JIS: its iconv has no {1} converter",
@@ -98,28 +99,35 @@ constexpr Entry catalog[] = {
      "出力ファイル {1} が {2} を上書きしてしまいます"},
     {Text::output_folder_not_a_folder, "the output folder {1} is not a folder",
      "出力フォルダー {1} はフォルダーではありません"},
-    {Text::summary_converted, "{1} of {2} files converted into {3}",
-     "{2} 個のうち {1} 個のファイルを変換しました。出力先: {3}"},
-    {Text::summary_nothing_converted, "no file was converted", "変換したファイルはありません"},
-    {Text::summary_problems, "problems: {1}, listed above", "問題: {1} 件（上に表示）"},
+    {Text::summary_settings, "settings file: {1}", "設定ファイル: {1}"},
+    {Text::summary_folder, "{1}: {2} converted", "{1}: {2} 個"},
+    {Text::summary_all_converted, "every file converted ({1})", "{1} 個のファイルをすべて変換しました"},
+    {Text::summary_some_converted, "{1} of {2} files converted", "{2} 個中 {1} 個のファイルを変換しました"},
+    {Text::summary_nothing_converted, "no file was converted", "ファイルは 1 つも変換されませんでした"},
+    {Text::summary_problems, "problems: {1}; see the messages above",
+     "問題が {1} 件ありました。上のメッセージを確認してください。"},
     {Text::press_a_key, "Press any key to close this window.", "何かキーを押すと、このウィンドウを閉じます。"},
     {Text::usage,
-     "Usage: henkan FILE...\n"
-     "Converts each text FILE with the rules the settings file names, and writes it,\n"
-     "between a header and a footer, into the output folder beneath the files' folder.\n"
+     "Usage: henkan [--settings SETTINGS] FILE_OR_FOLDER...\n"
+     "Converts each text file with the rules the settings file names, and writes it,\n"
+     "between a header and a footer, into the output folder beneath its own folder.\n"
+     "A folder stands for the .txt files directly in it.\n"
      "The settings file is {1}.\n"
-     "On Windows, select the files in Explorer and drop them onto henkan.exe.\n"
+     "On Windows, select the files or folders in Explorer and drop them onto henkan.exe.\n"
      "\n"
-     "  --help     show this text\n"
-     "  --version  show the version",
-     "使い方: henkan ファイル...\n"
+     "  --settings SETTINGS  read SETTINGS instead (first of the arguments only)\n"
+     "  --help               show this text\n"
+     "  --version            show the version",
+     "使い方: henkan [--settings 設定ファイル] ファイルまたはフォルダー...\n"
      "テキストファイルを設定ファイルが指定する変換ルールで変換し、ヘッダーとフッターで\n"
      "挟んで、ファイルのあるフォルダーの下の出力フォルダーに書き出します。\n"
+     "フォルダーは、そのすぐ下にある .txt のファイルすべてを表します。\n"
      "設定ファイルは {1} です。\n"
-     "Windows では、エクスプローラーでファイルを選んで henkan.exe にドロップしてください。\n"
+     "Windows では、エクスプローラーでファイルやフォルダーを選んで henkan.exe にドロップしてください。\n"
      "\n"
-     "  --help     この説明を表示します\n"
-     "  --version  バージョンを表示します"},
+     "  --settings 設定ファイル  この設定ファイルを使います（最初の引数としてだけ）\n"
+     "  --help                   この説明を表示します\n"
+     "  --version                バージョンを表示します"},
     {Text::version, "henkan {1}", "henkan {1}"},
 };
 

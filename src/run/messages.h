@@ -58,7 +58,8 @@ enum class Text {
   // Inputs left out, and why.
   same_output,
   skip_name_not_convertible,
-  skip_other_folder,
+  folder_without_text_files,
+  no_files_to_convert,
   program_name_not_convertible,
   names_not_convertible_here,
   not_enough_memory_for,
@@ -78,7 +79,10 @@ enum class Text {
   output_would_overwrite,
   output_folder_not_a_folder,
   // What a run started from Explorer shows before its window closes.
-  summary_converted,
+  summary_settings,
+  summary_folder,
+  summary_all_converted,
+  summary_some_converted,
   summary_nothing_converted,
   summary_problems,
   press_a_key,

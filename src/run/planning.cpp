@@ -1,9 +1,13 @@
 #include "run/planning.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/sjis.h"
+#include "run/failure_messages.h"
+#include "run/input_folders.h"
 #include "run/sources.h"
 
 namespace henkan {
@@ -42,7 +46,38 @@ class ProtectedFiles {
 // An input as the checks go: left out of the plan once skipped.
 struct Candidate {
   PlannedInput input;
+  std::size_t order = 0;  // of the input files and folders, as the arguments give them
   bool skipped = false;
+};
+
+// The problems of single inputs and folders, said after those of the whole
+// run and in the order of the inputs (a folder's files in its place),
+// whichever check finds them.
+class InputProblems {
+ public:
+  explicit InputProblems(Reporter& reporter) : reporter_(reporter) {}
+  void report(std::size_t order, Text text, std::initializer_list<std::string_view> arguments) {
+    said_.push_back({order, say(reporter_.language(), text, arguments)});
+  }
+  void report(std::size_t order, const Failure& failure) {
+    said_.push_back({order, failure_message(reporter_.language(), failure)});
+  }
+  bool empty() const { return said_.empty(); }
+  void release() {
+    std::stable_sort(said_.begin(), said_.end(), [](const Said& a, const Said& b) { return a.order < b.order; });
+    for (const Said& said : said_) {
+      reporter_.report_message(said.message);
+    }
+    said_.clear();
+  }
+
+ private:
+  struct Said {
+    std::size_t order;
+    std::string message;
+  };
+  Reporter& reporter_;
+  std::vector<Said> said_;
 };
 
 // The plan as it is made, and what only its making needs.
@@ -51,39 +86,135 @@ struct Planner {
   std::vector<Candidate> candidates;
   ProtectedFiles protected_files;
   Reporter& reporter;
+  InputProblems input_problems{reporter};
+  std::size_t next_order = 0;
 };
 
-// Every input must lie in the first input's folder; the others are
-// reported and left out, never read from a guessed position.
-void gather_inputs(const std::vector<platform::Argument>& arguments, Planner& planner) {
-  std::optional<std::string> first_folder;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
+std::string with_separator(std::string folder) {
+  if (!folder.empty() && sjis::directory_length(folder) != folder.size()) {
+    folder += sjis::separator;
+  }
+  return folder;
+}
+
+// The working folder where a path is empty.
+Result<platform::FileId> folder_identity(const std::string& folder) {
+  return platform::identity_of(folder.empty() ? std::string(".") : folder);
+}
+
+// A drive or a share on Windows is a folder of its own; every other value
+// lies beneath the input's folder.
+std::string output_folder_for(const std::string& input_folder, const std::string& folder_value) {
+  return platform::is_absolute_folder(folder_value) ? folder_value : input_folder + folder_value;
+}
+
+void add_candidate(std::string folder, std::string name, Planner& planner) {
+  PlannedInput input;
+  input.path = folder + name;
+  input.folder = std::move(folder);
+  input.name = std::move(name);
+  planner.candidates.push_back(Candidate{std::move(input), planner.next_order++});
+}
+
+// The output folders the arguments' files write into, by identity, where
+// they exist and are not the files' own folder: a folder among the
+// arguments that is one of them holds outputs, not inputs.
+std::unordered_set<platform::FileId, platform::FileIdHash> output_folders_of(
+    std::span<const platform::Argument> arguments, const std::vector<bool>& is_folder, const Planner& planner) {
+  std::unordered_set<platform::FileId, platform::FileIdHash> folders;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (!arguments[i].sjis) {
+      continue;
+    }
+    const std::string& path = *arguments[i].sjis;
+    std::string own = is_folder[i] ? with_separator(path) : std::string(directory_of(path));
+    Result<platform::FileId> output = folder_identity(output_folder_for(own, planner.plan.folder_value));
+    Result<platform::FileId> input = folder_identity(own);
+    if (output.ok() && !(input.ok() && *input == *output)) {
+      folders.insert(*output);
+    }
+  }
+  return folders;
+}
+
+// The text files directly in a folder, in name order; a folder without
+// any is reported.
+void add_folder_files(const std::string& path, Planner& planner) {
+  Result<std::vector<platform::FolderEntry>> entries = platform::list_folder(path);
+  if (!entries.ok()) {
+    planner.input_problems.report(planner.next_order++, Failure{FailedStep::read_input, path, entries.error()});
+    return;
+  }
+  std::vector<std::string> names;
+  std::vector<std::string> unconvertible;
+  for (const platform::FolderEntry& entry : *entries) {
+    if (!entry.regular_file || entry.hidden) {
+      continue;
+    }
+    if (!entry.sjis_name) {
+      if (is_text_file_name(entry.shown_path)) {
+        unconvertible.push_back(entry.shown_path);
+      }
+    } else if (is_text_file_name(*entry.sjis_name)) {
+      names.push_back(*entry.sjis_name);
+    }
+  }
+  if (names.empty() && unconvertible.empty()) {
+    planner.input_problems.report(planner.next_order++, Text::folder_without_text_files, {shown(path)});
+    return;
+  }
+  std::sort(unconvertible.begin(), unconvertible.end());
+  for (const std::string& shown_path : unconvertible) {
+    ++planner.plan.input_files;
+    planner.input_problems.report(planner.next_order++, Text::skip_name_not_convertible, {shown_path});
+  }
+  sort_in_name_order(names);
+  std::string folder = with_separator(path);
+  for (std::string& name : names) {
+    ++planner.plan.input_files;
+    add_candidate(folder, std::move(name), planner);
+  }
+}
+
+// The input files, in the order the arguments name them, a folder's in
+// its place. Every argument is kept from being overwritten, whether the
+// run can use it or not.
+void gather_inputs(std::span<const platform::Argument> arguments, Planner& planner) {
+  std::vector<bool> is_folder(arguments.size());
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
     const platform::Argument& argument = arguments[i];
-    ++planner.plan.inputs_named;
     std::string shown_name = argument.sjis ? shown(*argument.sjis) : argument.native;
     if (argument.file) {
       planner.protected_files.add(*argument.file, shown_name);
     } else if (argument.place) {
       planner.protected_files.add(*argument.place, shown_name);
     }
+    if (argument.sjis) {
+      Result<bool> folder = platform::is_directory(*argument.sjis);
+      is_folder[i] = folder.ok() && *folder;
+    }
+  }
+  auto output_folders = output_folders_of(arguments, is_folder, planner);
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const platform::Argument& argument = arguments[i];
     if (!argument.sjis) {
-      planner.reporter.report(Text::skip_name_not_convertible, {argument.native});
+      ++planner.plan.input_files;
+      planner.input_problems.report(planner.next_order++, Text::skip_name_not_convertible, {argument.native});
       continue;
     }
     const std::string& path = *argument.sjis;
-    std::string folder(directory_of(path));
-    if (!first_folder) {
-      first_folder = folder;
-    }
-    if (folder != *first_folder) {
-      planner.reporter.report(Text::skip_other_folder, {shown(path), shown(*first_folder)});
+    if (!is_folder[i]) {
+      ++planner.plan.input_files;
+      std::string folder(directory_of(path));
+      add_candidate(folder, path.substr(folder.size()), planner);
       continue;
     }
-    PlannedInput input;
-    input.path = path;
-    input.name = path.substr(folder.size());
-    input.folder = std::move(folder);
-    planner.candidates.push_back(Candidate{std::move(input)});
+    Result<platform::FileId> id = folder_identity(path);
+    bool holds_outputs = (id.ok() && output_folders.contains(*id)) ||
+                         is_named_as_output_folder(path, planner.plan.folder_value);
+    if (!holds_outputs) {
+      add_folder_files(path, planner);
+    }
   }
 }
 
@@ -141,10 +272,15 @@ std::optional<T> read_configuration(SourceKind kind, const std::string& path, Re
   return std::move(*parsed);
 }
 
+std::string path_from_program(const RunPlan& plan, const std::string& value) {
+  return platform::is_absolute_path(value) ? value : plan.program_directory + value;
+}
+
 bool load_settings(const ProgramPlace& program, Planner& planner) {
   RunPlan& plan = planner.plan;
   plan.program_directory = program.directory;
   plan.settings_path = program.settings_path;
+  plan.settings_chosen = program.settings_chosen;
   std::optional<Settings> settings =
       read_configuration(SourceKind::settings, plan.settings_path, read_settings, planner);
   if (!settings) {
@@ -167,9 +303,10 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
     }
   }
   plan.settings = std::move(*settings);
-  plan.header_path = plan.program_directory + *plan.settings[Setting::header_path];
-  plan.footer_path = plan.program_directory + *plan.settings[Setting::footer_path];
-  plan.rules_path = plan.program_directory + *plan.settings[Setting::rules_path];
+  plan.header_path = path_from_program(plan, *plan.settings[Setting::header_path]);
+  plan.footer_path = path_from_program(plan, *plan.settings[Setting::footer_path]);
+  plan.rules_path = path_from_program(plan, *plan.settings[Setting::rules_path]);
+  plan.folder_value = as_folder_value(*plan.settings[Setting::output_folder]);
   return true;
 }
 
@@ -218,24 +355,17 @@ void check_inputs(Planner& planner) {
   for (Candidate& candidate : planner.candidates) {
     SourceText source(SourceKind::input, planner.plan.encoding);
     if (Status opened = open_source(source, candidate.input.path, planner.protected_files); !opened.ok()) {
-      planner.reporter.report(source.failure(candidate.input.path, opened.error()));
+      planner.input_problems.report(candidate.order, source.failure(candidate.input.path, opened.error()));
       candidate.skipped = true;
     }
   }
 }
 
-// A drive or a share on Windows is a folder of its own; every other value
-// lies beneath the input's folder.
-std::string output_folder_for(const PlannedInput& input, const std::string& value) {
-  return platform::is_absolute_folder(value) ? value : input.folder + value;
-}
-
 void name_outputs(Planner& planner) {
   const std::string& extension = *planner.plan.settings[Setting::extension];
-  const std::string& folder_value = *planner.plan.settings[Setting::output_folder];
   for (Candidate& candidate : planner.candidates) {
     PlannedInput& input = candidate.input;
-    input.output_folder = output_folder_for(input, folder_value);
+    input.output_folder = output_folder_for(input.folder, planner.plan.folder_value);
     input.output_name = output_name(input.name, extension);
     input.output_path = input.output_folder + input.output_name;
   }
@@ -247,23 +377,40 @@ const std::string* protected_place_at(const std::string& path, const ProtectedFi
   return place.ok() ? protected_files.find(*place) : nullptr;
 }
 
+// Where an output would be written, so that names that reach one file
+// compare equal: where its folder exists, the folder's identity and the
+// name as the file system compares it; where the run is yet to make the
+// folder, the identity of the input's folder and the rest of the path.
+platform::FilePlace output_place(const PlannedInput& input, const RunPlan& plan) {
+  if (Result<platform::FilePlace> place = platform::place_of(input.output_path); place.ok()) {
+    return std::move(*place);
+  }
+  if (!platform::is_absolute_folder(plan.folder_value)) {
+    if (Result<platform::FileId> folder = folder_identity(input.folder); folder.ok()) {
+      return platform::FilePlace{*folder, platform::name_key(plan.folder_value + input.output_name)};
+    }
+  }
+  return platform::FilePlace{{}, platform::name_key(input.output_path)};
+}
+
 // Where two inputs would have one output file, the first one's is written
 // and the later one is skipped; writing a file the run must not replace
 // refuses the run.
 bool check_output_paths(Planner& planner) {
   bool clear = true;
   Reporter& reporter = planner.reporter;
-  std::unordered_map<std::string, const Candidate*> by_name;
+  std::unordered_map<platform::FilePlace, const Candidate*, platform::FilePlaceHash> by_place;
   std::unordered_map<platform::FileId, const Candidate*, platform::FileIdHash> by_file;
   for (Candidate& candidate : planner.candidates) {
     if (candidate.skipped) {
       continue;
     }
     const std::string& path = candidate.input.output_path;
-    auto [named, new_name] = by_name.emplace(platform::name_key(path), &candidate);
+    auto [named, new_name] = by_place.emplace(output_place(candidate.input, planner.plan), &candidate);
     if (!new_name) {
       if (named->second) {
-        reporter.report(Failure{FailedStep::same_output, candidate.input.path, {}, path, 0, named->second->input.path});
+        planner.input_problems.report(
+            candidate.order, Failure{FailedStep::same_output, candidate.input.path, {}, path, 0, named->second->input.path});
       }
       candidate.skipped = true;
       continue;
@@ -288,7 +435,8 @@ bool check_output_paths(Planner& planner) {
     // Two names of one existing file.
     auto [earlier, first_name] = by_file.emplace(*id, &candidate);
     if (!first_name) {
-      reporter.report(Failure{FailedStep::same_output, candidate.input.path, {}, path, 0, earlier->second->input.path});
+      planner.input_problems.report(
+          candidate.order, Failure{FailedStep::same_output, candidate.input.path, {}, path, 0, earlier->second->input.path});
       candidate.skipped = true;
     }
   }
@@ -349,10 +497,28 @@ std::optional<ProgramPlace> locate_program(const std::vector<platform::Argument>
   return place;
 }
 
-std::optional<RunPlan> make_plan(const std::vector<platform::Argument>& arguments, const ProgramPlace& program,
+ProgramPlace locate_chosen_settings(const std::vector<platform::Argument>& arguments, const std::string& settings_file) {
+  ProgramPlace place;
+  place.settings_chosen = true;
+  if (std::optional<std::string> own = platform::own_program_path()) {
+    place.directory = directory_of(*own);
+  } else if (!arguments.empty() && arguments[0].sjis) {
+    place.directory = directory_of(*arguments[0].sjis);
+  }
+  place.settings_path = settings_file;
+  if (platform::is_absolute_path(settings_file) || platform::identity_of(settings_file).ok()) {
+    return place;
+  }
+  std::string beside_program = place.directory + settings_file;
+  if (platform::identity_of(beside_program).ok()) {
+    place.settings_path = std::move(beside_program);
+  }
+  return place;
+}
+
+std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, const ProgramPlace& program,
                                  Reporter& reporter) {
   Planner planner{{}, {}, {}, reporter};
-  gather_inputs(arguments, planner);
   if (!load_settings(program, planner)) {
     return std::nullopt;
   }
@@ -366,9 +532,16 @@ std::optional<RunPlan> make_plan(const std::vector<platform::Argument>& argument
   }
   planner.plan.header_saved = *header;
   planner.plan.footer_saved = *footer;
+  // Problems of the whole run are said before those of single inputs.
+  gather_inputs(inputs, planner);
+  if (planner.plan.input_files == 0 && planner.input_problems.empty()) {
+    reporter.report(Text::no_files_to_convert, {});
+  }
   check_inputs(planner);
   name_outputs(planner);
-  if (!check_output_paths(planner)) {
+  bool clear = check_output_paths(planner);
+  planner.input_problems.release();
+  if (!clear) {
     return std::nullopt;
   }
   settle_inputs(planner);

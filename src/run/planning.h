@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@ std::string output_name(std::string_view input_name, std::string_view extension)
 struct ProgramPlace {
   std::string directory;
   std::string settings_path;
+  bool settings_chosen = false;  // named on the command line, not the usual one
 };
 
 // From argument 0 as the caller wrote it: a bare name means the working
@@ -33,12 +35,19 @@ struct ProgramPlace {
 // Shift-JIS form.
 std::optional<ProgramPlace> locate_program(const std::vector<platform::Argument>& arguments, Reporter& reporter);
 
-// Reads the settings, the templates and the rules, checks the inputs, and
-// names every output. An input that cannot be used is reported and left
+// For a settings file named on the command line: the program's folder is
+// that of its own file (the folder relative paths in the settings are
+// taken from), and a relative `settings_file` is looked for in the working
+// folder, then in the program's folder.
+ProgramPlace locate_chosen_settings(const std::vector<platform::Argument>& arguments, const std::string& settings_file);
+
+// Reads the settings, the templates and the rules, gathers the input files
+// (a folder's text files in its place), checks them, and names every
+// output. An input that cannot be used is reported and left
 // out of the plan. Nothing when the run is refused: the settings, a
 // template or the rules are unusable, or an output would replace a file
 // the run reads or that the user named. Creates and writes nothing.
-std::optional<RunPlan> make_plan(const std::vector<platform::Argument>& arguments, const ProgramPlace& program,
+std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, const ProgramPlace& program,
                                  Reporter& reporter);
 
 }  // namespace henkan

@@ -26,6 +26,8 @@ class Reporter {
       report(failure);
     }
   }
+  // A message made before, for problems said later than they are found.
+  void report_message(const std::string& said) { report_line(said); }
   bool failed() const { return problems_ > 0; }
   std::size_t problems() const { return problems_; }
   Language language() const { return language_; }

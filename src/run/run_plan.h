@@ -24,9 +24,12 @@ struct PlannedInput {
 };
 
 struct RunPlan {
-  std::string program_directory;  // where the settings file was found
+  std::string program_directory;  // relative paths in the settings start here
   std::string settings_path;
+  bool settings_chosen = false;  // named on the command line
   Settings settings;
+  // The output folder value, ending in a separator unless empty.
+  std::string folder_value;
   std::string header_path;
   std::string footer_path;
   // What the templates are saved in, as the checks found.
@@ -40,8 +43,9 @@ struct RunPlan {
   std::vector<PlannedInput> inputs;
   // The inputs' output folders, each once, in the order of their first input.
   std::vector<std::string> output_folders;
-  // How many inputs the user named, used or not.
-  std::size_t inputs_named = 0;
+  // How many input files the run was given, folders counted as the files
+  // they hold, used or not.
+  std::size_t input_files = 0;
 };
 
 }  // namespace henkan

@@ -18,6 +18,7 @@ struct InputProgress {
   // fails.
   std::optional<platform::PendingFile> output = std::nullopt;
   bool failed = false;  // reported already; later stages leave it alone
+  bool written = false;  // put in place whole
 };
 
 // An output this run has put in place: whose it is, and its name.

@@ -99,6 +99,7 @@ std::optional<Failure> put_in_place(RunProgress& progress, const PlannedInput& i
     return Failure{FailedStep::write_output, path, placed.error()};
   }
   input_progress.output.reset();
+  input_progress.written = true;
   ++progress.outputs_written;
   if (Result<platform::FileId> id = platform::identity_of(path); id.ok()) {
     progress.outputs_in_place.insert_or_assign(*id, PlacedOutput{input.path, path});

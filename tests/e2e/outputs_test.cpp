@@ -104,8 +104,8 @@ TEST_F(Run, CreatesNothingWhenNoInputCanBeConverted) {
   } cases[] = {
       {"a missing input", {"data/missing.txt"}, 1,
        "henkan: cannot read the input {data/missing.txt}: no such file or folder\n"},
-      {"a folder and a missing input", {"data/folder.txt", "data/missing.txt"}, 1,
-       "henkan: cannot read the input {data/folder.txt}: it is a folder\n"
+      {"a folder without text files and a missing input", {"data/folder.txt", "data/missing.txt"}, 1,
+       "henkan: the folder {data/folder.txt} holds no .txt files\n"
        "henkan: cannot read the input {data/missing.txt}: no such file or folder\n"},
   };
   for (const auto& c : cases) {
@@ -178,8 +178,8 @@ TEST_F(Run, NeverMakesAMissingFileTheUserNamedThroughADanglingLink) {
   RunResult result = run({"data/a.txt", "data/missing.txt"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, with_paths_shown("henkan: cannot read the input {data/missing.txt}: no such file or folder\n"
-                                            "henkan: the output file {data/out/a.html} would overwrite {data/missing.txt}\n"));
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: the output file {data/out/a.html} would overwrite {data/missing.txt}\n"
+                                            "henkan: cannot read the input {data/missing.txt}: no such file or folder\n"));
   EXPECT_EQ(files("data"), before);
 }
 
@@ -209,8 +209,7 @@ TEST_F(Run, NeverWritesAFileTheUserNamed) {
     std::vector<std::string> inputs;
     std::string errors;  // after the sandbox's paths are put in
   } cases[] = {
-      {"an input skipped for its folder", "..\\out\\", "html", {"data/in/a.txt", "data/out/a.html"},
-       "henkan: skipping {data/out/a.html}: it is not in the folder of the first input, {data/in/}\n"
+      {"an input in another folder", "..\\out\\", "html", {"data/in/a.txt", "data/out/a.html"},
        "henkan: the output file {data/in/../out/a.html} would overwrite {data/out/a.html}\n"},
       {"a write-only input", ".\\", "csv", {"data/in/a.txt", "data/in/a.csv"},
        "henkan: the output file {data/in/./a.csv} would overwrite {data/in/a.csv}\n"},
@@ -226,9 +225,10 @@ TEST_F(Run, NeverWritesAFileTheUserNamed) {
     fs::permissions(root_ + "/" + c.inputs[1], fs::perms::owner_write, fs::perm_options::replace);
     Sandbox::Files before = files("data");
     std::string errors = c.errors;
-    // Write-only means unreadable only where permissions stop the program.
-    if (run_as_ordinary_user() && c.inputs[1].starts_with("data/in/")) {
-      errors = "henkan: cannot read the input {" + c.inputs[1] + "}: permission denied\n" + errors;
+    // Write-only means unreadable only where permissions stop the program;
+    // the refusal of the run comes first.
+    if (run_as_ordinary_user()) {
+      errors += "henkan: cannot read the input {" + c.inputs[1] + "}: permission denied\n";
     }
     errors = with_paths_shown(errors);
 

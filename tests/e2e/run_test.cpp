@@ -142,15 +142,12 @@ TEST_F(Run, SkipsAnInputItCannotUseAndConvertsTheOthers) {
 
   RunResult result = run({"data/a.txt", "other/c.txt", "data/missing.txt", "data/folder.txt", "data/b.txt"});
 
+  // Each input's problems in the order of the inputs.
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "henkan: skipping " + shown("other/c.txt") + ": it is not in the folder of the first input, " +
-                               shown("data/") + "\n" +
-                               "henkan: cannot read the input " + shown("data/missing.txt") + ": no such file or folder\n" +
-                               "henkan: cannot read the input " + shown("data/folder.txt") + ": it is a folder\n");
-  EXPECT_EQ(list("data/out"), (std::vector<std::string>{"a.html", "b.html"}));
-  EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
-  EXPECT_EQ(read("data/out/b.html"), page("b<br>\n"));
-  EXPECT_FALSE(exists("other/out"));
+  EXPECT_EQ(result.errors, "henkan: cannot read the input " + shown("data/missing.txt") + ": no such file or folder\n" +
+                               "henkan: the folder " + shown("data/folder.txt") + " holds no .txt files\n");
+  EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", page("a<br>\n")}, {"b.html", page("b<br>\n")}}));
+  EXPECT_EQ(files("other/out"), (Sandbox::Files{{"c.html", page("c<br>\n")}}));
 }
 
 TEST_F(Run, SplitsFoldersAtCharacterBoundaries) {

@@ -261,6 +261,7 @@ Sandbox::Running Sandbox::start(const std::vector<std::string>& inputs, const Ru
     words.push_back(wine_);
   }
   words.push_back(options.program.empty() ? root_ + "/prog/" + program_name() : options.program);
+  words.insert(words.end(), options.first_words.begin(), options.first_words.end());
   for (const std::string& input : inputs) {
     words.push_back(argument(input));
   }

@@ -75,6 +75,8 @@ class Sandbox : public testing::Test {
     std::string program = {};
     // Arguments as they stand, after the inputs.
     std::vector<std::string> words = {};
+    // Arguments as they stand, before the inputs (options).
+    std::vector<std::string> first_words = {};
   };
 
   // Runs the program with these sandbox paths as arguments. A run that

@@ -20,6 +20,7 @@ std::string without_cr(std::string text) {
 
 TEST_F(Run, ExplainsItselfWithoutInputsOrWhenAsked) {
   write("data/a.txt", dos("a\n"));
+  const std::string usage = "Usage: henkan [--settings SETTINGS] FILE_OR_FOLDER...\n";
   const struct {
     const char* what;
     std::vector<std::string> words;
@@ -27,8 +28,13 @@ TEST_F(Run, ExplainsItselfWithoutInputsOrWhenAsked) {
     std::string output_start;
     std::string errors_start;
   } cases[] = {
-      {"no inputs", {}, 2, "", "Usage: henkan FILE...\n"},
-      {"--help", {"--help"}, 0, "Usage: henkan FILE...\n", ""},
+      {"no inputs", {}, 2, "", usage},
+      {"--help", {"--help"}, 0, usage, ""},
+      {"--settings without a file", {"--settings"}, 2, "", usage},
+      {"--settings= without a file", {"--settings=", "a.txt"}, 2, "", usage},
+      {"--settings and a file, no inputs", {"--settings", "prog/設定/基本設定.ini"}, 2, "", usage},
+      {"--settings later is a file's name", {"a.txt", "--settings"}, 1, "",
+       "henkan: cannot read the input --settings: no such file or folder\n"},
       {"--version", {"--version"}, 0, "henkan " HENKAN_VERSION "\n", ""},
       {"among files, an option's name is a file's", {"--version", "--help"}, 1, "",
        "henkan: cannot read the input --version: no such file or folder\n"},

@@ -40,25 +40,33 @@ TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndWaitsForAKey) {
     std::vector<std::string> inputs;
     Language language;
     int status;
-    std::string output;  // {out} is the output folder
+    std::string output;  // {out} and {other} are the output folders
   } cases[] = {
       {"all converted", {"data/a.txt", "data/b.txt"}, Language::english, 0,
-       "\n2 of 2 files converted into {out}\nPress any key to close this window.\n"},
+       "\n{out}: 2 converted\nevery file converted (2)\nPress any key to close this window.\n"},
       {"one missing", {"data/a.txt", "data/missing.txt"}, Language::english, 1,
-       "\n1 of 2 files converted into {out}\nproblems: 1, listed above\nPress any key to close this window.\n"},
+       "\n{out}: 1 converted\n1 of 2 files converted\nproblems: 1; see the messages above\n"
+       "Press any key to close this window.\n"},
       {"nothing converted", {"data/missing.txt"}, Language::english, 1,
-       "\nno file was converted\nproblems: 1, listed above\nPress any key to close this window.\n"},
+       "\nno file was converted\nproblems: 1; see the messages above\n"
+       "Press any key to close this window.\n"},
+      {"two folders", {"data/a.txt", "other/c.txt", "data/b.txt"}, Language::english, 0,
+       "\n{out}: 2 converted\n{other}: 1 converted\nevery file converted (3)\nPress any key to close this window.\n"},
       {"in Japanese", {"data/a.txt", "data/missing.txt"}, Language::japanese, 1,
-       "\n2 個のうち 1 個のファイルを変換しました。出力先: {out}\n問題: 1 件（上に表示）\n"
+       "\n{out}: 1 個\n2 個中 1 個のファイルを変換しました\n問題が 1 件ありました。上のメッセージを確認してください。\n"
        "何かキーを押すと、このウィンドウを閉じます。\n"},
   };
+  std::filesystem::create_directories(native_path("other"));
+  std::ofstream(native_path("other/c.txt"), std::ios::binary) << "c\r\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::RecordingTerminal terminal(true);
     EXPECT_EQ(run(c.inputs, terminal, c.language), c.status);
     std::string expected = text(c.output);
-    if (std::size_t at = expected.find("{out}"); at != std::string::npos) {
-      expected.replace(at, 5, shown("data/out/"));
+    for (auto [placeholder, folder] : {std::pair{"{out}", "data/out/"}, std::pair{"{other}", "other/out/"}}) {
+      if (std::size_t at = expected.find(placeholder); at != std::string::npos) {
+        expected.replace(at, std::string_view(placeholder).size(), shown(folder));
+      }
     }
     EXPECT_EQ(terminal.output, expected);
     EXPECT_EQ(terminal.waits, 1);
@@ -73,7 +81,7 @@ TEST_F(Console, OfItsOwnStaysOpenOnARefusedRunToo) {
   EXPECT_EQ(terminal.errors, "henkan: cannot read the rules file " + shown("prog/設定/rules.txt") +
                                  ": no such file or folder\n");
   EXPECT_EQ(terminal.output,
-            "\nno file was converted\nproblems: 1, listed above\nPress any key to close this window.\n");
+            "\nno file was converted\nproblems: 1; see the messages above\nPress any key to close this window.\n");
   EXPECT_EQ(terminal.waits, 1);
   EXPECT_FALSE(std::filesystem::exists(native_path("data/out")));
 }
@@ -95,7 +103,8 @@ TEST_F(Console, ShowsTheUsageWithoutInputsAndCreatesNothing) {
     SCOPED_TRACE(owns ? "a console of its own" : "a shell");
     test::RecordingTerminal terminal(owns);
     EXPECT_EQ(run({}, terminal), 2);
-    EXPECT_TRUE(terminal.errors.starts_with("Usage: henkan FILE...\n")) << terminal.errors;
+    EXPECT_TRUE(terminal.errors.starts_with("Usage: henkan [--settings SETTINGS] FILE_OR_FOLDER...\n"))
+        << terminal.errors;
     EXPECT_NE(terminal.errors.find(shown("prog/設定/") + text("基本設定.ini")), std::string::npos) << terminal.errors;
     EXPECT_EQ(terminal.output, owns ? "\nPress any key to close this window.\n" : "");
     EXPECT_EQ(terminal.waits, owns ? 1 : 0);

@@ -91,8 +91,8 @@ TEST(Messages, SayEachMessageInEnglishAndJapanese) {
        "L を飛ばします: 出力ファイル O は E の出力でもあります"},
       {Text::skip_name_not_convertible, {"N"}, "skipping N: its name cannot be converted to Shift-JIS",
        "N を飛ばします: 名前を Shift-JIS に変換できません"},
-      {Text::skip_other_folder, {"P", "F"}, "skipping P: it is not in the folder of the first input, F",
-       "P を飛ばします: 最初の入力ファイルのフォルダー F にありません"},
+      {Text::folder_without_text_files, {"F"}, "the folder F holds no .txt files", "フォルダー F に .txt のファイルがありません"},
+      {Text::no_files_to_convert, {}, "no files to convert", "変換するファイルがありません"},
       {Text::program_name_not_convertible, {"N"}, "the program's own name N cannot be converted to Shift-JIS",
        "プログラム自身の名前 N を Shift-JIS に変換できません"},
       {Text::names_not_convertible_here, {"CP932"},
@@ -123,10 +123,13 @@ TEST(Messages, SayEachMessageInEnglishAndJapanese) {
        "出力ファイル O が Q を上書きしてしまいます"},
       {Text::output_folder_not_a_folder, {"F"}, "the output folder F is not a folder",
        "出力フォルダー F はフォルダーではありません"},
-      {Text::summary_converted, {"2", "3", "F"}, "2 of 3 files converted into F",
-       "3 個のうち 2 個のファイルを変換しました。出力先: F"},
-      {Text::summary_nothing_converted, {}, "no file was converted", "変換したファイルはありません"},
-      {Text::summary_problems, {"4"}, "problems: 4, listed above", "問題: 4 件（上に表示）"},
+      {Text::summary_settings, {"S"}, "settings file: S", "設定ファイル: S"},
+      {Text::summary_folder, {"F", "2"}, "F: 2 converted", "F: 2 個"},
+      {Text::summary_all_converted, {"3"}, "every file converted (3)", "3 個のファイルをすべて変換しました"},
+      {Text::summary_some_converted, {"2", "3"}, "2 of 3 files converted", "3 個中 2 個のファイルを変換しました"},
+      {Text::summary_nothing_converted, {}, "no file was converted", "ファイルは 1 つも変換されませんでした"},
+      {Text::summary_problems, {"4"}, "problems: 4; see the messages above",
+       "問題が 4 件ありました。上のメッセージを確認してください。"},
       {Text::press_a_key, {}, "Press any key to close this window.", "何かキーを押すと、このウィンドウを閉じます。"},
       {Text::version, {"1.2.3"}, "henkan 1.2.3", "henkan 1.2.3"},
   };
@@ -140,9 +143,10 @@ TEST(Messages, SayEachMessageInEnglishAndJapanese) {
 TEST(Messages, FillTheUsageWithTheSettingsFile) {
   std::string english = say(Language::english, Text::usage, {"S"});
   std::string japanese = say(Language::japanese, Text::usage, {"S"});
-  EXPECT_TRUE(english.starts_with("Usage: henkan FILE...\n")) << english;
+  EXPECT_TRUE(english.starts_with("Usage: henkan [--settings SETTINGS] FILE_OR_FOLDER...\n")) << english;
   EXPECT_NE(english.find("The settings file is S.\n"), std::string::npos) << english;
-  EXPECT_TRUE(japanese.starts_with(platform::display_text("使い方: henkan ファイル...\n"))) << japanese;
+  EXPECT_TRUE(japanese.starts_with(platform::display_text("使い方: henkan [--settings 設定ファイル] ファイルまたはフォルダー...\n")))
+      << japanese;
   EXPECT_NE(japanese.find(platform::display_text("設定ファイルは S です。\n")), std::string::npos) << japanese;
 }
 

@@ -1,0 +1,77 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/platform.h"
+#include "platform/posix/errors_posix.h"
+#include "platform/posix/names_posix.h"
+
+namespace henkan::platform {
+
+namespace {
+
+struct FolderCloser {
+  void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+}  // namespace
+
+Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
+  std::optional<std::string> path = native_from_sjis(sjis_path);
+  if (!path) {
+    return bad_name;
+  }
+  std::unique_ptr<DIR, FolderCloser> folder(::opendir(path->empty() ? "." : path->c_str()));
+  if (!folder) {
+    return last_error();
+  }
+  std::string prefix = std::move(*path);
+  if (!prefix.empty() && prefix.back() != '/') {
+    prefix += '/';
+  }
+  std::vector<FolderEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder.get());
+    if (!entry) {
+      if (errno != 0) {
+        return last_error();
+      }
+      return entries;
+    }
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    FolderEntry found;
+    found.sjis_name = sjis_from_native(name);
+    found.shown_path = prefix + std::string(name);
+    found.hidden = name.front() == '.';
+    struct stat info;
+    found.regular_file = ::stat(found.shown_path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    entries.push_back(std::move(found));
+  }
+}
+
+Result<LocalDate> File::modification_date() {
+  struct stat info;
+  if (fstat(static_cast<int>(handle_), &info) != 0) {
+    return last_error();
+  }
+  struct tm local;
+  if (!::localtime_r(&info.st_mtime, &local)) {
+    return last_error();
+  }
+  return LocalDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+// A path from an argument has 0x5C for '/'; a settings value may have
+// either.
+bool is_absolute_path(std::string_view sjis_value) {
+  return sjis_value.starts_with('/') || sjis_value.starts_with('\x5C');
+}
+
+}  // namespace henkan::platform

@@ -1,0 +1,83 @@
+#include <windows.h>
+
+#include <memory>
+
+#include "base/sjis.h"
+#include "platform/platform.h"
+#include "platform/win32/errors_win32.h"
+#include "platform/win32/names_win32.h"
+
+namespace henkan::platform {
+
+namespace {
+
+// A name Shift-JIS cannot hold, for messages: '?' for what it lacks.
+std::string shown_with_question_marks(std::wstring_view wide) {
+  std::string shown;
+  int size = WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  if (size > 0) {
+    shown.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), shown.data(), size, nullptr, nullptr);
+  }
+  return shown;
+}
+
+struct SearchCloser {
+  void operator()(HANDLE search) const { FindClose(search); }
+};
+
+}  // namespace
+
+Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
+  // A final 0x5C may be the second byte of a character (表): then it is
+  // no separator and one is added.
+  std::string prefix(sjis_path);
+  if (!prefix.empty() && prefix.back() != '/' && sjis::directory_length(prefix) != prefix.size()) {
+    prefix += sjis::separator;
+  }
+  std::optional<std::wstring> pattern = system_path(prefix + "*");
+  if (!pattern) {
+    return bad_name;
+  }
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(pattern->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    return last_error();
+  }
+  std::unique_ptr<void, SearchCloser> closer(search);
+  std::vector<FolderEntry> entries;
+  do {
+    std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") {
+      continue;
+    }
+    FolderEntry entry;
+    entry.sjis_name = sjis_from_wide(name);
+    entry.shown_path = prefix + (entry.sjis_name ? *entry.sjis_name : shown_with_question_marks(name));
+    DWORD attributes = found.dwFileAttributes;
+    entry.regular_file = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    entry.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    entries.push_back(std::move(entry));
+  } while (FindNextFileW(search, &found));
+  if (GetLastError() != ERROR_NO_MORE_FILES) {
+    return last_error();
+  }
+  return entries;
+}
+
+Result<LocalDate> File::modification_date() {
+  FILETIME written;
+  SYSTEMTIME universal;
+  SYSTEMTIME local;
+  // The local time of that day, summer time or not, rather than today's
+  // offset applied to it.
+  if (!GetFileTime(reinterpret_cast<HANDLE>(handle_), nullptr, nullptr, &written) ||
+      !FileTimeToSystemTime(&written, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) {
+    return last_error();
+  }
+  return LocalDate{local.wYear, local.wMonth, local.wDay};
+}
+
+bool is_absolute_path(std::string_view sjis_value) { return is_absolute_folder(sjis_value); }
+
+}  // namespace henkan::platform

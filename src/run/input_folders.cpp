@@ -1,0 +1,108 @@
+#include "run/input_folders.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/sjis.h"
+#include "platform/platform.h"
+#include "text/cp932.h"
+
+namespace henkan {
+
+namespace {
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The upper case of every lower-case letter code page 932 holds, as NTFS's
+// table of upper cases has it.
+char16_t upper_case(char16_t c) {
+  struct Range {
+    char16_t first, last;
+    int offset;
+  };
+  static constexpr Range ranges[] = {
+      {u'a', u'z', -32},
+      {0x03B1, 0x03C1, -32},  // Greek α to ρ
+      {0x03C2, 0x03C2, -31},  // final ς, as Σ
+      {0x03C3, 0x03C9, -32},  // σ to ω
+      {0x0430, 0x044F, -32},  // Cyrillic а to я
+      {0x0451, 0x0451, -80},  // ё
+      {0x2170, 0x217F, -16},  // small Roman numerals
+      {0xFF41, 0xFF5A, -32},  // full-width ａ to ｚ
+  };
+  for (const Range& range : ranges) {
+    if (c >= range.first && c <= range.last) {
+      return static_cast<char16_t>(c + range.offset);
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+bool is_text_file_name(std::string_view name) {
+  if (name.size() < 4) {
+    return false;
+  }
+  // A dot is never the second byte of a character, so the letters after
+  // it stand alone.
+  std::string_view end = name.substr(name.size() - 4);
+  return end[0] == '.' && ascii_upper(end[1]) == 'T' && ascii_upper(end[2]) == 'X' && ascii_upper(end[3]) == 'T';
+}
+
+std::u16string name_order_key(std::string_view sjis_name) {
+  std::u16string key;
+  key.reserve(sjis_name.size());
+  for (std::size_t i = 0; i < sjis_name.size(); ++i) {
+    auto first = static_cast<unsigned char>(sjis_name[i]);
+    char32_t c = cp932::no_character;
+    if (sjis::is_first_byte(first) && sjis::is_second_byte_at(sjis_name, i + 1)) {
+      c = cp932::decode_double(first, static_cast<unsigned char>(sjis_name[++i]));
+    } else {
+      c = cp932::decode_single(first);
+    }
+    // Names come from the system and convert; a byte that does not still
+    // takes a place, after every character.
+    key += c == cp932::no_character ? char16_t{0xFFFF} : upper_case(static_cast<char16_t>(c));
+  }
+  return key;
+}
+
+void sort_in_name_order(std::vector<std::string>& names) {
+  std::vector<std::pair<std::u16string, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) {
+    keyed.emplace_back(name_order_key(name), std::move(name));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i] = std::move(keyed[i].second);
+  }
+}
+
+std::string as_folder_value(std::string_view value) {
+  std::string folder(value);
+  if (!folder.empty() && folder.back() != '/' && sjis::directory_length(folder) != folder.size()) {
+    folder += sjis::separator;
+  }
+  return folder;
+}
+
+bool is_named_as_output_folder(std::string_view folder, std::string_view folder_value) {
+  auto without_separator = [](std::string_view path) {
+    if (!path.empty() && (path.back() == '/' || sjis::directory_length(path) == path.size())) {
+      path.remove_suffix(1);
+    }
+    return path;
+  };
+  std::string_view value = without_separator(folder_value);
+  std::string_view path = without_separator(folder);
+  std::string_view name = path.substr(sjis::directory_length(path));
+  if (value.empty() || value.find('/') != std::string_view::npos || sjis::directory_length(value) != 0) {
+    return false;  // a value of several folders is no one folder's name
+  }
+  return platform::name_key(name) == platform::name_key(value);
+}
+
+}  // namespace henkan

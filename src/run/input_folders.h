@@ -1,0 +1,35 @@
+// Folders among the inputs: a folder stands for the text files directly in
+// it, in the order Windows' file system keeps their names, on every
+// system, so that which of two inputs wins an output, and the order of the
+// messages, do not depend on where the program runs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace henkan {
+
+// Whether a name (Shift-JIS) ends in ".txt", letter case ignored.
+bool is_text_file_name(std::string_view name);
+
+// The key names are ordered by: UTF-16 code units, letters upper-cased
+// (those code page 932 has: Latin, full-width Latin, Greek, Cyrillic and
+// the small Roman numerals), as NTFS compares names.
+std::u16string name_order_key(std::string_view sjis_name);
+
+// Sorts Shift-JIS names by name_order_key; equal keys keep their order.
+void sort_in_name_order(std::vector<std::string>& names);
+
+// The settings' output folder value as a folder: a value that does not
+// end in a separator ('\' at a character boundary, or '/') gets one, so
+// that outputs go into the folder it names rather than beside it under
+// names that start with it. Empty stays empty: the inputs' own folder.
+std::string as_folder_value(std::string_view value);
+
+// Whether the last name of `folder` (with or without its final separator)
+// is the output folder value, as the file system compares names: a folder
+// an earlier run made, selected with the files beside it.
+bool is_named_as_output_folder(std::string_view folder, std::string_view folder_value);
+
+}  // namespace henkan
