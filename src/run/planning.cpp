@@ -350,11 +350,21 @@ bool load_rules(Planner& planner) {
 }
 
 // An input that cannot be opened is reported and left out; what it is
-// saved in is found as its stage reads it.
+// saved in is found as its stage reads it. The day it was last changed is
+// taken now, for the templates' markers.
 void check_inputs(Planner& planner) {
   for (Candidate& candidate : planner.candidates) {
     SourceText source(SourceKind::input, planner.plan.encoding);
-    if (Status opened = open_source(source, candidate.input.path, planner.protected_files); !opened.ok()) {
+    Status opened = open_source(source, candidate.input.path, planner.protected_files);
+    if (opened.ok()) {
+      Result<platform::LocalDate> modified = source.file().modification_date();
+      if (modified.ok()) {
+        candidate.input.modified = *modified;
+      } else {
+        opened = modified.error();
+      }
+    }
+    if (!opened.ok()) {
       planner.input_problems.report(candidate.order, source.failure(candidate.input.path, opened.error()));
       candidate.skipped = true;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/rule.h"
+#include "platform/platform.h"
 #include "run/settings.h"
 #include "text/encoding.h"
 #include "text/transcode.h"
@@ -21,6 +22,7 @@ struct PlannedInput {
   std::string output_folder;  // beneath `folder`, or a folder of its own
   std::string output_name;
   std::string output_path;    // output_folder + output_name
+  platform::LocalDate modified;  // the day it was last changed, in local time
 };
 
 struct RunPlan {

@@ -1,10 +1,12 @@
 // The header and footer stages: both copy a template into every output
-// file, the header into a new temporary file, the footer at its end, after
-// which the output is whole and takes its name.
+// file, its markers filled in for that input, the header into a new
+// temporary file, the footer at its end, after which the output is whole
+// and takes its name.
 #include <string>
 
 #include "run/output_file.h"
 #include "run/stages.h"
+#include "run/template_markers.h"
 
 namespace henkan {
 
@@ -34,6 +36,7 @@ void run_template_stage(const RunPlan& plan, RunProgress& progress, Failures& fa
                         const std::string& template_path, SavedEncoding saved, std::string_view tail, Begin begin,
                         End end) {
   StageBuffers buffers;
+  std::string scratch;  // a block of the template with its markers filled in
   for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
     const PlannedInput& input = plan.inputs[i];
     InputProgress& input_progress = progress.inputs[i];
@@ -43,8 +46,12 @@ void run_template_stage(const RunPlan& plan, RunProgress& progress, Failures& fa
     std::optional<Failure> failure = begin(input, input_progress);
     if (!failure) {
       SourceText source(kind, plan.encoding);
+      std::vector<Marker> markers = template_markers(input, plan.encoding);
+      auto copy = [&](TextReader& reader, TextWriter& writer) {
+        return copy_filling_markers(reader, writer, markers, plan.encoding, scratch);
+      };
       failure = append_to_output(source, template_path, SavedAs{saved}, *input_progress.output, input.output_path,
-                                 copy_text, tail, buffers);
+                                 copy, tail, buffers);
     }
     if (!failure) {
       failure = end(input, input_progress);

@@ -3,6 +3,8 @@
 #include <array>
 #include <memory>
 
+#include "base/utf8.h"
+
 namespace henkan::cp932 {
 
 namespace {
@@ -62,5 +64,23 @@ const EncodeTable& encode_table() {
 Code encode(char32_t c) { return c < 0x10000 ? encode_table().codes[c] : Code{}; }
 
 const Code* codes() { return encode_table().codes.data(); }
+
+std::string utf8_from_sjis(std::string_view sjis) {
+  std::string text;
+  text.reserve(sjis.size() * 3 / 2);
+  for (std::size_t i = 0; i < sjis.size(); ++i) {
+    auto first = static_cast<unsigned char>(sjis[i]);
+    char32_t c = decode_single(first);
+    if (lead_index(first) >= 0 && i + 1 < sjis.size()) {
+      char32_t pair = decode_double(first, static_cast<unsigned char>(sjis[i + 1]));
+      if (pair != no_character) {
+        c = pair;
+        ++i;
+      }
+    }
+    text += utf8::of(c == no_character ? char32_t{0xFFFD} : c);
+  }
+  return text;
+}
 
 }  // namespace henkan::cp932

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace henkan::cp932 {
 
@@ -90,5 +92,9 @@ Code encode(char32_t c);
 // The codes of the first plane's characters, as encode gives them, for
 // loops that look up many: codes()[c] for c below 0x10000.
 const Code* codes();
+
+// Shift-JIS text (names, which the system has converted) as UTF-8; a byte
+// that is no character becomes U+FFFD.
+std::string utf8_from_sjis(std::string_view sjis);
 
 }  // namespace henkan::cp932

@@ -33,7 +33,8 @@ TEST_F(Run, ExplainsItselfWithoutInputsOrWhenAsked) {
       {"--settings without a file", {"--settings"}, 2, "", usage},
       {"--settings= without a file", {"--settings=", "a.txt"}, 2, "", usage},
       {"--settings and a file, no inputs", {"--settings", "prog/設定/基本設定.ini"}, 2, "", usage},
-      {"--settings later is a file's name", {"a.txt", "--settings"}, 1, "",
+      {"--settings later is a file's name", {"--help", "--settings"}, 1, "",
+       "henkan: cannot read the input --help: no such file or folder\n"
        "henkan: cannot read the input --settings: no such file or folder\n"},
       {"--version", {"--version"}, 0, "henkan " HENKAN_VERSION "\n", ""},
       {"among files, an option's name is a file's", {"--version", "--help"}, 1, "",
