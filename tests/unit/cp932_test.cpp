@@ -189,3 +189,27 @@ TEST(CodePage932, TakesTheOneWayCharactersToTheCodesThatDisplayTheSame) {
 
 }  // namespace
 }  // namespace henkan
+
+namespace henkan {
+namespace {
+
+TEST(CodePage932, TurnsNamesIntoUtf8) {
+  const struct {
+    const char* name;
+    std::string sjis;
+    std::string utf8;
+  } rows[] = {
+      {"ASCII", "a&b.txt", "a&b.txt"},
+      {"kanji ending in the separator byte", "\x95\x5C.txt", "表.txt"},
+      {"half-width katakana", "\xB1", "ｱ"},
+      {"a byte that is no character", "\x80", "\xEF\xBF\xBD"},
+      {"a first byte at the end", "a\x95", "a\xEF\xBF\xBD"},
+      {"a first byte before one that cannot follow it", "\x95\x20", "\xEF\xBF\xBD "},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(cp932::utf8_from_sjis(row.sjis), row.utf8) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace henkan

@@ -1,0 +1,93 @@
+// Folders among the inputs: which names are text files, the order Windows
+// keeps names in, and the output folder value read as a folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/input_folders.h"
+
+namespace henkan {
+namespace {
+
+TEST(InputFolders, TakeNamesEndingInTxtAsTextFiles) {
+  const struct {
+    const char* name;
+    std::string file;
+    bool text;
+  } rows[] = {
+      {"lower case", "a.txt", true},      {"upper case", "A.TXT", true},     {"mixed case", "a.TxT", true},
+      {"only the extension", ".txt", true}, {"another extension", "a.csv", false}, {"txt without a dot", "atxt", false},
+      {"a later extension", "a.txt.bak", false}, {"a kanji name", "\x95\x5C.txt", true},  // 表.txt
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(is_text_file_name(row.file), row.text) << row.name;
+  }
+}
+
+TEST(InputFolders, OrderNamesAsWindowsKeepsThem) {
+  const struct {
+    const char* name;
+    std::vector<std::string> given;
+    std::vector<std::string> ordered;
+  } rows[] = {
+      {"letters upper-cased, so before '_' ", {"x._.txt", "x.a.txt"}, {"x.a.txt", "x._.txt"}},
+      {"letter case ignored", {"b.txt", "A.txt", "C.txt"}, {"A.txt", "b.txt", "C.txt"}},
+      {"versions", {"report.v2.txt", "report.v10.txt", "report.v1.txt"},
+       {"report.v1.txt", "report.v10.txt", "report.v2.txt"}},
+      // α (83 BF, U+03B1) before ア (83 41, U+30A2): code units, not bytes.
+      {"UTF-16 code units, not Shift-JIS bytes", {"\x83\x41.txt", "\x83\xBF.txt"}, {"\x83\xBF.txt", "\x83\x41.txt"}},
+      // ｂ (82 82) and Ａ (82 60) full width; β (83 C0) and Α (83 9F).
+      {"full-width letters upper-cased", {"\x82\x82.txt", "\x82\x60.txt"}, {"\x82\x60.txt", "\x82\x82.txt"}},
+      {"Greek upper-cased", {"\x83\xC0.txt", "\x83\x9F.txt"}, {"\x83\x9F.txt", "\x83\xC0.txt"}},
+      {"equal keys keep their order", {"a.txt", "A.txt"}, {"a.txt", "A.txt"}},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> names = row.given;
+    sort_in_name_order(names);
+    EXPECT_EQ(names, row.ordered) << row.name;
+  }
+}
+
+TEST(InputFolders, ReadTheOutputFolderValueAsAFolder) {
+  const struct {
+    const char* name;
+    std::string value;
+    std::string folder;
+  } rows[] = {
+      {"with its separator", "out\\", "out\\"},
+      {"without", "out", "out\\"},
+      {"with a forward slash", "out/", "out/"},
+      {"ending in a character whose second byte is the separator", "\x8F\x6F\x97\xCD\x95\x5C", "\x8F\x6F\x97\xCD\x95\x5C\\"},
+      {"that character and a separator", "\x95\x5C\\", "\x95\x5C\\"},
+      {"a kana ending in the separator byte", "\x83\x5C", "\x83\x5C\\"},
+      {"a folder beside", "..\\pages", "..\\pages\\"},
+      {"empty: the inputs' own folder", "", ""},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(as_folder_value(row.value), row.folder) << row.name;
+  }
+}
+
+TEST(InputFolders, KnowAFolderNamedAsTheOutputFolder) {
+  const struct {
+    const char* name;
+    std::string folder;
+    std::string value;
+    bool named;
+  } rows[] = {
+      {"its name", "C:\\docs\\out", "out\\", true},
+      {"with a separator", "docs\\out\\", "out\\", true},
+      {"another name", "docs\\outs", "out\\", false},
+      {"a value of two folders", "docs\\out", "pages\\out\\", false},
+      {"an empty value", "docs", "", false},
+      {"a name ending in the separator byte", "docs\\\x95\x5C", "\x95\x5C\\", true},
+      {"the folder itself ends in that byte", "\x95\x5C", "\x95\x5C\\", true},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(is_named_as_output_folder(row.folder, row.value), row.named) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace henkan
