@@ -122,12 +122,16 @@ void add_candidate(std::string folder, std::string name, Planner& planner) {
 std::unordered_set<platform::FileId, platform::FileIdHash> output_folders_of(
     std::span<const platform::Argument> arguments, const std::vector<bool>& is_folder, const Planner& planner) {
   std::unordered_set<platform::FileId, platform::FileIdHash> folders;
+  std::unordered_set<std::string> own_folders;  // each looked at once: a drop names many files of one
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (!arguments[i].sjis) {
       continue;
     }
     const std::string& path = *arguments[i].sjis;
     std::string own = is_folder[i] ? with_separator(path) : std::string(directory_of(path));
+    if (!own_folders.insert(own).second) {
+      continue;
+    }
     Result<platform::FileId> output = folder_identity(output_folder_for(own, planner.plan.folder_value));
     Result<platform::FileId> input = folder_identity(own);
     if (output.ok() && !(input.ok() && *input == *output)) {

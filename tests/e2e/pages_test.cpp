@@ -194,6 +194,36 @@ TEST_F(Run, WritesEachInputsOutputBeneathItsOwnFolder) {
   EXPECT_EQ(files("data"), expected);
 }
 
+TEST_F(Run, FailsOnlyTheInputsOfAnOutputFolderItCannotMake) {
+  write("data/one/a.txt", dos("a\n"));
+  write("data/two/b.txt", dos("b\n"));
+  write("data/two/out", "a file of that name");
+  Sandbox::Files expected = files("data");
+
+  RunResult result = run({"data/two/b.txt", "data/one/a.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: the output folder {data/two/out/} is not a folder\n"));
+  expected["one/out"] = "/";
+  expected["one/out/a.html"] = page("a<br>\n");
+  EXPECT_EQ(files("data"), expected);
+}
+
+TEST_F(Run, GivesTwoSpellingsOfOneInputOneOutputBeforeItsFolderExists) {
+  write("data/one/a.txt", dos("a\n"));
+  make_folder("data/two");
+  Sandbox::Files expected = files("data");
+
+  RunResult result = run({"data/one/a.txt", "data/two/../one/a.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: skipping {data/two/../one/a.txt}: its output file "
+                                            "{data/two/../one/out/a.html} is the output of {data/one/a.txt} too\n"));
+  expected["one/out"] = "/";
+  expected["one/out/a.html"] = page("a<br>\n");
+  EXPECT_EQ(files("data"), expected);
+}
+
 TEST_F(Run, TakesAnOutputFolderValueWithoutItsSeparatorAsTheFolder) {
   const struct {
     const char* what;

@@ -74,6 +74,33 @@ TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndWaitsForAKey) {
   }
 }
 
+TEST_F(Console, NamesASettingsFileChosenOnTheCommandLineInTheSummaryAndTheUsage) {
+  // Relative paths in it would be taken from the test program's folder:
+  // these name the files from the root.
+  std::string settings;
+  const std::string values[] = {"htm", program_path("prog/設定/head.txt"), program_path("prog/設定/foot.txt"),
+                                program_path("prog/設定/rules.txt"), "out\\"};
+  for (std::size_t k = 0; k < required_setting_count; ++k) {
+    settings += std::string(setting_keys[k]) + "\r\n" + values[k] + "\r\n";
+  }
+  put("prog/設定/blog.ini", settings);
+  const std::vector<platform::Argument> chosen = {{program_path("prog/henkan"), "", std::nullopt},
+                                                  {"--settings", "", std::nullopt},
+                                                  {program_path("prog/設定/blog.ini"), "", std::nullopt}};
+  std::vector<platform::Argument> arguments = chosen;
+  arguments.push_back({program_path("data/a.txt"), "", std::nullopt});
+  test::RecordingTerminal terminal(true);
+  EXPECT_EQ(run_program(arguments, terminal, Language::english), 0);
+  EXPECT_EQ(terminal.output, "\nsettings file: " + shown("prog/設定/blog.ini") + "\n" + shown("data/out/") +
+                                 ": 1 converted\nevery file converted (1)\nPress any key to close this window.\n");
+  EXPECT_TRUE(std::filesystem::exists(native_path("data/out/a.htm")));
+
+  test::RecordingTerminal without_inputs(false);
+  EXPECT_EQ(run_program(chosen, without_inputs, Language::english), 2);
+  EXPECT_NE(without_inputs.errors.find("The settings file is " + shown("prog/設定/blog.ini") + ".\n"), std::string::npos)
+      << without_inputs.errors;
+}
+
 TEST_F(Console, OfItsOwnStaysOpenOnARefusedRunToo) {
   std::filesystem::remove(native_path("prog/設定/rules.txt"));
   test::RecordingTerminal terminal(true);
