@@ -243,6 +243,7 @@ int run_program(const std::vector<platform::Argument>& arguments, Terminal& term
       write_outputs(*plan, *progress, reporter);
     }
   }
+  reporter.release_input_problems();
   if (terminal.owns_console()) {
     show_summary(plan ? &*plan : nullptr, progress ? &*progress : nullptr, reporter);
   }

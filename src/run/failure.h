@@ -1,6 +1,7 @@
 // What went wrong with which file, on its way up to the driver.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ enum class FailedStep {
   same_output,   // `path` is an input whose output is another input's
 };
 
+// A failure that belongs to no one input, but to the whole run.
+inline constexpr std::size_t whole_run = SIZE_MAX;
+
 struct Failure {
   FailedStep step;
   std::string path;  // Shift-JIS
@@ -30,6 +34,10 @@ struct Failure {
   std::size_t more_not_written = 0;
   std::string earlier_input = {};  // FailedStep::same_output: the input whose output it is
   std::uint64_t line_size = 0;     // ErrorKind::out_of_memory: the line that did not fit, if that is why
+  // The input it belongs to, by its place among the run's input files
+  // (PlannedInput::order), so that each input's problems are said in
+  // the order of the inputs.
+  std::size_t input_order = whole_run;
 };
 
 using Failures = std::vector<Failure>;

@@ -88,6 +88,7 @@ inline void give_up(const PlannedInput& input, InputProgress& progress, Failure&
   if (failure.step != FailedStep::write_output && failure.step != FailedStep::same_output) {
     failure.not_written = input.output_path;
   }
+  failure.input_order = input.order;
   progress.failed = true;
   progress.output.reset();
 }

@@ -50,44 +50,13 @@ struct Candidate {
   bool skipped = false;
 };
 
-// The problems of single inputs and folders, said after those of the whole
-// run and in the order of the inputs (a folder's files in its place),
-// whichever check finds them.
-class InputProblems {
- public:
-  explicit InputProblems(Reporter& reporter) : reporter_(reporter) {}
-  void report(std::size_t order, Text text, std::initializer_list<std::string_view> arguments) {
-    said_.push_back({order, say(reporter_.language(), text, arguments)});
-  }
-  void report(std::size_t order, const Failure& failure) {
-    said_.push_back({order, failure_message(reporter_.language(), failure)});
-  }
-  bool empty() const { return said_.empty(); }
-  void release() {
-    std::stable_sort(said_.begin(), said_.end(), [](const Said& a, const Said& b) { return a.order < b.order; });
-    for (const Said& said : said_) {
-      reporter_.report_message(said.message);
-    }
-    said_.clear();
-  }
-
- private:
-  struct Said {
-    std::size_t order;
-    std::string message;
-  };
-  Reporter& reporter_;
-  std::vector<Said> said_;
-};
-
 // The plan as it is made, and what only its making needs.
 struct Planner {
   RunPlan plan;
   std::vector<Candidate> candidates;
   ProtectedFiles protected_files;
   Reporter& reporter;
-  InputProblems input_problems{reporter};
-  std::size_t next_order = 0;
+  std::size_t next_order = 0;  // of the next input file or folder with a problem
 };
 
 std::string with_separator(std::string folder) {
@@ -146,7 +115,9 @@ std::unordered_set<platform::FileId, platform::FileIdHash> output_folders_of(
 void add_folder_files(const std::string& path, Planner& planner) {
   Result<std::vector<platform::FolderEntry>> entries = platform::list_folder(path);
   if (!entries.ok()) {
-    planner.input_problems.report(planner.next_order++, Failure{FailedStep::read_input, path, entries.error()});
+    Failure failure{FailedStep::read_input, path, entries.error()};
+    failure.input_order = planner.next_order++;
+    planner.reporter.report(failure);
     return;
   }
   std::vector<std::string> names;
@@ -164,13 +135,13 @@ void add_folder_files(const std::string& path, Planner& planner) {
     }
   }
   if (names.empty() && unconvertible.empty()) {
-    planner.input_problems.report(planner.next_order++, Text::folder_without_text_files, {shown(path)});
+    planner.reporter.report_for_input(planner.next_order++, Text::folder_without_text_files, {shown(path)});
     return;
   }
   std::sort(unconvertible.begin(), unconvertible.end());
   for (const std::string& shown_path : unconvertible) {
     ++planner.plan.input_files;
-    planner.input_problems.report(planner.next_order++, Text::skip_name_not_convertible, {shown_path});
+    planner.reporter.report_for_input(planner.next_order++, Text::skip_name_not_convertible, {shown_path});
   }
   sort_in_name_order(names);
   std::string folder = with_separator(path);
@@ -203,7 +174,7 @@ void gather_inputs(std::span<const platform::Argument> arguments, Planner& plann
     const platform::Argument& argument = arguments[i];
     if (!argument.sjis) {
       ++planner.plan.input_files;
-      planner.input_problems.report(planner.next_order++, Text::skip_name_not_convertible, {argument.native});
+      planner.reporter.report_for_input(planner.next_order++, Text::skip_name_not_convertible, {argument.native});
       continue;
     }
     const std::string& path = *argument.sjis;
@@ -369,7 +340,9 @@ void check_inputs(Planner& planner) {
       }
     }
     if (!opened.ok()) {
-      planner.input_problems.report(candidate.order, source.failure(candidate.input.path, opened.error()));
+      Failure failure = source.failure(candidate.input.path, opened.error());
+      failure.input_order = candidate.order;
+      planner.reporter.report(failure);
       candidate.skipped = true;
     }
   }
@@ -407,6 +380,12 @@ platform::FilePlace output_place(const PlannedInput& input, const RunPlan& plan)
   return platform::FilePlace{{}, platform::name_key(input.output_path)};
 }
 
+Failure same_output(const Candidate& candidate, const std::string& output_path, const std::string& earlier_input) {
+  Failure failure{FailedStep::same_output, candidate.input.path, {}, output_path, 0, earlier_input};
+  failure.input_order = candidate.order;
+  return failure;
+}
+
 // Where two inputs would have one output file, the first one's is written
 // and the later one is skipped; writing a file the run must not replace
 // refuses the run.
@@ -423,8 +402,7 @@ bool check_output_paths(Planner& planner) {
     auto [named, new_name] = by_place.emplace(output_place(candidate.input, planner.plan), &candidate);
     if (!new_name) {
       if (named->second) {
-        planner.input_problems.report(
-            candidate.order, Failure{FailedStep::same_output, candidate.input.path, {}, path, 0, named->second->input.path});
+        reporter.report(same_output(candidate, path, named->second->input.path));
       }
       candidate.skipped = true;
       continue;
@@ -449,8 +427,7 @@ bool check_output_paths(Planner& planner) {
     // Two names of one existing file.
     auto [earlier, first_name] = by_file.emplace(*id, &candidate);
     if (!first_name) {
-      planner.input_problems.report(
-          candidate.order, Failure{FailedStep::same_output, candidate.input.path, {}, path, 0, earlier->second->input.path});
+      reporter.report(same_output(candidate, path, earlier->second->input.path));
       candidate.skipped = true;
     }
   }
@@ -468,6 +445,7 @@ void settle_inputs(Planner& planner) {
         plan.output_folders.end()) {
       plan.output_folders.push_back(candidate.input.output_folder);
     }
+    candidate.input.order = candidate.order;
     plan.inputs.push_back(std::move(candidate.input));
   }
 }
@@ -548,14 +526,12 @@ std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, con
   planner.plan.footer_saved = *footer;
   // Problems of the whole run are said before those of single inputs.
   gather_inputs(inputs, planner);
-  if (planner.plan.input_files == 0 && planner.input_problems.empty()) {
+  if (planner.plan.input_files == 0 && !reporter.failed()) {
     reporter.report(Text::no_files_to_convert, {});
   }
   check_inputs(planner);
   name_outputs(planner);
-  bool clear = check_output_paths(planner);
-  planner.input_problems.release();
-  if (!clear) {
+  if (!check_output_paths(planner)) {
     return std::nullopt;
   }
   settle_inputs(planner);

@@ -1,10 +1,15 @@
 // The one place that prints a run's problems: every failure is one line on
-// standard error, and counts toward the exit status.
+// standard error, and counts toward the exit status. Problems of the whole
+// run are said at once; those of single inputs are held and said together
+// (release_input_problems), in the order of the inputs, whichever step
+// found them.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/driver.h"
 #include "run/failure.h"
@@ -20,14 +25,29 @@ class Reporter {
   void report(Text text, std::initializer_list<std::string_view> arguments) {
     report_line(say(language_, text, arguments));
   }
-  void report(const Failure& failure) { report_line(failure_message(language_, failure)); }
+  void report(const Failure& failure) {
+    if (failure.input_order == whole_run) {
+      report_line(failure_message(language_, failure));
+    } else {
+      hold(failure.input_order, failure_message(language_, failure));
+    }
+  }
   void report(const Failures& failures) {
     for (const Failure& failure : failures) {
       report(failure);
     }
   }
-  // A message made before, for problems said later than they are found.
-  void report_message(const std::string& said) { report_line(said); }
+  // A problem of the input or folder at `order` among the run's inputs.
+  void report_for_input(std::size_t order, Text text, std::initializer_list<std::string_view> arguments) {
+    hold(order, say(language_, text, arguments));
+  }
+  void release_input_problems() {
+    std::stable_sort(held_.begin(), held_.end(), [](const Held& a, const Held& b) { return a.order < b.order; });
+    for (const Held& held : held_) {
+      terminal_.error_line("henkan: " + held.message);
+    }
+    held_.clear();
+  }
   bool failed() const { return problems_ > 0; }
   std::size_t problems() const { return problems_; }
   Language language() const { return language_; }
@@ -39,9 +59,19 @@ class Reporter {
     ++problems_;
   }
 
+  void hold(std::size_t order, std::string said) {
+    held_.push_back(Held{order, std::move(said)});
+    ++problems_;
+  }
+
+  struct Held {
+    std::size_t order;
+    std::string message;
+  };
   Terminal& terminal_;
   Language language_;
-  std::size_t problems_ = 0;
+  std::size_t problems_ = 0;  // said and held
+  std::vector<Held> held_;
 };
 
 }  // namespace henkan

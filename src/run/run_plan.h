@@ -23,6 +23,7 @@ struct PlannedInput {
   std::string output_name;
   std::string output_path;    // output_folder + output_name
   platform::LocalDate modified;  // the day it was last changed, in local time
+  std::size_t order = 0;         // among the input files and folders, as the arguments give them
 };
 
 struct RunPlan {

@@ -300,3 +300,33 @@ TEST_F(Run, NamesACharacterShiftJisLacks) {
 
 }  // namespace
 }  // namespace henkan::e2e
+
+namespace henkan::e2e {
+namespace {
+
+// Whichever step finds them (the checks before anything is written, or
+// the stage that converts the text), each input's problems are said in the
+// order of the inputs.
+TEST_F(Run, SaysEachInputsProblemsInTheOrderOfTheInputs) {
+  const std::string hangul = "한";  // U+D55C, which Shift-JIS lacks
+  write("data/a.txt", crlf(hangul + "\n"));
+  write("data/c.txt", crlf(hangul + "\n"));
+  write("data/d.txt", dos("d\n"));
+  const std::string shown_hangul = under_wine() ? "?" : hangul;
+  const std::string lacks = " (U+D55C) has no Shift-JIS form; set @文字コード to UTF-8 in the settings file to write "
+                            "every character as it is; the output file ";
+
+  RunResult result = run({"data/a.txt", "data/missing.txt", "data/c.txt", "data/d.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors,
+            with_paths_shown("henkan: the input {data/a.txt}, line 1: " + shown_hangul + lacks +
+                             "{data/out/a.html} was not written\n"
+                             "henkan: cannot read the input {data/missing.txt}: no such file or folder\n"
+                             "henkan: the input {data/c.txt}, line 1: " +
+                             shown_hangul + lacks + "{data/out/c.html} was not written\n"));
+  EXPECT_EQ(files("data/out"), (Sandbox::Files{{"d.html", page("d<br>\n")}}));
+}
+
+}  // namespace
+}  // namespace henkan::e2e
