@@ -226,8 +226,22 @@ Language user_language();
 // ends: started from Explorer or by a double-click, not from a shell.
 bool owns_console();
 
-// Waits until the user presses a key in the console.
-void wait_for_key();
+enum class Key { enter, other };
+
+// Waits until the user presses a key in the console, and says which.
+Key wait_for_key();
+
+// Rewrites the console's last line with `text` (in the display encoding),
+// the cursor left at its start, so that the next line or progress line
+// takes its place; empty text clears it.
+void show_progress_line(std::string_view text);
+
+// Opens `sjis_folder` in the system's file manager (Explorer), without
+// waiting for it.
+void open_folder(std::string_view sjis_folder);
+
+// Whether users of this system start the program by dropping files onto it.
+bool takes_dropped_files();
 
 // The program's own file, symbolic links followed, as Shift-JIS; nothing
 // where the system does not say or the name has no Shift-JIS form.

@@ -173,8 +173,19 @@ std::size_t written_into(const std::string& folder, const RunPlan& plan, const R
   return written;
 }
 
+// The output folder Enter opens: the first one that got an output.
+const std::string* folder_to_open(const RunPlan& plan, const RunProgress& progress) {
+  for (const std::string& folder : plan.output_folders) {
+    if (written_into(folder, plan, progress) > 0) {
+      return &folder;
+    }
+  }
+  return nullptr;
+}
+
 // A window that closes as the program ends would take the messages with
-// it: say what came of the run, and wait until the user has read it.
+// it: say what came of the run, and wait until the user has read it. Enter
+// opens the output folder.
 void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& reporter) {
   Terminal& terminal = reporter.terminal();
   Language language = reporter.language();
@@ -183,10 +194,19 @@ void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& re
   if (plan && plan->settings_chosen) {
     terminal.output_line(say(language, Text::summary_settings, {shown(plan->settings_path)}));
   }
+  if (plan && plan->common_folder) {
+    terminal.output_line(say(language, Text::summary_folder_of_inputs, {shown(*plan->common_folder)}));
+  }
   if (plan && progress) {
     for (const std::string& folder : plan->output_folders) {
+      // The inputs' own folder, with an empty output folder value, is
+      // named in full.
+      std::string shown_folder = shown(folder);
+      if (folder != plan->common_folder) {
+        shown_folder = reporter.with_paths_shortened(shown_folder);
+      }
       terminal.output_line(
-          say(language, Text::summary_folder, {shown(folder), number(written_into(folder, *plan, *progress))}));
+          say(language, Text::summary_folder, {shown_folder, number(written_into(folder, *plan, *progress))}));
     }
   }
   std::size_t given = plan ? plan->input_files : 0;
@@ -200,8 +220,11 @@ void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& re
   if (reporter.failed()) {
     terminal.output_line(say(language, Text::summary_problems, {number(reporter.problems())}));
   }
-  terminal.output_line(say(language, Text::press_a_key));
-  terminal.wait_for_key();
+  const std::string* to_open = plan && progress ? folder_to_open(*plan, *progress) : nullptr;
+  terminal.output_line(say(language, to_open ? Text::enter_opens_output_folder : Text::press_a_key));
+  if (terminal.wait_for_key() == platform::Key::enter && to_open) {
+    terminal.open_folder(*to_open);
+  }
 }
 
 }  // namespace
@@ -235,9 +258,17 @@ int run_program(const std::vector<platform::Argument>& arguments, Terminal& term
       return 0;
     }
     plan = make_plan(line.inputs, *program, reporter);
+    if (plan && plan->common_folder && terminal.owns_console()) {
+      reporter.shorten_paths_beneath(shown(*plan->common_folder));
+    }
     // A refused run, or one with nothing to convert, creates nothing.
     if (plan && !plan->inputs.empty()) {
       progress.emplace(*plan);
+      if (terminal.owns_console()) {
+        progress->on_step = [&terminal, &plan](std::size_t steps) {
+          terminal.show_progress(steps / stage_count, plan->inputs.size());
+        };
+      }
       CreatedFolders created;
       prepare_output_folders(*plan, *progress, created, reporter);
       write_outputs(*plan, *progress, reporter);
@@ -245,6 +276,7 @@ int run_program(const std::vector<platform::Argument>& arguments, Terminal& term
   }
   reporter.release_input_problems();
   if (terminal.owns_console()) {
+    terminal.clear_progress();
     show_summary(plan ? &*plan : nullptr, progress ? &*progress : nullptr, reporter);
   }
   return reporter.failed() ? 1 : 0;

@@ -100,13 +100,16 @@ constexpr Entry catalog[] = {
     {Text::output_folder_not_a_folder, "the output folder {1} is not a folder",
      "出力フォルダー {1} はフォルダーではありません"},
     {Text::summary_settings, "settings file: {1}", "設定ファイル: {1}"},
+    {Text::summary_folder_of_inputs, "folder: {1}", "フォルダー: {1}"},
     {Text::summary_folder, "{1}: {2} converted", "{1}: {2} 個"},
     {Text::summary_all_converted, "every file converted ({1})", "{1} 個のファイルをすべて変換しました"},
     {Text::summary_some_converted, "{1} of {2} files converted", "{2} 個中 {1} 個のファイルを変換しました"},
     {Text::summary_nothing_converted, "no file was converted", "ファイルは 1 つも変換されませんでした"},
     {Text::summary_problems, "problems: {1}; see the messages above",
      "問題が {1} 件ありました。上のメッセージを確認してください。"},
-    {Text::press_a_key, "Press any key to close this window.", "何かキーを押すと、このウィンドウを閉じます。"},
+    {Text::press_a_key, "Press any key to close.", "何かキーを押すと閉じます。"},
+    {Text::enter_opens_output_folder, "Enter: open the output folder   any other key: close",
+     "Enter キー: 出力フォルダーを開く　ほかのキー: 閉じる"},
     {Text::usage,
      "Usage: henkan [--settings SETTINGS] FILE_OR_FOLDER...\n"
      "Converts each text file with the rules the settings file names, and writes it,\n"

@@ -80,12 +80,14 @@ enum class Text {
   output_folder_not_a_folder,
   // What a run started from Explorer shows before its window closes.
   summary_settings,
+  summary_folder_of_inputs,
   summary_folder,
   summary_all_converted,
   summary_some_converted,
   summary_nothing_converted,
   summary_problems,
   press_a_key,
+  enter_opens_output_folder,
   // What the program is and how it is used.
   usage,
   version,

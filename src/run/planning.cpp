@@ -437,6 +437,14 @@ bool check_output_paths(Planner& planner) {
 // The inputs left, and their output folders each once.
 void settle_inputs(Planner& planner) {
   RunPlan& plan = planner.plan;
+  for (const Candidate& candidate : planner.candidates) {
+    if (&candidate == &planner.candidates.front()) {
+      plan.common_folder = candidate.input.folder;
+    } else if (candidate.input.folder != plan.common_folder) {
+      plan.common_folder.reset();
+      break;
+    }
+  }
   for (Candidate& candidate : planner.candidates) {
     if (candidate.skipped) {
       continue;

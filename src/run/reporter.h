@@ -44,9 +44,23 @@ class Reporter {
   void release_input_problems() {
     std::stable_sort(held_.begin(), held_.end(), [](const Held& a, const Held& b) { return a.order < b.order; });
     for (const Held& held : held_) {
-      terminal_.error_line("henkan: " + held.message);
+      terminal_.error_line("henkan: " + with_paths_shortened(held.message));
     }
     held_.clear();
+  }
+  // From now on, paths beneath `shown_folder` (as messages show it, with
+  // its final separator) are named from there: in a window of its own,
+  // where all the inputs lie in one folder, that folder is named once in
+  // the summary instead of on every line.
+  void shorten_paths_beneath(std::string shown_folder) { shortened_ = std::move(shown_folder); }
+  std::string with_paths_shortened(std::string said) const {
+    if (shortened_.empty()) {
+      return said;
+    }
+    for (std::size_t at = 0; (at = said.find(shortened_, at)) != std::string::npos;) {
+      said.erase(at, shortened_.size());
+    }
+    return said;
   }
   bool failed() const { return problems_ > 0; }
   std::size_t problems() const { return problems_; }
@@ -55,7 +69,7 @@ class Reporter {
 
  private:
   void report_line(const std::string& said) {
-    terminal_.error_line("henkan: " + said);
+    terminal_.error_line("henkan: " + with_paths_shortened(said));
     ++problems_;
   }
 
@@ -72,6 +86,7 @@ class Reporter {
   Language language_;
   std::size_t problems_ = 0;  // said and held
   std::vector<Held> held_;
+  std::string shortened_;
 };
 
 }  // namespace henkan

@@ -3,6 +3,7 @@
 // on. What happens as the run goes is its progress (run_progress.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct RunPlan {
   // Those left to convert after the checks, in argument order; each output
   // path belongs to one of them alone.
   std::vector<PlannedInput> inputs;
+  // The folder every input file lies in, where they all lie in one.
+  std::optional<std::string> common_folder;
   // The inputs' output folders, each once, in the order of their first input.
   std::vector<std::string> output_folders;
   // How many input files the run was given, folders counted as the files

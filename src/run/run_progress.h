@@ -2,6 +2,7 @@
 // decided them.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,17 @@ struct RunProgress {
   // system takes for one of them is another input's output too.
   std::unordered_map<platform::FileId, PlacedOutput, platform::FileIdHash> outputs_in_place;
   std::size_t outputs_written = 0;
+
+  // Called as each stage takes up each input, with the count so far, so
+  // that a long run can show how far it has come.
+  std::function<void(std::size_t steps)> on_step;
+  void begin_step() {
+    ++steps;
+    if (on_step) {
+      on_step(steps);
+    }
+  }
+  std::size_t steps = 0;
 };
 
 }  // namespace henkan

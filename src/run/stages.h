@@ -9,6 +9,9 @@
 
 namespace henkan {
 
+// Header, body and footer: each takes up every input in turn.
+inline constexpr std::size_t stage_count = 3;
+
 // Creates every output's temporary file and writes the header template and
 // one line end into it.
 void run_header_stage(const RunPlan& plan, RunProgress& progress, Failures& failures);

@@ -40,6 +40,7 @@ void run_template_stage(const RunPlan& plan, RunProgress& progress, Failures& fa
   for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
     const PlannedInput& input = plan.inputs[i];
     InputProgress& input_progress = progress.inputs[i];
+    progress.begin_step();
     if (input_progress.failed) {
       continue;
     }

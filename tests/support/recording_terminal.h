@@ -1,9 +1,10 @@
 // A terminal that keeps what the run says, and answers as a test tells it
-// whether the program owns its console.
+// whether the program owns its console and which key the user presses.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/driver.h"
 
@@ -11,19 +12,37 @@ namespace henkan::test {
 
 class RecordingTerminal : public Terminal {
  public:
-  explicit RecordingTerminal(bool owns_console = false) : owns_console_(owns_console) {}
+  explicit RecordingTerminal(bool owns_console = false, platform::Key key = platform::Key::other)
+      : owns_console_(owns_console), key_(key) {}
 
   void error_line(std::string_view text) override { errors += std::string(text) + "\n"; }
-  void output_line(std::string_view text) override { output += std::string(text) + "\n"; }
+  void output_line(std::string_view text) override {
+    output += std::string(text) + "\n";
+    progress_shown_at_output = progress_shown_at_output || progress_shown;
+  }
   bool owns_console() override { return owns_console_; }
-  void wait_for_key() override { ++waits; }
+  platform::Key wait_for_key() override {
+    ++waits;
+    return key_;
+  }
+  void open_folder(std::string_view sjis_folder) override { opened.emplace_back(sjis_folder); }
+  void show_progress(std::size_t done, std::size_t total) override {
+    progress.push_back(std::to_string(done) + " / " + std::to_string(total));
+    progress_shown = true;
+  }
+  void clear_progress() override { progress_shown = false; }
 
   std::string errors;
   std::string output;
   int waits = 0;
+  std::vector<std::string> opened;    // folders opened, as the program names them
+  std::vector<std::string> progress;  // every progress line asked for
+  bool progress_shown = false;
+  bool progress_shown_at_output = false;  // a line was printed while a progress line stood
 
  private:
   bool owns_console_;
+  platform::Key key_;
 };
 
 }  // namespace henkan::test

@@ -20,8 +20,10 @@ namespace {
 using platform::Language;
 
 class Console : public test::RunFolder {
- protected:
+ public:
   std::string shown(std::string_view relative) const { return platform::display_name(program_path(relative)); }
+
+ protected:
   int run(const std::vector<std::string>& inputs, test::RecordingTerminal& terminal,
           Language language = Language::english) const {
     std::vector<platform::Argument> arguments = {{program_path("prog/henkan"), "", std::nullopt}};
@@ -34,44 +36,84 @@ class Console : public test::RunFolder {
 
 std::string text(std::string_view utf8) { return platform::display_text(utf8); }
 
-TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndWaitsForAKey) {
+std::string with_paths(const Console& console, std::string text) {
+  for (std::size_t open = 0; (open = text.find('{', open)) != std::string::npos;) {
+    std::size_t close = text.find('}', open);
+    std::string path = console.shown(text.substr(open + 1, close - open - 1));
+    text.replace(open, close - open + 1, path);
+    open += path.size();
+  }
+  return text;
+}
+
+// `text` with every {path} in it as the program shows that path.
+std::string with_paths(const Console& console, std::string text);
+
+TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndOpensTheOutputFolderOnEnter) {
+  using platform::Key;
+  const std::string enter = "Enter: open the output folder   any other key: close\n";
   const struct {
     const char* what;
     std::vector<std::string> inputs;
     Language language;
+    Key key;
     int status;
-    std::string output;  // {out} and {other} are the output folders
+    std::string errors;  // {path} is the path in full
+    std::string output;
+    std::vector<std::string> opened;
   } cases[] = {
-      {"all converted", {"data/a.txt", "data/b.txt"}, Language::english, 0,
-       "\n{out}: 2 converted\nevery file converted (2)\nPress any key to close this window.\n"},
-      {"one missing", {"data/a.txt", "data/missing.txt"}, Language::english, 1,
-       "\n{out}: 1 converted\n1 of 2 files converted\nproblems: 1; see the messages above\n"
-       "Press any key to close this window.\n"},
-      {"nothing converted", {"data/missing.txt"}, Language::english, 1,
-       "\nno file was converted\nproblems: 1; see the messages above\n"
-       "Press any key to close this window.\n"},
-      {"two folders", {"data/a.txt", "other/c.txt", "data/b.txt"}, Language::english, 0,
-       "\n{out}: 2 converted\n{other}: 1 converted\nevery file converted (3)\nPress any key to close this window.\n"},
-      {"in Japanese", {"data/a.txt", "data/missing.txt"}, Language::japanese, 1,
-       "\n{out}: 1 個\n2 個中 1 個のファイルを変換しました\n問題が 1 件ありました。上のメッセージを確認してください。\n"
-       "何かキーを押すと、このウィンドウを閉じます。\n"},
+      {"all converted, in one folder", {"data/a.txt", "data/b.txt"}, Language::english, Key::enter, 0, "",
+       "\nfolder: {data/}\nout/: 2 converted\nevery file converted (2)\n" + enter, {"data/out/"}},
+      {"another key", {"data/a.txt", "data/b.txt"}, Language::english, Key::other, 0, "",
+       "\nfolder: {data/}\nout/: 2 converted\nevery file converted (2)\n" + enter, {}},
+      {"one missing, named from the folder", {"data/a.txt", "data/missing.txt"}, Language::english, Key::enter, 1,
+       "henkan: cannot read the input missing.txt: no such file or folder\n",
+       "\nfolder: {data/}\nout/: 1 converted\n1 of 2 files converted\nproblems: 1; see the messages above\n" + enter,
+       {"data/out/"}},
+      {"nothing converted: nothing to open", {"data/missing.txt"}, Language::english, Key::enter, 1,
+       "henkan: cannot read the input missing.txt: no such file or folder\n",
+       "\nfolder: {data/}\nno file was converted\nproblems: 1; see the messages above\nPress any key to close.\n", {}},
+      {"two folders, named in full; the first opens", {"data/a.txt", "other/c.txt", "data/missing.txt"},
+       Language::english, Key::enter, 1, "henkan: cannot read the input {data/missing.txt}: no such file or folder\n",
+       "\n{data/out/}: 1 converted\n{other/out/}: 1 converted\n2 of 3 files converted\n"
+       "problems: 1; see the messages above\n" + enter,
+       {"data/out/"}},
+      {"in Japanese", {"data/a.txt", "data/missing.txt"}, Language::japanese, Key::other, 1,
+       "henkan: 入力ファイル missing.txt を読み込めません: ファイルまたはフォルダーが見つかりません\n",
+       "\nフォルダー: {data/}\nout/: 1 個\n2 個中 1 個のファイルを変換しました\n"
+       "問題が 1 件ありました。上のメッセージを確認してください。\nEnter キー: 出力フォルダーを開く　ほかのキー: 閉じる\n",
+       {}},
   };
   std::filesystem::create_directories(native_path("other"));
   std::ofstream(native_path("other/c.txt"), std::ios::binary) << "c\r\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    test::RecordingTerminal terminal(true);
+    test::RecordingTerminal terminal(true, c.key);
     EXPECT_EQ(run(c.inputs, terminal, c.language), c.status);
-    std::string expected = text(c.output);
-    for (auto [placeholder, folder] : {std::pair{"{out}", "data/out/"}, std::pair{"{other}", "other/out/"}}) {
-      if (std::size_t at = expected.find(placeholder); at != std::string::npos) {
-        expected.replace(at, std::string_view(placeholder).size(), shown(folder));
-      }
-    }
-    EXPECT_EQ(terminal.output, expected);
+    EXPECT_EQ(terminal.errors, text(with_paths(*this, c.errors)));
+    EXPECT_EQ(terminal.output, text(with_paths(*this, c.output)));
     EXPECT_EQ(terminal.waits, 1);
-    EXPECT_EQ(terminal.errors.empty(), c.status == 0) << terminal.errors;
+    std::vector<std::string> opened;
+    for (const std::string& folder : c.opened) {
+      opened.push_back(program_path(folder));
+    }
+    EXPECT_EQ(terminal.opened, opened);
+    std::filesystem::remove_all(native_path("data/out"));
+    std::filesystem::remove_all(native_path("other/out"));
   }
+}
+
+TEST_F(Console, OfItsOwnShowsHowFarTheRunHasComeAndTakesItAwayBeforeTheSummary) {
+  test::RecordingTerminal terminal(true);
+  EXPECT_EQ(run({"data/a.txt", "data/b.txt"}, terminal), 0);
+  // Header, body and footer take up each input in turn.
+  EXPECT_EQ(terminal.progress,
+            (std::vector<std::string>{"0 / 2", "0 / 2", "1 / 2", "1 / 2", "1 / 2", "2 / 2"}));
+  EXPECT_FALSE(terminal.progress_shown_at_output);
+
+  test::RecordingTerminal shell(false);
+  EXPECT_EQ(run({"data/a.txt", "data/b.txt"}, shell), 0);
+  EXPECT_TRUE(shell.progress.empty());
 }
 
 TEST_F(Console, NamesASettingsFileChosenOnTheCommandLineInTheSummaryAndTheUsage) {
@@ -91,8 +133,9 @@ TEST_F(Console, NamesASettingsFileChosenOnTheCommandLineInTheSummaryAndTheUsage)
   arguments.push_back({program_path("data/a.txt"), "", std::nullopt});
   test::RecordingTerminal terminal(true);
   EXPECT_EQ(run_program(arguments, terminal, Language::english), 0);
-  EXPECT_EQ(terminal.output, "\nsettings file: " + shown("prog/設定/blog.ini") + "\n" + shown("data/out/") +
-                                 ": 1 converted\nevery file converted (1)\nPress any key to close this window.\n");
+  EXPECT_EQ(terminal.output, "\nsettings file: " + shown("prog/設定/blog.ini") + "\nfolder: " + shown("data/") +
+                                 "\nout/: 1 converted\nevery file converted (1)\n"
+                                 "Enter: open the output folder   any other key: close\n");
   EXPECT_TRUE(std::filesystem::exists(native_path("data/out/a.htm")));
 
   test::RecordingTerminal without_inputs(false);
@@ -108,7 +151,7 @@ TEST_F(Console, OfItsOwnStaysOpenOnARefusedRunToo) {
   EXPECT_EQ(terminal.errors, "henkan: cannot read the rules file " + shown("prog/設定/rules.txt") +
                                  ": no such file or folder\n");
   EXPECT_EQ(terminal.output,
-            "\nno file was converted\nproblems: 1; see the messages above\nPress any key to close this window.\n");
+            "\nno file was converted\nproblems: 1; see the messages above\nPress any key to close.\n");
   EXPECT_EQ(terminal.waits, 1);
   EXPECT_FALSE(std::filesystem::exists(native_path("data/out")));
 }
@@ -133,7 +176,7 @@ TEST_F(Console, ShowsTheUsageWithoutInputsAndCreatesNothing) {
     EXPECT_TRUE(terminal.errors.starts_with("Usage: henkan [--settings SETTINGS] FILE_OR_FOLDER...\n"))
         << terminal.errors;
     EXPECT_NE(terminal.errors.find(shown("prog/設定/") + text("基本設定.ini")), std::string::npos) << terminal.errors;
-    EXPECT_EQ(terminal.output, owns ? "\nPress any key to close this window.\n" : "");
+    EXPECT_EQ(terminal.output, owns ? "\nPress any key to close.\n" : "");
     EXPECT_EQ(terminal.waits, owns ? 1 : 0);
     EXPECT_FALSE(std::filesystem::exists(native_path("data/out")));
   }

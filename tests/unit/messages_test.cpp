@@ -130,7 +130,10 @@ TEST(Messages, SayEachMessageInEnglishAndJapanese) {
       {Text::summary_nothing_converted, {}, "no file was converted", "ファイルは 1 つも変換されませんでした"},
       {Text::summary_problems, {"4"}, "problems: 4; see the messages above",
        "問題が 4 件ありました。上のメッセージを確認してください。"},
-      {Text::press_a_key, {}, "Press any key to close this window.", "何かキーを押すと、このウィンドウを閉じます。"},
+      {Text::summary_folder_of_inputs, {"F"}, "folder: F", "フォルダー: F"},
+      {Text::press_a_key, {}, "Press any key to close.", "何かキーを押すと閉じます。"},
+      {Text::enter_opens_output_folder, {}, "Enter: open the output folder   any other key: close",
+       "Enter キー: 出力フォルダーを開く　ほかのキー: 閉じる"},
       {Text::version, {"1.2.3"}, "henkan 1.2.3", "henkan 1.2.3"},
   };
   for (const Row& row : rows) {

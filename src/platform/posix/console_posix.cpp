@@ -91,7 +91,15 @@ Language user_language() {
 
 bool owns_console() { return false; }
 
-void wait_for_key() {}
+Key wait_for_key() { return Key::other; }
+
+// A POSIX program never owns its terminal (see owns_console), so none of
+// these is ever asked for.
+void show_progress_line(std::string_view) {}
+
+void open_folder(std::string_view) {}
+
+bool takes_dropped_files() { return false; }
 
 std::optional<std::string> own_program_path() {
   std::optional<std::string> path = executable_path();

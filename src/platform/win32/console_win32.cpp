@@ -2,6 +2,7 @@
 // Unicode or, redirected, in Shift-JIS; a console of the program's own is
 // kept open until the user has read it.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -111,24 +112,46 @@ bool owns_console() {
   return GetConsoleProcessList(processes, 2) == 1;
 }
 
-void wait_for_key() {
+Key wait_for_key() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) {
-    return;
+    return Key::other;
   }
   FlushConsoleInputBuffer(input);
   for (;;) {
     INPUT_RECORD record;
     DWORD read = 0;
     if (!ReadConsoleInputW(input, &record, 1, &read) || read == 0) {
-      return;
+      return Key::other;
     }
     if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
-      return;
+      return record.Event.KeyEvent.wVirtualKeyCode == VK_RETURN ? Key::enter : Key::other;
     }
   }
 }
+
+void show_progress_line(std::string_view text) {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (output == nullptr || output == INVALID_HANDLE_VALUE || !GetConsoleMode(output, &mode)) {
+    return;
+  }
+  // Blanks over what a longer line left, then back to the line's start.
+  std::optional<std::wstring> wide = wide_from_sjis(text);
+  std::wstring line = L"\r" + (wide ? *wide : std::wstring()) + std::wstring(24, L' ') + L"\r";
+  DWORD written = 0;
+  WriteConsoleW(output, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+void open_folder(std::string_view sjis_folder) {
+  std::optional<std::wstring> folder = wide_from_sjis(sjis_folder);
+  if (folder) {
+    ShellExecuteW(nullptr, L"open", folder->c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  }
+}
+
+bool takes_dropped_files() { return true; }
 
 std::optional<std::string> own_program_path() { return sjis_from_wide(own_file()); }
 

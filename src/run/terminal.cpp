@@ -1,0 +1,35 @@
+#include <string>
+
+#include "run/driver.h"
+
+namespace henkan {
+
+// A line printed over a progress line would keep its tail.
+void SystemTerminal::error_line(std::string_view text) {
+  clear_progress();
+  platform::print_error_line(text);
+}
+
+void SystemTerminal::output_line(std::string_view text) {
+  clear_progress();
+  platform::print_output_line(text);
+}
+
+void SystemTerminal::show_progress(std::size_t done, std::size_t total) {
+  auto now = std::chrono::steady_clock::now();
+  if (now - started_ < quiet_start || (shown_ && now - shown_at_ < step && done < total)) {
+    return;
+  }
+  platform::show_progress_line(std::to_string(done) + " / " + std::to_string(total));
+  shown_ = true;
+  shown_at_ = now;
+}
+
+void SystemTerminal::clear_progress() {
+  if (shown_) {
+    platform::show_progress_line("");
+    shown_ = false;
+  }
+}
+
+}  // namespace henkan
