@@ -23,6 +23,7 @@ enum class ErrorKind {
   no_space,
   too_big,        // larger than the system lets this program make a file
   bad_name,       // a name that cannot be converted to or from Shift-JIS
+  invalid_name,   // a name the system does not take: a '*' or '?' in it, say
   not_a_file,     // a device, a pipe, a socket: nothing a text file can be read from or replace
   out_of_memory,  // not the system's error: an allocation failed
   // Not the system's either: text that cannot be converted into the run's

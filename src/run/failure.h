@@ -33,6 +33,7 @@ struct Failure {
   std::string not_written = {};
   std::size_t more_not_written = 0;
   std::string earlier_input = {};  // FailedStep::same_output: the input whose output it is
+  bool given_twice = false;        // FailedStep::same_output: the earlier input is the same file
   std::uint64_t line_size = 0;     // ErrorKind::out_of_memory: the line that did not fit, if that is why
   // The input it belongs to, by its place among the run's input files
   // (PlannedInput::order), so that each input's problems are said in

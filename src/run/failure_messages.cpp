@@ -36,6 +36,8 @@ Text reason_text(ErrorKind kind) {
       return Text::reason_too_big;
     case ErrorKind::bad_name:
       return Text::reason_bad_name;
+    case ErrorKind::invalid_name:
+      return Text::reason_invalid_name;
     case ErrorKind::not_a_file:
       return Text::reason_not_a_file;
     case ErrorKind::out_of_memory:
@@ -157,6 +159,10 @@ std::string number(std::uint64_t n) { return std::to_string(n); }
 
 std::string failure_message(Language language, const Failure& failure) {
   if (failure.step == FailedStep::same_output) {
+    // Renaming one of them helps only where they are two files.
+    if (failure.given_twice) {
+      return say(language, Text::same_output_given_twice, {shown(failure.path)});
+    }
     return say(language, Text::same_output,
                {shown(failure.path), shown(failure.not_written), shown(failure.earlier_input)});
   }
@@ -173,6 +179,21 @@ std::string failure_message(Language language, const Failure& failure) {
   }
   return say(language, what_failed(failure.step), {shown(failure.path), reason(language, failure.error)}) +
          not_written(language, failure);
+}
+
+std::string missing_setting_message(Language language, const std::string& settings_path, std::string_view key,
+                                    const std::optional<NearMiss>& near_miss) {
+  std::string said = say(language, Text::setting_missing, {shown(settings_path), shown(key)});
+  if (!near_miss) {
+    return said;
+  }
+  std::string differing;
+  for (const std::string& character : near_miss->differing) {
+    // A blank would show as nothing at all.
+    differing += character == " " || character == "\x81\x40" ? say(language, Text::a_blank) : shown(character);
+  }
+  return said + say(language, Text::setting_near_miss,
+                    {number(near_miss->line), shown(near_miss->text), shown(key), differing});
 }
 
 std::string rule_problem_message(Language language, const RuleProblem& problem) {

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "run/failure.h"
 #include "run/messages.h"
 #include "run/rules_file.h"
+#include "run/settings.h"
 #include "text/encoding.h"
 
 namespace henkan {
@@ -19,6 +21,11 @@ std::string number(std::uint64_t n);
 
 // What went wrong, with which file, why, and which outputs it cost.
 std::string failure_message(Language language, const Failure& failure);
+
+// A key missing from the settings file, and the line that is nearly it,
+// where one is.
+std::string missing_setting_message(Language language, const std::string& settings_path, std::string_view key,
+                                    const std::optional<NearMiss>& near_miss);
 
 // Why a rule of the rules file cannot be used.
 std::string rule_problem_message(Language language, const RuleProblem& problem);

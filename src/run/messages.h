@@ -41,6 +41,7 @@ enum class Text {
   reason_no_space,
   reason_too_big,
   reason_bad_name,
+  reason_invalid_name,
   reason_not_a_file,
   reason_out_of_memory,
   reason_system_error,
@@ -57,6 +58,7 @@ enum class Text {
   bytes_not_text,
   // Inputs left out, and why.
   same_output,
+  same_output_given_twice,
   skip_name_not_convertible,
   folder_without_text_files,
   no_files_to_convert,
@@ -67,6 +69,8 @@ enum class Text {
   not_enough_memory_for_rules,
   // The settings and rules files' contents.
   setting_missing,
+  setting_near_miss,
+  a_blank,
   setting_encoding_unknown,
   rules_file_problem,
   rule_without_pattern,

@@ -263,7 +263,8 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
   }
   for (std::size_t k = 0; k < required_setting_count; ++k) {
     if (!settings->values[k]) {
-      planner.reporter.report(Text::setting_missing, {shown(plan.settings_path), shown(setting_keys[k])});
+      planner.reporter.report_message(missing_setting_message(planner.reporter.language(), plan.settings_path,
+                                                              setting_keys[k], settings->near_misses[k]));
       return false;
     }
   }
@@ -383,6 +384,9 @@ platform::FilePlace output_place(const PlannedInput& input, const RunPlan& plan)
 Failure same_output(const Candidate& candidate, const std::string& output_path, const std::string& earlier_input) {
   Failure failure{FailedStep::same_output, candidate.input.path, {}, output_path, 0, earlier_input};
   failure.input_order = candidate.order;
+  Result<platform::FileId> input = platform::identity_of(candidate.input.path);
+  Result<platform::FileId> earlier = platform::identity_of(earlier_input);
+  failure.given_twice = input.ok() && earlier.ok() && *input == *earlier;
   return failure;
 }
 

@@ -62,6 +62,8 @@ class Reporter {
     }
     return said;
   }
+  // A message made before, of the whole run.
+  void report_message(const std::string& said) { report_line(said); }
   bool failed() const { return problems_ > 0; }
   std::size_t problems() const { return problems_; }
   Language language() const { return language_; }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "text/encoding.h"
@@ -44,8 +45,29 @@ std::optional<Encoding> encoding_named(std::string_view value);
 // The settings file's name under the program's folder: 設定\基本設定.ini
 inline constexpr std::string_view settings_file_name = "\x90\xDD\x92\xE8\x5C\x8A\xEE\x96\x7B\x90\xDD\x92\xE8.ini";
 
+// A line that is nearly a key, but not quite: what a user who retyped or
+// "corrected" a key wrote.
+struct NearMiss {
+  std::size_t line = 0;  // from 1
+  std::string text;
+  // The key's characters the line lacks or has otherwise; where it only
+  // adds characters, those it adds.
+  std::vector<std::string> differing;
+};
+
+// At most this many characters inserted, removed or changed make a line
+// nearly a key.
+inline constexpr std::size_t near_miss_distance = 2;
+
+// How `line` differs from `key`, where it is nearly that key; nothing
+// where it differs more (or not at all). Both Shift-JIS, compared by
+// character.
+std::optional<std::vector<std::string>> near_miss_of(std::string_view line, std::string_view key);
+
 struct Settings {
   std::array<std::optional<std::string>, setting_count> values;
+  // For each key, the first line that is nearly it and no key itself.
+  std::array<std::optional<NearMiss>, setting_count> near_misses;
   // The line each value was taken from, from 1; 0 where none was.
   std::array<std::size_t, setting_count> value_lines{};
 

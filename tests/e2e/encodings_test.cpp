@@ -73,7 +73,7 @@ TEST_F(Utf8Run, ReportsShiftJisBytesThatAreNoText) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.errors, with_paths_shown("henkan: the input {data/s.txt}, line 2: the bytes 80 are no text in the "
                                             "encoding the file is saved in; the output file {data/out/s.html} was "
-                                            "not written\n"));
+                                            "neither created nor changed\n"));
   EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", utf8_page("ア<br>\n")}}));
 }
 
@@ -253,9 +253,9 @@ TEST_F(Run, NamesACharacterShiftJisLacks) {
   const std::vector<LacksShiftJis> cases = {
       {"in an input", "data/b.txt", crlf("日本語\nねこ" + cat + "\n"),
        "henkan: the input {data/b.txt}, line 2: {cat} (U+1F408)" + advice +
-           "; the output file {data/out/b.html} was not written\n"},
+           "; the output file {data/out/b.html} was neither created nor changed\n"},
       {"in the header template", "prog/設定/head.txt", crlf("<html>\n<body>" + cat),
-       "henkan: the header template {prog/設定/head.txt}, line 2: {cat} (U+1F408)" + advice + "\n"},
+       "henkan: the header file {prog/設定/head.txt}, line 2: {cat} (U+1F408)" + advice + "\n"},
       {"in a rule", "prog/設定/rules.txt", crlf(rules + "@BEFORE\n" + cat + "\n@AFTER\nねこ\n@END\n"),
        "henkan: the rules file {prog/設定/rules.txt}, line 12: {cat} (U+1F408)" + advice + "\n"},
       {"in a comment of the rules", "prog/設定/rules.txt", crlf("ねこ" + cat + "\n" + rules), ""},
@@ -321,10 +321,10 @@ TEST_F(Run, SaysEachInputsProblemsInTheOrderOfTheInputs) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.errors,
             with_paths_shown("henkan: the input {data/a.txt}, line 1: " + shown_hangul + lacks +
-                             "{data/out/a.html} was not written\n"
+                             "{data/out/a.html} was neither created nor changed\n"
                              "henkan: cannot read the input {data/missing.txt}: no such file or folder\n"
                              "henkan: the input {data/c.txt}, line 1: " +
-                             shown_hangul + lacks + "{data/out/c.html} was not written\n"));
+                             shown_hangul + lacks + "{data/out/c.html} was neither created nor changed\n"));
   EXPECT_EQ(files("data/out"), (Sandbox::Files{{"d.html", page("d<br>\n")}}));
 }
 

@@ -60,7 +60,7 @@ TEST_F(Run, LeavesNoFolderBehindForAnOutputFolderNamedLikeADevice) {
     RunResult result = run({"data/a.txt"});
 
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.errors, "henkan: the output folder " + shown("data/" + device + "/") + " is not a folder\n");
+    EXPECT_EQ(result.errors, "henkan: cannot create the output folder " + shown("data/" + device + "/") + ": a file or device of that name is there\n");
     EXPECT_EQ(list("data"), std::vector<std::string>{"a.txt"});
     if (HasFailure()) {
       return;
@@ -94,7 +94,7 @@ TEST_F(Run, WritesTheOtherOutputsWhenAFolderTakesTheNameOfOne) {
   RunResult result = run({"data/a.txt", "data/b.txt", "data/c.txt"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "henkan: the output file " + shown("data/out/b.html") + " was not written: it is a folder\n");
+  EXPECT_EQ(result.errors, "henkan: could not write the output file " + shown("data/out/b.html") + ": it is a folder (the earlier output is as it was)\n");
   EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
   EXPECT_EQ(read("data/out/c.html"), page("c<br>\n"));
   EXPECT_EQ(list("data/out/b.html"), std::vector<std::string>{});
@@ -116,7 +116,7 @@ TEST_F(Run, ReportsAFullDiskAsAFailure) {
   RunResult result = run({"data/a.txt", "data/big.txt"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "henkan: the output file " + shown("data/out/big.html") + " was not written: the disk is full\n");
+  EXPECT_EQ(result.errors, "henkan: could not write the output file " + shown("data/out/big.html") + ": not enough free space on the disk (the earlier output is as it was)\n");
   EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
 }
 

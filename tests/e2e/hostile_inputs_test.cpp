@@ -121,7 +121,7 @@ TEST_F(Run, FindsNoSettingsInAMegabyteOfJunk) {
   RunResult result = run({"data/a.txt"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "henkan: the settings file " + shown("prog/設定/基本設定.ini") + " does not set " + settings_keys[0] + "\n");
+  EXPECT_EQ(result.errors, "henkan: the settings file " + shown("prog/設定/基本設定.ini") + " has no line \"" + settings_keys[0] + "\"; write the key exactly as shown\n");
   EXPECT_EQ(list("data"), std::vector<std::string>{"a.txt"});
 
   // The keys after the junk are found.

@@ -84,9 +84,11 @@ TEST_F(Run, ConvertsTheFirstOfInputsThatShareAnOutputAndSkipsTheOthers) {
       outputs[c.output] = page(c.inputs[1] + "<br>\n");
     } else {
       EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(result.errors, "henkan: skipping " + shown("data/" + c.later) + ": its output file " +
-                                   shown("data/out/" + c.output) + " is the output of " + shown("data/" + c.earlier) +
-                                   " too\n");
+      EXPECT_EQ(result.errors, c.earlier == c.later
+                                   ? "henkan: skipped " + shown("data/" + c.later) + ": it was given twice\n"
+                                   : "henkan: skipped " + shown("data/" + c.later) + ": its output file name (" +
+                                         shown("data/out/" + c.output) + ") would be that of " +
+                                         shown("data/" + c.earlier) + "; rename one of them\n");
     }
     EXPECT_EQ(files("data/out"), outputs);
     if (HasFailure()) {
@@ -133,13 +135,13 @@ TEST_F(Run, ReportsAndSkipsInputsThatAreNotFiles) {
   fs::create_symlink("/dev/zero", root_ + "/data/zero.txt");
   std::vector<std::string> inputs = {"data/a.txt", "data/zero.txt"};
   std::string errors = "henkan: cannot read the input " + shown("data/zero.txt") +
-                       ": it is a device, a pipe or the like, not a file\n";
+                       ": it is not a regular file (a device or the like)\n";
   if (!under_wine()) {
     // Wine would wait for a writer before the program could look at it.
     ASSERT_EQ(::mkfifo((root_ + "/data/fifo.txt").c_str(), 0600), 0);
     inputs.push_back("data/fifo.txt");
     errors += "henkan: cannot read the input " + shown("data/fifo.txt") +
-              ": it is a device, a pipe or the like, not a file\n";
+              ": it is not a regular file (a device or the like)\n";
   }
   inputs.push_back("data/b.txt");
 
@@ -178,7 +180,7 @@ TEST_F(Run, NeverMakesAMissingFileTheUserNamedThroughADanglingLink) {
   RunResult result = run({"data/a.txt", "data/missing.txt"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, with_paths_shown("henkan: the output file {data/out/a.html} would overwrite {data/missing.txt}\n"
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: the output file {data/out/a.html} would be the same file as {data/missing.txt}, so nothing was converted; check @出力フォルダ and @拡張子 in the settings file\n"
                                             "henkan: cannot read the input {data/missing.txt}: no such file or folder\n"));
   EXPECT_EQ(files("data"), before);
 }
@@ -197,7 +199,7 @@ TEST_F(Run, RefusesAReadOnlyOutputAndLeavesItAsItWas) {
 
   fs::permissions(root_ + "/data/out/a.html", fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, with_paths_shown("henkan: the output file {data/out/a.html} was not written: it is read-only\n"));
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: could not write the output file {data/out/a.html}: it is read-only (the earlier output is as it was)\n"));
   EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", "earlier a"}, {"b.html", page("b<br>\n")}}));
 }
 
@@ -210,9 +212,9 @@ TEST_F(Run, NeverWritesAFileTheUserNamed) {
     std::string errors;  // after the sandbox's paths are put in
   } cases[] = {
       {"an input in another folder", "..\\out\\", "html", {"data/in/a.txt", "data/out/a.html"},
-       "henkan: the output file {data/in/../out/a.html} would overwrite {data/out/a.html}\n"},
+       "henkan: the output file {data/in/../out/a.html} would be the same file as {data/out/a.html}, so nothing was converted; check @出力フォルダ and @拡張子 in the settings file\n"},
       {"a write-only input", ".\\", "csv", {"data/in/a.txt", "data/in/a.csv"},
-       "henkan: the output file {data/in/./a.csv} would overwrite {data/in/a.csv}\n"},
+       "henkan: the output file {data/in/./a.csv} would be the same file as {data/in/a.csv}, so nothing was converted; check @出力フォルダ and @拡張子 in the settings file\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -346,8 +348,8 @@ TEST_F(Run, ReportsAnOutputPastTheFileSizeLimitAndConvertsTheOthers) {
   RunResult result = run({"data/a.txt", "data/big.txt", "data/c.txt"}, {.file_size = 1 << 20});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "henkan: the output file " + shown("data/out/big.html") +
-                               " was not written: it would be larger than the system allows\n");
+  EXPECT_EQ(result.errors, "henkan: could not write the output file " + shown("data/out/big.html") +
+                               ": it would be larger than the system allows (the earlier output is as it was)\n");
   EXPECT_EQ(summary(files("data/out")),
             summary({{"a.html", page("a<br>\n")}, {"big.html", "earlier big"}, {"c.html", page("c<br>\n")}}));
 }
@@ -390,7 +392,7 @@ TEST_F(Run, ReportsAnInputTooBigForMemoryAndConvertsTheOthers) {
 
   EXPECT_EQ(result.status, 1);
   const std::string start = "henkan: not enough memory for " + shown("data/big.txt") + " (it holds a line of ";
-  const std::string end = " bytes or more); the output file " + shown("data/out/big.html") + " was not written\n";
+  const std::string end = " bytes or more); the output file " + shown("data/out/big.html") + " was neither created nor changed\n";
   EXPECT_TRUE(result.errors.starts_with(start) && result.errors.ends_with(end)) << result.errors;
   EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", page("a<br>\n")},
                                                {"big.html", "earlier big"},

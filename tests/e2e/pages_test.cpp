@@ -100,8 +100,9 @@ TEST_F(Run, ConvertsTheTextFilesDirectlyInAFolderInTheOrderWindowsKeepsNames) {
   RunResult result = run({"data/docs"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, with_paths_shown("henkan: skipping {data/docs/x._.txt}: its output file "
-                                            "{data/docs/out/x.html} is the output of {data/docs/x.a.txt} too\n"));
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: skipped {data/docs/x._.txt}: its output file name "
+                                            "({data/docs/out/x.html}) would be that of {data/docs/x.a.txt}; rename one "
+                                            "of them\n"));
   Sandbox::Files expected = before;
   expected["out"] = "/";
   expected["out/A.html"] = page("A.TXT<br>\n");
@@ -203,7 +204,7 @@ TEST_F(Run, FailsOnlyTheInputsOfAnOutputFolderItCannotMake) {
   RunResult result = run({"data/two/b.txt", "data/one/a.txt"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, with_paths_shown("henkan: the output folder {data/two/out/} is not a folder\n"));
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: cannot create the output folder {data/two/out/}: a file or device of that name is there\n"));
   expected["one/out"] = "/";
   expected["one/out/a.html"] = page("a<br>\n");
   EXPECT_EQ(files("data"), expected);
@@ -217,8 +218,7 @@ TEST_F(Run, GivesTwoSpellingsOfOneInputOneOutputBeforeItsFolderExists) {
   RunResult result = run({"data/one/a.txt", "data/two/../one/a.txt"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, with_paths_shown("henkan: skipping {data/two/../one/a.txt}: its output file "
-                                            "{data/two/../one/out/a.html} is the output of {data/one/a.txt} too\n"));
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: skipped {data/two/../one/a.txt}: it was given twice\n"));
   expected["one/out"] = "/";
   expected["one/out/a.html"] = page("a<br>\n");
   EXPECT_EQ(files("data"), expected);

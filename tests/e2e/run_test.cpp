@@ -52,6 +52,9 @@ struct Refusal {
   std::function<std::string(Run&)> message;
 };
 
+const std::string overwrite_advice =
+    ", so nothing was converted; check @出力フォルダ and @拡張子 in the settings file";
+
 // Settings text with every key but `missing`.
 std::string settings_without(std::size_t missing) {
   const std::vector<std::string> values = {"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "out\\"};
@@ -69,46 +72,46 @@ TEST_F(Run, RefusesBeforeCreatingAnythingWhenTheRunCannotBeDone) {
       {"no settings file", [](Run& r) { std::filesystem::remove(r.root_ + "/prog/設定/基本設定.ini"); },
        [](Run& r) { return "cannot read the settings file " + r.shown("prog/設定/基本設定.ini") + ": no such file or folder"; }},
       {"no extension key", [](Run& r) { r.write_settings_text(settings_without(0)); },
-       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " does not set " + settings_keys[0]; }},
+       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " has no line \"" + settings_keys[0] + "\"; write the key exactly as shown"; }},
       {"no output folder key", [](Run& r) { r.write_settings_text(settings_without(4)); },
-       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " does not set " + settings_keys[4]; }},
+       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " has no line \"" + settings_keys[4] + "\"; write the key exactly as shown"; }},
       {"a key without a value line", [](Run& r) { r.write_settings_text(settings_without(1) + settings_keys[1] + "\n"); },
-       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " does not set " + settings_keys[1]; }},
+       [](Run& r) { return "the settings file " + r.shown("prog/設定/基本設定.ini") + " has no line \"" + settings_keys[1] + "\"; write the key exactly as shown"; }},
       {"no header template", [](Run& r) { std::filesystem::remove(r.root_ + "/prog/設定/head.txt"); },
-       [](Run& r) { return "cannot read the header template " + r.shown("prog/設定/head.txt") + ": no such file or folder"; }},
+       [](Run& r) { return "cannot read the header file " + r.shown("prog/設定/head.txt") + ": no such file or folder"; }},
       {"no footer template", [](Run& r) { std::filesystem::remove(r.root_ + "/prog/設定/foot.txt"); },
-       [](Run& r) { return "cannot read the footer template " + r.shown("prog/設定/foot.txt") + ": no such file or folder"; }},
+       [](Run& r) { return "cannot read the footer file " + r.shown("prog/設定/foot.txt") + ": no such file or folder"; }},
       {"a folder for a template", [](Run& r) { r.write_settings({"html", "設定", "設定\\foot.txt", "設定\\rules.txt", "out\\"}); },
-       [](Run& r) { return "cannot read the header template " + r.shown("prog/設定") + ": it is a folder"; }},
+       [](Run& r) { return "cannot read the header file " + r.shown("prog/設定") + ": it is a folder"; }},
       {"no rules file", [](Run& r) { std::filesystem::remove(r.root_ + "/prog/設定/rules.txt"); },
        [](Run& r) { return "cannot read the rules file " + r.shown("prog/設定/rules.txt") + ": no such file or folder"; }},
       {"a rule with an empty pattern",
        [](Run& r) { r.write("prog/設定/rules.txt", html_rules() + "comment\r\n@BEFORE\r\n\r\n@AFTER\r\nx\r\n@END\r\n"); },
-       [](Run& r) { return "the rules file " + r.shown("prog/設定/rules.txt") + ", line 26: rule 5 has an empty pattern"; }},
+       [](Run& r) { return "the rules file " + r.shown("prog/設定/rules.txt") + ", line 26: rule 5 has empty text to replace"; }},
       {"a rule without a pattern", [](Run& r) { r.write("prog/設定/rules.txt", "@AFTER\r\nx\r\n@END\r\n"); },
-       [](Run& r) { return "the rules file " + r.shown("prog/設定/rules.txt") + ", line 3: rule 1 has no pattern (no line after @BEFORE)"; }},
+       [](Run& r) { return "the rules file " + r.shown("prog/設定/rules.txt") + ", line 3: rule 1 has no text to replace (no line after @BEFORE)"; }},
       {"a rule without a replacement", [](Run& r) { r.write("prog/設定/rules.txt", "@BEFORE\r\nx\r\n@END"); },
-       [](Run& r) { return "the rules file " + r.shown("prog/設定/rules.txt") + ", line 3: rule 1 has no replacement (no line after @AFTER)"; }},
+       [](Run& r) { return "the rules file " + r.shown("prog/設定/rules.txt") + ", line 3: rule 1 has no replacement text (no line after @AFTER)"; }},
       {"a rule without its @END before the next rule",
        [](Run& r) { r.write("prog/設定/rules.txt", crlf("@BEFORE\n<\n@AFTER\n&lt;\n@BEFORE\n>\n@AFTER\n&gt;\n@END\n")); },
-       [](Run& r) { return "the rules file " + r.shown("prog/設定/rules.txt") + ", line 5: rule 1 sets its pattern twice before its @END (@BEFORE on lines 1 and 5)"; }},
+       [](Run& r) { return "the rules file " + r.shown("prog/設定/rules.txt") + ", line 5: rule 1 sets its text to replace twice before its @END (@BEFORE on lines 1 and 5)"; }},
       {"a rule the file ends inside",
        [](Run& r) { r.write("prog/設定/rules.txt", html_rules() + crlf("@BEFORE\n\"\n@AFTER\n&quot;\n")); },
        [](Run& r) { return "the rules file " + r.shown("prog/設定/rules.txt") + ", line 21: rule 5, begun here, has no @END before the file ends"; }},
       {"an output file that is its input",
        [](Run& r) { r.write_settings({"NOCHANGE", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", ""}); },
-       [](Run& r) { return "the output file " + r.shown("data/a.txt") + " would overwrite " + r.shown("data/a.txt"); }},
+       [](Run& r) { return "the output file " + r.shown("data/a.txt") + " would be the same file as " + r.shown("data/a.txt") + overwrite_advice; }},
       {"an output file that is its input, spelt otherwise",
        [](Run& r) { r.write_settings({"NOCHANGE", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "..\\data\\"}); },
-       [](Run& r) { return "the output file " + r.shown("data/../data/a.txt") + " would overwrite " + r.shown("data/a.txt"); }},
+       [](Run& r) { return "the output file " + r.shown("data/../data/a.txt") + " would be the same file as " + r.shown("data/a.txt") + overwrite_advice; }},
       {"an output file that is the header template",
        [](Run& r) {
          r.write_settings({"txt", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "..\\prog\\設定\\"});
          r.write("data/head.c", "int x;\n");
        },
-       [](Run& r) { return "the output file " + r.shown("data/../prog/設定/head.txt") + " would overwrite " + r.shown("prog/設定/head.txt"); }},
+       [](Run& r) { return "the output file " + r.shown("data/../prog/設定/head.txt") + " would be the same file as " + r.shown("prog/設定/head.txt") + overwrite_advice; }},
       {"an output folder that is a file", [](Run& r) { r.write("data/out", "a file"); },
-       [](Run& r) { return "the output folder " + r.shown("data/out/") + " is not a folder"; }},
+       [](Run& r) { return "cannot create the output folder " + r.shown("data/out/") + ": a file or device of that name is there"; }},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.what);
@@ -196,7 +199,7 @@ TEST_F(Run, ReportsAnArgumentWithoutAShiftJisForm) {
     RunResult result = run({name, "data/a.txt"});
 
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.errors, "henkan: skipping " + shown(name) + ": its name cannot be converted to Shift-JIS\n");
+    EXPECT_EQ(result.errors, "henkan: skipped " + shown(name) + ": its name holds a character Shift-JIS cannot represent (an emoji, say); rename it\n");
     EXPECT_EQ(list("data/out"), std::vector<std::string>{"a.html"});
     EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
     if (HasFailure()) {

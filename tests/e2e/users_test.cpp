@@ -160,3 +160,55 @@ TEST_F(Run, TakesWindowsDrivesSharesAndForwardSlashesAsWindowsDoes) {
 
 }  // namespace
 }  // namespace henkan::e2e
+
+namespace henkan::e2e {
+namespace {
+
+// A key retyped or "corrected" is reported missing with the line that is
+// nearly it, so that the user sees the difference.
+TEST_F(Run, NamesTheLineThatIsNearlyAKeyTheSettingsLack) {
+  const std::vector<std::string> values = {"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "out\\"};
+  const struct {
+    const char* what;
+    std::size_t key;
+    std::string line;
+    std::string differing;
+    bool japanese;
+  } cases[] = {
+      {"ダ for タ", 1, "@ヘッダーパス", "タ", false},
+      {"full-width brackets", 0, "@拡張子(無変換の場合は「NOCHANGE」)", "｢｣", false},
+      {"a blank after it", 3, "@変換パス ", "a blank", false},
+      {"no @", 4, "出力フォルダ", "@", false},
+      {"in Japanese", 1, "@ヘッダーパス", "タ", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string settings = c.line + "\n" + values[c.key] + "\n";
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      if (k != c.key) {
+        settings += settings_keys[k] + "\n" + values[k] + "\n";
+      }
+    }
+    write_settings_text(settings);
+    write("data/a.txt", dos("a\n"));
+    RunOptions options;
+    options.environment = {c.japanese ? "LC_ALL=ja_JP.UTF-8" : "LC_ALL=C.UTF-8"};
+
+    RunResult result = run({"data/a.txt"}, options);
+
+    const std::string& key = settings_keys[c.key];
+    std::string expected =
+        c.japanese ? "henkan: 設定ファイル {prog/設定/基本設定.ini} に「" + key +
+                         "」の行がありません。キーは一字一句このとおりに書いてください。1 行目の「" + c.line + "」は「" +
+                         key + "」（" + c.differing + "）と違います\n"
+                   : "henkan: the settings file {prog/設定/基本設定.ini} has no line \"" + key +
+                         "\"; write the key exactly as shown; line 1, \"" + c.line + "\", differs from it (" +
+                         c.differing + ")\n";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, with_paths_shown(expected));
+    EXPECT_FALSE(exists("data/out"));
+  }
+}
+
+}  // namespace
+}  // namespace henkan::e2e

@@ -57,13 +57,13 @@ struct Vanishing {
 TEST_F(FilesThatVanish, FailTheRunAndSpareTheOtherOutputs) {
   const std::vector<Vanishing> cases = {
       // the checks open each template once, its stage once more
-      {"header template", "prog/設定/head.txt", 2, "prog/設定/head.txt", "cannot read the header template ",
-       "; the output file data/out/a.html and 1 after it were not written", {}},
+      {"header template", "prog/設定/head.txt", 2, "prog/設定/head.txt", "cannot read the header file ",
+       "; the output file data/out/a.html and 1 more due after it were neither created nor changed", {}},
       {"header template, second input", "prog/設定/head.txt", 3, "prog/設定/head.txt",
-       "cannot read the header template ", "; the output file data/out/b.html was not written",
+       "cannot read the header file ", "; the output file data/out/b.html was neither created nor changed",
        {{"a.html", "<head>\r\nay\r\n<foot>"}}},
-      {"footer template", "prog/設定/foot.txt", 2, "prog/設定/foot.txt", "cannot read the footer template ",
-       "; the output file data/out/a.html and 1 after it were not written", {}},
+      {"footer template", "prog/設定/foot.txt", 2, "prog/設定/foot.txt", "cannot read the footer file ",
+       "; the output file data/out/a.html and 1 more due after it were neither created nor changed", {}},
       // the rules are read whole during the checks
       {"rules file",
        "prog/設定/head.txt",
@@ -73,7 +73,7 @@ TEST_F(FilesThatVanish, FailTheRunAndSpareTheOtherOutputs) {
        "",
        {{"a.html", "<head>\r\nay\r\n<foot>"}, {"b.html", "<head>\r\nby\r\n<foot>"}}},
       {"input", "data/b.txt", 2, "data/b.txt", "cannot read the input ",
-       "; the output file data/out/b.html was not written", {{"a.html", "<head>\r\nay\r\n<foot>"}}},
+       "; the output file data/out/b.html was neither created nor changed", {{"a.html", "<head>\r\nay\r\n<foot>"}}},
   };
   // Each once into an empty folder, and once over an earlier run's outputs,
   // which those not written keep byte for byte.

@@ -91,3 +91,50 @@ TEST(SettingsReader, KeysAreTheBytesFilesInTheFieldHold) {
 
 }  // namespace
 }  // namespace henkan
+
+namespace henkan {
+namespace {
+
+// ダ, タ, 「, 」 in Shift-JIS; ｢ and ｣ are single bytes.
+const std::string da = "\x83\x5F";
+const std::string ta = "\x83\x5E";
+
+TEST(SettingsReader, FindsALineThatIsNearlyAKey) {
+  const std::string header_key(setting_keys[1]);
+  const std::string extension_key(setting_keys[0]);
+  const struct {
+    const char* name;
+    std::string line;
+    std::string key;
+    std::optional<std::vector<std::string>> differing;
+  } rows[] = {
+      {"ダ for タ", "@\x83\x77\x83\x62" + da + "\x81\x5B\x83\x70\x83\x58", header_key, std::vector<std::string>{ta}},
+      {"full-width brackets for half-width",
+       "@\x8A\x67\x92\xA3\x8E\x71(\x96\xB3\x95\xCF\x8A\xB7\x82\xCC\x8F\xEA\x8D\x87\x82\xCD\x81\x75NOCHANGE\x81\x76)",
+       extension_key, std::vector<std::string>{"\xA2", "\xA3"}},
+      {"a blank after it", header_key + " ", header_key, std::vector<std::string>{" "}},
+      {"no @", header_key.substr(1), header_key, std::vector<std::string>{"@"}},
+      {"the key itself", header_key, header_key, std::nullopt},
+      {"three characters off", "@\x83\x77" + da + da + "\x81\x5B\x83\x70", header_key, std::nullopt},
+      {"a value", "html", header_key, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(near_miss_of(row.line, row.key), row.differing) << row.name;
+  }
+}
+
+TEST(SettingsReader, NotesTheFirstNearLineOfEachKeyButNeverAnotherKey) {
+  // @フッターパス is one character from @ヘッターパス, and a key of its own.
+  const std::string near_header = "@\x83\x77\x83\x62" + da + "\x81\x5B\x83\x70\x83\x58";
+  StringSource source("comment\r\n" + foot + "\r\nf.html\r\n" + near_header + "\r\nh.html\r\n" + near_header + "\r\n");
+  TextReader reader(source);
+  Result<Settings> settings = read_settings(reader);
+  ASSERT_TRUE(settings.ok());
+  EXPECT_FALSE(settings->values[1].has_value());
+  ASSERT_TRUE(settings->near_misses[1].has_value());
+  EXPECT_EQ(settings->near_misses[1]->line, 4u);
+  EXPECT_EQ(settings->near_misses[1]->text, near_header);
+}
+
+}  // namespace
+}  // namespace henkan

@@ -40,7 +40,7 @@ IoError error_from_code(DWORD code) {
     case ERROR_FILE_TOO_LARGE:
       return {ErrorKind::too_big, as_int};
     case ERROR_INVALID_NAME:
-      return {ErrorKind::bad_name, as_int};
+      return {ErrorKind::invalid_name, as_int};
     default:
       return {ErrorKind::other, as_int};
   }
