@@ -16,19 +16,25 @@ wrestool -x --raw --type=16 "$exe" | python3 -c '
 import sys
 version = sys.argv[1]
 text = sys.stdin.buffer.read().decode("utf-16-le", "replace")
-def value(key):
-    at = text.find(key + "\0")
+def value(block, key):
+    start = text.find(block + "\0")
+    if start < 0:
+        sys.exit("the version information has no block " + block)
+    at = text.find(key + "\0", start)
     if at < 0:
-        sys.exit("the version information has no " + key)
+        sys.exit("the version information has no " + key + " in " + block)
     rest = text[at + len(key):].lstrip("\0")
     return rest[:rest.find("\0")]
-expected = {"FileDescription": "henkan: converts text files in batches", "ProductName": "henkan",
-            "FileVersion": version, "ProductVersion": version, "OriginalFilename": "henkan.exe"}
-for key, wanted in expected.items():
-    if value(key) != wanted:
-        sys.exit("%s is %r, not %r" % (key, value(key), wanted))
-if "henkan developers" not in value("LegalCopyright"):
-    sys.exit("no copyright in the version information")
+# US English and Japanese, each in UTF-16.
+for block, description in (("040904B0", "henkan: converts text files in batches"),
+                           ("041104B0", "テキストファイル一括変換")):
+    expected = {"FileDescription": description, "ProductName": "henkan",
+                "FileVersion": version, "ProductVersion": version, "OriginalFilename": "henkan.exe"}
+    for key, wanted in expected.items():
+        if value(block, key) != wanted:
+            sys.exit("%s in %s is %r, not %r" % (key, block, value(block, key), wanted))
+    if "henkan developers" not in value(block, "LegalCopyright"):
+        sys.exit("no copyright in the version information block " + block)
 ' "$version"
 
 manifest=$(wrestool -x --raw --type=24 --name=1 "$exe")

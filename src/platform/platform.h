@@ -243,6 +243,11 @@ void open_folder(std::string_view sjis_folder);
 // Whether users of this system start the program by dropping files onto it.
 bool takes_dropped_files();
 
+// Whether the command line follows Windows' conventions: "/?" asks for
+// help, and wildcards reach the program as they were typed (cmd does not
+// expand them).
+bool windows_conventions();
+
 // The program's own file, symbolic links followed, as Shift-JIS; nothing
 // where the system does not say or the name has no Shift-JIS form.
 std::optional<std::string> own_program_path();

@@ -65,6 +65,12 @@ bool only_input_is(std::span<const platform::Argument> inputs, std::string_view 
   return inputs.size() == 1 && inputs[0].sjis && *inputs[0].sjis == option;
 }
 
+// "/?", which reaches the program as "\?": Windows takes '/' in names for
+// its separator.
+bool asks_for_help_as_on_windows(std::span<const platform::Argument> inputs) {
+  return platform::windows_conventions() && only_input_is(inputs, "\x5C?");
+}
+
 std::string usage(const ProgramPlace& program, Language language) {
   return say(language, Text::usage, {shown(program.settings_path)});
 }
@@ -249,7 +255,7 @@ int run_program(const std::vector<platform::Argument>& arguments, Terminal& term
     if (line.inputs.empty() || line.settings_file_missing) {
       return show_usage(*program, reporter);
     }
-    if (only_input_is(line.inputs, "--help")) {
+    if (only_input_is(line.inputs, "--help") || asks_for_help_as_on_windows(line.inputs)) {
       terminal.output_line(usage(*program, language));
       return 0;
     }

@@ -81,6 +81,49 @@ void sort_in_name_order(std::vector<std::string>& names) {
   }
 }
 
+namespace {
+
+bool matches_from(std::u16string_view name, std::u16string_view pattern) {
+  // The plain way with one fallback point: the last '*' seen.
+  std::size_t n = 0, p = 0;
+  std::size_t star = std::u16string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == u'*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::u16string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') {
+    ++p;
+  }
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool matches_wildcard(std::string_view sjis_name, std::string_view sjis_pattern) {
+  std::u16string name = name_order_key(sjis_name);
+  std::u16string pattern = name_order_key(sjis_pattern);
+  if (matches_from(name, pattern)) {
+    return true;
+  }
+  return pattern.ends_with(u".*") && matches_from(name, std::u16string_view(pattern).substr(0, pattern.size() - 2));
+}
+
+bool has_wildcard(std::string_view sjis_path) {
+  std::string_view name = sjis_path.substr(sjis::directory_length(sjis_path));
+  // Neither is ever the second byte of a character.
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
 std::string as_folder_value(std::string_view value) {
   std::string folder(value);
   if (!folder.empty() && folder.back() != '/' && sjis::directory_length(folder) != folder.size()) {

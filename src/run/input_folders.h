@@ -27,6 +27,15 @@ void sort_in_name_order(std::vector<std::string>& names);
 // names that start with it. Empty stays empty: the inputs' own folder.
 std::string as_folder_value(std::string_view value);
 
+// Whether a name matches a pattern as Windows matches names: '*' stands
+// for any characters, '?' for any one, letter case ignored (as in
+// name_order_key), and a pattern ending in ".*" matches the name without
+// it as well ("*.*" matches every name, "a.*" matches "a"). Shift-JIS.
+bool matches_wildcard(std::string_view sjis_name, std::string_view sjis_pattern);
+
+// Whether the last name of a path holds '*' or '?'.
+bool has_wildcard(std::string_view sjis_path);
+
 // Whether the last name of `folder` (with or without its final separator)
 // is the output folder value, as the file system compares names: a folder
 // an earlier run made, selected with the files beside it.

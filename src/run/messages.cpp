@@ -74,6 +74,7 @@ constexpr Entry catalog[] = {
     {Text::folder_without_text_files, "the folder {1} holds no .txt files",
      "フォルダー {1} に .txt のファイルがありません"},
     {Text::no_files_to_convert, "no files to convert", "変換するファイルがありません"},
+    {Text::no_files_match, "no files match {1}", "{1} に一致するファイルがありません"},
     {Text::program_name_not_convertible,
      "the place of henkan, {1}, holds a character Shift-JIS cannot represent; move the henkan folder elsewhere "
      "(C:\\henkan, say)",

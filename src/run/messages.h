@@ -62,6 +62,7 @@ enum class Text {
   skip_name_not_convertible,
   folder_without_text_files,
   no_files_to_convert,
+  no_files_match,
   program_name_not_convertible,
   names_not_convertible_here,
   not_enough_memory_for,

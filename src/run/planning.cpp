@@ -151,6 +151,32 @@ void add_folder_files(const std::string& path, Planner& planner) {
   }
 }
 
+// The regular files a wildcard argument matches, in name order, where the
+// shell has left wildcards to the program (cmd); one that matches none is
+// reported.
+void add_matching_files(const std::string& pattern_path, Planner& planner) {
+  std::string folder(directory_of(pattern_path));
+  std::string_view pattern = std::string_view(pattern_path).substr(folder.size());
+  Result<std::vector<platform::FolderEntry>> entries = platform::list_folder(folder);
+  std::vector<std::string> names;
+  if (entries.ok()) {
+    for (const platform::FolderEntry& entry : *entries) {
+      if (entry.regular_file && entry.sjis_name && matches_wildcard(*entry.sjis_name, pattern)) {
+        names.push_back(*entry.sjis_name);
+      }
+    }
+  }
+  if (names.empty()) {
+    planner.reporter.report_for_input(planner.next_order++, Text::no_files_match, {shown(pattern_path)});
+    return;
+  }
+  sort_in_name_order(names);
+  for (std::string& name : names) {
+    ++planner.plan.input_files;
+    add_candidate(folder, std::move(name), planner);
+  }
+}
+
 // The input files, in the order the arguments name them, a folder's in
 // its place. Every argument is kept from being overwritten, whether the
 // run can use it or not.
@@ -178,6 +204,10 @@ void gather_inputs(std::span<const platform::Argument> arguments, Planner& plann
       continue;
     }
     const std::string& path = *argument.sjis;
+    if (!is_folder[i] && !argument.file && platform::windows_conventions() && has_wildcard(path)) {
+      add_matching_files(path, planner);
+      continue;
+    }
     if (!is_folder[i]) {
       ++planner.plan.input_files;
       std::string folder(directory_of(path));

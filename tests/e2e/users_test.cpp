@@ -212,3 +212,48 @@ TEST_F(Run, NamesTheLineThatIsNearlyAKeyTheSettingsLack) {
 
 }  // namespace
 }  // namespace henkan::e2e
+
+namespace henkan::e2e {
+namespace {
+
+// cmd leaves wildcards to the program, and Windows programs take "/?" for
+// help; a shell on Linux and macOS expands wildcards itself, and "/?" is a
+// name there.
+TEST_F(Run, FollowsWindowsConventionsOnlyOnWindows) {
+  for (const std::string name : {"b.txt", "a.TXT", "c.csv", "notes.txt.bak"}) {
+    write("data/" + name, dos(name + "\n"));
+  }
+  const struct {
+    const char* what;
+    std::vector<std::string> words;
+    int status;
+    std::string output_start;
+    std::string errors;                 // under Wine; natively each is a file that is not there
+    std::vector<std::string> outputs;   // under Wine
+  } cases[] = {
+      {"/? alone", {"/?"}, 0, "Usage: henkan", "", {}},
+      {"a wildcard", {"*.txt"}, 0, "", "", {"a.html", "b.html"}},
+      {"a wildcard that matches nothing", {"*.doc", "b.txt"}, 1, "", "henkan: no files match *.doc\n", {"b.html"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ + "/data/out");
+    RunOptions options;
+    options.words = c.words;
+    RunResult result = run({}, options);
+    if (!under_wine()) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_TRUE(result.errors.starts_with("henkan: cannot read the input " + c.words[0] + ": no such file or folder\n"))
+          << result.errors;
+      continue;
+    }
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_TRUE(without_cr(result.output).starts_with(c.output_start)) << result.output;
+    EXPECT_EQ(result.errors, c.errors);
+    std::vector<std::string> outputs = exists("data/out") ? list("data/out") : std::vector<std::string>{};
+    EXPECT_EQ(outputs, c.outputs);
+  }
+}
+
+}  // namespace
+}  // namespace henkan::e2e

@@ -91,3 +91,35 @@ TEST(InputFolders, KnowAFolderNamedAsTheOutputFolder) {
 
 }  // namespace
 }  // namespace henkan
+
+namespace henkan {
+namespace {
+
+TEST(InputFolders, MatchWildcardsAsWindowsDoes) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::string pattern;
+    bool matches;
+  } rows[] = {
+      {"a star", "report.txt", "*.txt", true},
+      {"letter case ignored", "REPORT.TXT", "*.txt", true},
+      {"another extension", "report.csv", "*.txt", false},
+      {"a longer extension", "report.txtx", "*.txt", false},
+      {"a question mark is one character", "a1.txt", "a?.txt", true},
+      {"not none", "a.txt", "a?.txt", false},
+      // 議事録.2026.txt and 議事*.txt
+      {"a star after kanji", "\x8B\x63\x8E\x96\x98\x5E.2026.txt", "\x8B\x63\x8E\x96*.txt", true},
+      {"kanji before", "\x95\x5C.txt", "*.txt", true},  // 表.txt
+      {"star dot star matches a name without a dot", "README", "*.*", true},
+      {"dot star matches the name without it", "memo", "memo.*", true},
+      {"two stars", "a.b.c", "*.*.*", true},
+      {"too few characters", "ab", "???", false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(matches_wildcard(row.file, row.pattern), row.matches) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace henkan

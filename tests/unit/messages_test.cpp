@@ -97,6 +97,7 @@ TEST(Messages, SayEachMessageInEnglishAndJapanese) {
        "N はスキップしました: ファイル名に Shift-JIS で表せない文字（絵文字など）があります。名前を変えてください"},
       {Text::folder_without_text_files, {"F"}, "the folder F holds no .txt files", "フォルダー F に .txt のファイルがありません"},
       {Text::no_files_to_convert, {}, "no files to convert", "変換するファイルがありません"},
+      {Text::no_files_match, {"P"}, "no files match P", "P に一致するファイルがありません"},
       {Text::program_name_not_convertible, {"N"},
        "the place of henkan, N, holds a character Shift-JIS cannot represent; move the henkan folder elsewhere "
        "(C:\\henkan, say)",

@@ -101,6 +101,8 @@ void open_folder(std::string_view) {}
 
 bool takes_dropped_files() { return false; }
 
+bool windows_conventions() { return false; }
+
 std::optional<std::string> own_program_path() {
   std::optional<std::string> path = executable_path();
   return path ? sjis_from_native(*path) : std::nullopt;

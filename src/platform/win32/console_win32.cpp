@@ -153,6 +153,8 @@ void open_folder(std::string_view sjis_folder) {
 
 bool takes_dropped_files() { return true; }
 
+bool windows_conventions() { return true; }
+
 std::optional<std::string> own_program_path() { return sjis_from_wide(own_file()); }
 
 std::optional<std::string> missing_name_converter() { return std::nullopt; }
