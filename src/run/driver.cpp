@@ -71,19 +71,37 @@ bool asks_for_help_as_on_windows(std::span<const platform::Argument> inputs) {
   return platform::windows_conventions() && only_input_is(inputs, "\x5C?");
 }
 
+// How the program is used from a shell; where files are dropped onto
+// programs, how they are dropped too.
 std::string usage(const ProgramPlace& program, Language language) {
-  return say(language, Text::usage, {shown(program.settings_path)});
+  std::string text = say(language, Text::usage, {shown(program.settings_path)});
+  if (platform::takes_dropped_files()) {
+    text += '\n';
+    text += say(language, Text::drop_files_onto_the_program);
+  }
+  return text;
 }
 
 // Without inputs there is nothing to do: say how the program is used.
+// A double-click leads with what to do instead, and says plainly when
+// the settings file is not there; the lines for shell users come after.
 int show_usage(const ProgramPlace& program, Reporter& reporter) {
   Terminal& terminal = reporter.terminal();
-  terminal.error_line(usage(program, reporter.language()));
-  if (terminal.owns_console()) {
-    terminal.output_line("");
-    terminal.output_line(say(reporter.language(), Text::press_a_key));
-    terminal.wait_for_key();
+  Language language = reporter.language();
+  if (!terminal.owns_console()) {
+    terminal.error_line(usage(program, language));
+    return 2;
   }
+  terminal.error_line(say(language, Text::drop_files_onto_the_program));
+  Result<platform::FileId> settings = platform::identity_of(program.settings_path);
+  if (!settings.ok() && settings.error().kind == ErrorKind::not_found) {
+    terminal.error_line(say(language, Text::settings_file_not_found, {shown(program.settings_path)}));
+  }
+  terminal.error_line("");
+  terminal.error_line(say(language, Text::usage, {shown(program.settings_path)}));
+  terminal.output_line("");
+  terminal.output_line(say(language, Text::press_a_key));
+  terminal.wait_for_key();
   return 2;
 }
 

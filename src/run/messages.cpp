@@ -131,21 +131,23 @@ constexpr Entry catalog[] = {
      "between a header and a footer, into the output folder beneath its own folder.\n"
      "A folder stands for the .txt files directly in it.\n"
      "The settings file is {1}.\n"
-     "On Windows, select the files or folders in Explorer and drop them onto henkan.exe.\n"
      "\n"
      "  --settings SETTINGS  read SETTINGS instead (first of the arguments only)\n"
      "  --help               show this text\n"
      "  --version            show the version",
      "使い方: henkan [--settings 設定ファイル] ファイルまたはフォルダー...\n"
-     "テキストファイルを設定ファイルが指定する変換ルールで変換し、ヘッダーとフッターで\n"
-     "挟んで、ファイルのあるフォルダーの下の出力フォルダーに書き出します。\n"
+     "テキストファイルを設定ファイルのルールで変換し、ヘッダーとフッターで挟んで、\n"
+     "ファイルのあるフォルダーの下の出力フォルダーに書き出します。\n"
      "フォルダーは、そのすぐ下にある .txt のファイルすべてを表します。\n"
      "設定ファイルは {1} です。\n"
-     "Windows では、エクスプローラーでファイルやフォルダーを選んで henkan.exe にドロップしてください。\n"
      "\n"
      "  --settings 設定ファイル  この設定ファイルを使います（最初の引数としてだけ）\n"
      "  --help                   この説明を表示します\n"
      "  --version                バージョンを表示します"},
+    {Text::drop_files_onto_the_program,
+     "To convert files, select them (or their folders) in Explorer and drop them onto henkan.exe.",
+     "変換するには、エクスプローラーでファイル（またはフォルダー）を選び、henkan.exe にドロップしてください。"},
+    {Text::settings_file_not_found, "The settings file {1} is not there.", "設定ファイル {1} が見つかりません。"},
     {Text::version, "henkan {1}", "henkan {1}"},
 };
 

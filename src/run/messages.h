@@ -95,6 +95,8 @@ enum class Text {
   enter_opens_output_folder,
   // What the program is and how it is used.
   usage,
+  drop_files_onto_the_program,
+  settings_file_not_found,
   version,
 };
 

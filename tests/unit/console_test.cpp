@@ -169,16 +169,34 @@ TEST_F(Console, OfAShellHearsNothingOfASuccessAndIsNeverHeldUp) {
 }
 
 TEST_F(Console, ShowsTheUsageWithoutInputsAndCreatesNothing) {
+  const std::string usage = "Usage: henkan [--settings SETTINGS] FILE_OR_FOLDER...\n";
+  const std::string drop =
+      "To convert files, select them (or their folders) in Explorer and drop them onto henkan.exe.\n";
   for (bool owns : {false, true}) {
     SCOPED_TRACE(owns ? "a console of its own" : "a shell");
     test::RecordingTerminal terminal(owns);
     EXPECT_EQ(run({}, terminal), 2);
-    EXPECT_TRUE(terminal.errors.starts_with("Usage: henkan [--settings SETTINGS] FILE_OR_FOLDER...\n"))
-        << terminal.errors;
+    // A double-click leads with what to do; a shell user reads the usage,
+    // and on Windows how to drop files after it.
+    EXPECT_TRUE(terminal.errors.starts_with(owns ? drop + "\n" + usage : usage)) << terminal.errors;
+    EXPECT_EQ(terminal.errors.ends_with(drop), !owns && platform::takes_dropped_files()) << terminal.errors;
     EXPECT_NE(terminal.errors.find(shown("prog/設定/") + text("基本設定.ini")), std::string::npos) << terminal.errors;
     EXPECT_EQ(terminal.output, owns ? "\nPress any key to close.\n" : "");
     EXPECT_EQ(terminal.waits, owns ? 1 : 0);
     EXPECT_FALSE(std::filesystem::exists(native_path("data/out")));
+  }
+}
+
+TEST_F(Console, SaysPlainlyOnADoubleClickThatTheSettingsFileIsNotThere) {
+  std::filesystem::remove(native_path("prog/設定/基本設定.ini"));
+  for (Language language : {Language::english, Language::japanese}) {
+    test::RecordingTerminal terminal(true);
+    EXPECT_EQ(run({}, terminal, language), 2);
+    const std::string settings = shown("prog/設定/") + text("基本設定.ini");
+    std::string missing = language == Language::english ? "The settings file " + settings + " is not there.\n"
+                                                        : text("設定ファイル ") + settings + text(" が見つかりません。\n");
+    std::size_t first_line_end = terminal.errors.find('\n');
+    EXPECT_EQ(terminal.errors.substr(first_line_end + 1, missing.size()), missing) << terminal.errors;
   }
 }
 
