@@ -23,8 +23,17 @@ else
   mv "$work"/unzipped/henkan-* "$work/henkan"
   program=("$3" "$work/henkan/henkan.exe")
   settings="$work/henkan/設定/基本設定.ini"
-  for file in 使い方.txt LICENSE.txt サンプル/はじめに.txt サンプル/表.txt; do
+  for file in 使い方.txt LICENSE.txt サンプル/はじめに.txt サンプル/ソフト更新のお知らせ.txt; do
     [ -f "$work/henkan/$file" ] || { echo "the ZIP lacks $file"; exit 1; }
+  done
+  # Opened in Notepad: every line ends in CR LF.
+  for file in "$work"/henkan/使い方.txt "$work"/henkan/LICENSE.txt "$work"/henkan/サンプル/*.txt \
+    "$work"/henkan/設定/基本設定.ini "$work"/henkan/設定/変換.txt; do
+    python3 - "$file" <<'PY' || { echo "$file has line ends other than CR LF"; exit 1; }
+import sys
+text = open(sys.argv[1], "rb").read()
+sys.exit(0 if text.count(b"\n") == text.count(b"\r\n") == text.count(b"\r") > 0 else 1)
+PY
   done
 fi
 
