@@ -138,3 +138,25 @@ TEST_F(Run, ReportsAnInputItMayNotRead) {
 
 }  // namespace
 }  // namespace henkan::e2e
+
+namespace henkan::e2e {
+namespace {
+
+TEST_F(Run, ReportsANameWindowsDoesNotTakeAsSuch) {
+  if (!under_wine()) {
+    GTEST_SKIP() << "NOTICE: only Windows refuses '*' in a name";
+  }
+  write_settings({"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "out*\\"});
+  write("data/a.txt", dos("a\n"));
+  Sandbox::Files before = files("data");
+
+  RunResult result = run({"data/a.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: cannot create the output folder {data/out*/}: the name holds a "
+                                            "character file names may not hold\n"));
+  EXPECT_EQ(files("data"), before);
+}
+
+}  // namespace
+}  // namespace henkan::e2e
