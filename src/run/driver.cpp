@@ -218,7 +218,7 @@ void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& re
   if (plan && plan->settings_chosen) {
     terminal.output_line(say(language, Text::summary_settings, {shown(plan->settings_path)}));
   }
-  if (plan && plan->common_folder) {
+  if (plan && plan->common_folder && !plan->common_folder->empty()) {
     terminal.output_line(say(language, Text::summary_folder_of_inputs, {shown(*plan->common_folder)}));
   }
   if (plan && progress) {
@@ -282,7 +282,7 @@ int run_program(const std::vector<platform::Argument>& arguments, Terminal& term
       return 0;
     }
     plan = make_plan(line.inputs, *program, reporter);
-    if (plan && plan->common_folder && terminal.owns_console()) {
+    if (plan && plan->common_folder && !plan->common_folder->empty() && terminal.owns_console()) {
       reporter.shorten_paths_beneath(shown(*plan->common_folder));
     }
     // A refused run, or one with nothing to convert, creates nothing.
