@@ -36,10 +36,15 @@ class Console : public test::RunFolder {
 
 std::string text(std::string_view utf8) { return platform::display_text(utf8); }
 
+// {path} as the program shows it in full; [path] as it shows a path in
+// data/ from there, as in a window where every input lies in data/.
 std::string with_paths(const Console& console, std::string text) {
-  for (std::size_t open = 0; (open = text.find('{', open)) != std::string::npos;) {
-    std::size_t close = text.find('}', open);
-    std::string path = console.shown(text.substr(open + 1, close - open - 1));
+  for (std::size_t open = 0; (open = text.find_first_of("{[", open)) != std::string::npos;) {
+    bool beneath_data = text[open] == '[';
+    std::size_t close = text.find(beneath_data ? ']' : '}', open);
+    std::string relative = text.substr(open + 1, close - open - 1);
+    std::string path = beneath_data ? console.shown("data/" + relative).substr(console.shown("data/").size())
+                                    : console.shown(relative);
     text.replace(open, close - open + 1, path);
     open += path.size();
   }
@@ -63,12 +68,12 @@ TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndOpensTheOutputFolderOnEnter) {
     std::vector<std::string> opened;
   } cases[] = {
       {"all converted, in one folder", {"data/a.txt", "data/b.txt"}, Language::english, Key::enter, 0, "",
-       "\nfolder: {data/}\nout/: 2 converted\nevery file converted (2)\n" + enter, {"data/out/"}},
+       "\nfolder: {data/}\n[out/]: 2 converted\nevery file converted (2)\n" + enter, {"data/out/"}},
       {"another key", {"data/a.txt", "data/b.txt"}, Language::english, Key::other, 0, "",
-       "\nfolder: {data/}\nout/: 2 converted\nevery file converted (2)\n" + enter, {}},
+       "\nfolder: {data/}\n[out/]: 2 converted\nevery file converted (2)\n" + enter, {}},
       {"one missing, named from the folder", {"data/a.txt", "data/missing.txt"}, Language::english, Key::enter, 1,
        "henkan: cannot read the input missing.txt: no such file or folder\n",
-       "\nfolder: {data/}\nout/: 1 converted\n1 of 2 files converted\nproblems: 1; see the messages above\n" + enter,
+       "\nfolder: {data/}\n[out/]: 1 converted\n1 of 2 files converted\nproblems: 1; see the messages above\n" + enter,
        {"data/out/"}},
       {"nothing converted: nothing to open", {"data/missing.txt"}, Language::english, Key::enter, 1,
        "henkan: cannot read the input missing.txt: no such file or folder\n",
@@ -80,7 +85,7 @@ TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndOpensTheOutputFolderOnEnter) {
        {"data/out/"}},
       {"in Japanese", {"data/a.txt", "data/missing.txt"}, Language::japanese, Key::other, 1,
        "henkan: 入力ファイル missing.txt を読み込めません: ファイルまたはフォルダーが見つかりません\n",
-       "\nフォルダー: {data/}\nout/: 1 個\n2 個中 1 個のファイルを変換しました\n"
+       "\nフォルダー: {data/}\n[out/]: 1 個\n2 個中 1 個のファイルを変換しました\n"
        "問題が 1 件ありました。上のメッセージを確認してください。\nEnter キー: 出力フォルダーを開く　ほかのキー: 閉じる\n",
        {}},
   };
@@ -133,8 +138,9 @@ TEST_F(Console, NamesASettingsFileChosenOnTheCommandLineInTheSummaryAndTheUsage)
   arguments.push_back({program_path("data/a.txt"), "", std::nullopt});
   test::RecordingTerminal terminal(true);
   EXPECT_EQ(run_program(arguments, terminal, Language::english), 0);
-  EXPECT_EQ(terminal.output, "\nsettings file: " + shown("prog/設定/blog.ini") + "\nfolder: " + shown("data/") +
-                                 "\nout/: 1 converted\nevery file converted (1)\n"
+  EXPECT_EQ(terminal.output, "\nsettings file: " + shown("prog/設定/blog.ini") + "\nfolder: " + shown("data/") + "\n" +
+                                 shown("data/out/").substr(shown("data/").size()) +
+                                 ": 1 converted\nevery file converted (1)\n"
                                  "Enter: open the output folder   any other key: close\n");
   EXPECT_TRUE(std::filesystem::exists(native_path("data/out/a.htm")));
 
