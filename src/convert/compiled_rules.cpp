@@ -148,12 +148,6 @@ void CompiledRules::close_edges(std::uint32_t rule) {
   }
 }
 
-// In UTF-8, text of whole characters has a boundary at every place that
-// matters (see the constructor).
-bool CompiledRules::is_boundary(std::string_view text, std::size_t pos) const {
-  return encoding_ == Encoding::utf8 || sjis::is_boundary(text, pos);
-}
-
 EdgeBytes CompiledRules::edge_bytes_of(std::string_view text, std::uint32_t after) {
   // An empty replacement joins what lies on its sides.
   if (text.empty()) {
@@ -163,8 +157,10 @@ EdgeBytes CompiledRules::edge_bytes_of(std::string_view text, std::uint32_t afte
 }
 
 // The bytes after which a pattern of a rule after `after` may start before
-// `text` and go on into it, agreeing with its bytes. The text starts a
-// character, so the pattern must have a character start there too.
+// `text` and go on into it, agreeing with its bytes. Bytes alone decide:
+// where the text starts a character, and where one starts in it, may
+// change while a rule runs, as its own replacements to the left that leave
+// a character open shift the reading (see the design document, section 7).
 ByteSet CompiledRules::bytes_meeting_start(std::string_view text, std::uint32_t after) {
   ByteSet bytes;
   for (unsigned before = 0; before < 256; ++before) {
@@ -177,7 +173,7 @@ ByteSet CompiledRules::bytes_meeting_start(std::string_view text, std::uint32_t 
       std::string_view pattern = rules_[entry.rule].pattern;
       std::string_view inside = pattern.substr(entry.offset + 1);
       std::size_t common = std::min(inside.size(), text.size());
-      if (inside.substr(0, common) == text.substr(0, common) && is_boundary(pattern, entry.offset + 1)) {
+      if (inside.substr(0, common) == text.substr(0, common)) {
         bytes.add(static_cast<unsigned char>(before));
         break;
       }
@@ -187,9 +183,8 @@ ByteSet CompiledRules::bytes_meeting_start(std::string_view text, std::uint32_t 
 }
 
 // The bytes before which a pattern of a rule after `after` may begin in
-// `text` (or before it) and end after it, agreeing with its bytes. A
-// character starts after the text, and where the pattern starts in the
-// text, one starts there too.
+// `text` (or before it) and end after it, agreeing with its bytes, bytes
+// alone deciding (as above).
 ByteSet CompiledRules::bytes_meeting_end(std::string_view text, std::uint32_t after) {
   ByteSet bytes;
   for (unsigned beyond = 0; beyond < 256; ++beyond) {
@@ -202,10 +197,7 @@ ByteSet CompiledRules::bytes_meeting_end(std::string_view text, std::uint32_t af
       std::string_view pattern = rules_[entry.rule].pattern;
       std::string_view inside = pattern.substr(0, entry.offset + 1);
       std::size_t common = std::min(inside.size(), text.size());
-      bool starts_inside = inside.size() <= text.size();
-      if (inside.substr(inside.size() - common) == text.substr(text.size() - common) &&
-          is_boundary(pattern, entry.offset + 1) &&
-          (!starts_inside || is_boundary(text, text.size() - inside.size()))) {
+      if (inside.substr(inside.size() - common) == text.substr(text.size() - common)) {
         bytes.add(static_cast<unsigned char>(beyond));
         break;
       }

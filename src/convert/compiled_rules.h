@@ -178,7 +178,6 @@ class CompiledRules {
   };
   LaterRule first_later_rule_in(std::string_view text, std::uint32_t after);
 
-  bool is_boundary(std::string_view text, std::size_t pos) const;
 
   Switches switches_;
   Encoding encoding_;

@@ -125,6 +125,13 @@ TEST_P(BodyConverterWays, MatchesOnlyAtShiftJisCharacterBoundaries) {
       {"a replacement ending in a first byte takes a later rule's byte", {{" ", "\x83"}, {"A", "B"}}, " A\n", "\x83\x41\n"},
       {"a replacement completes a first byte left alone before it", {{" ", "A"}, {"A", "B"}}, "\x83 \n", "\x83\x41\n"},
       {"the line end always starts a new character", {{"A", "B"}}, "\x83\nA\n", "\x83\nB\n"},
+      // Rule 3 replaces @@@ 9F 9F inside rule 1's replacement with five
+      // first bytes, the last of which pairs with the 9F that follows: the
+      // @@@ at the end of that replacement then starts at a boundary, and
+      // with rule 2's replacement after it, stands across their seam.
+      {"a rule's own replacement to the left moves the boundaries at a seam",
+       {{"\xA0", "\x9F\x9F@\x9F\x9F"}, {"\x9F\x9F", "\x9F\x9F\x9F@@@"}, {"@@@\x9F\x9F", "\x9F\x9F\x9F\x9F\x9F"}},
+       "\xA0\x9F\x9F\n", "\x9F\x9F\x9F@" + std::string(12, '\x9F') + "@@@\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(convert(c.rules, c.lines), c.result) << c.name;
