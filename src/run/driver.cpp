@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <string>
 
 #include "run/failure_messages.h"
@@ -186,25 +187,17 @@ void write_outputs(const RunPlan& plan, RunProgress& progress, Reporter& reporte
   reporter.report(failures);
 }
 
-// How many of the plan's inputs with outputs in `folder` were converted.
-std::size_t written_into(const std::string& folder, const RunPlan& plan, const RunProgress& progress) {
-  std::size_t written = 0;
+// How many inputs were converted into each output folder, in one pass:
+// inputs found by a search may come from thousands of folders.
+std::unordered_map<std::string_view, std::size_t> written_by_folder(const RunPlan& plan,
+                                                                    const RunProgress& progress) {
+  std::unordered_map<std::string_view, std::size_t> written;
   for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
-    if (progress.inputs[i].written && plan.inputs[i].output_folder == folder) {
-      ++written;
+    if (progress.inputs[i].written) {
+      ++written[plan.inputs[i].output_folder];
     }
   }
   return written;
-}
-
-// The output folder Enter opens: the first one that got an output.
-const std::string* folder_to_open(const RunPlan& plan, const RunProgress& progress) {
-  for (const std::string& folder : plan.output_folders) {
-    if (written_into(folder, plan, progress) > 0) {
-      return &folder;
-    }
-  }
-  return nullptr;
 }
 
 // A window that closes as the program ends would take the messages with
@@ -221,16 +214,22 @@ void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& re
   if (plan && plan->common_folder && !plan->common_folder->empty()) {
     terminal.output_line(say(language, Text::summary_folder_of_inputs, {shown(*plan->common_folder)}));
   }
+  std::unordered_map<std::string_view, std::size_t> written_into;
+  const std::string* to_open = nullptr;  // the first output folder that got an output
   if (plan && progress) {
+    written_into = written_by_folder(*plan, *progress);
     for (const std::string& folder : plan->output_folders) {
+      std::size_t count = written_into[folder];
+      if (!to_open && count > 0) {
+        to_open = &folder;
+      }
       // The inputs' own folder, with an empty output folder value, is
       // named in full.
       std::string shown_folder = shown(folder);
       if (folder != plan->common_folder) {
         shown_folder = reporter.with_paths_shortened(shown_folder);
       }
-      terminal.output_line(
-          say(language, Text::summary_folder, {shown_folder, number(written_into(folder, *plan, *progress))}));
+      terminal.output_line(say(language, Text::summary_folder, {shown_folder, number(count)}));
     }
   }
   std::size_t given = plan ? plan->input_files : 0;
@@ -244,7 +243,6 @@ void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& re
   if (reporter.failed()) {
     terminal.output_line(say(language, Text::summary_problems, {number(reporter.problems())}));
   }
-  const std::string* to_open = plan && progress ? folder_to_open(*plan, *progress) : nullptr;
   terminal.output_line(say(language, to_open ? Text::enter_opens_output_folder : Text::press_a_key));
   if (terminal.wait_for_key() == platform::Key::enter && to_open) {
     terminal.open_folder(*to_open);

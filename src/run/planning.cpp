@@ -479,12 +479,13 @@ void settle_inputs(Planner& planner) {
       break;
     }
   }
+  // Inputs found by a search may come from thousands of folders.
+  std::unordered_set<std::string> seen;
   for (Candidate& candidate : planner.candidates) {
     if (candidate.skipped) {
       continue;
     }
-    if (std::find(plan.output_folders.begin(), plan.output_folders.end(), candidate.input.output_folder) ==
-        plan.output_folders.end()) {
+    if (seen.insert(candidate.input.output_folder).second) {
       plan.output_folders.push_back(candidate.input.output_folder);
     }
     candidate.input.order = candidate.order;
