@@ -124,8 +124,8 @@ bool has_wildcard(std::string_view sjis_path) {
   return name.find_first_of("*?") != std::string_view::npos;
 }
 
-std::string as_folder_value(std::string_view value) {
-  std::string folder(value);
+std::string as_folder(std::string_view path) {
+  std::string folder(path);
   if (!folder.empty() && folder.back() != '/' && sjis::directory_length(folder) != folder.size()) {
     folder += sjis::separator;
   }

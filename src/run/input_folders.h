@@ -21,11 +21,13 @@ std::u16string name_order_key(std::string_view sjis_name);
 // Sorts Shift-JIS names by name_order_key; equal keys keep their order.
 void sort_in_name_order(std::vector<std::string>& names);
 
-// The settings' output folder value as a folder: a value that does not
-// end in a separator ('\' at a character boundary, or '/') gets one, so
-// that outputs go into the folder it names rather than beside it under
-// names that start with it. Empty stays empty: the inputs' own folder.
-std::string as_folder_value(std::string_view value);
+// A path or a settings value as a folder: one that does not end in a
+// separator ('\' at a character boundary, or '/') gets one, so that names
+// appended to it go into the folder it names rather than beside it under
+// names that start with it (an output folder value typed without its
+// final '\', or a folder dropped as an input). Empty stays empty: the
+// working folder, or the inputs' own.
+std::string as_folder(std::string_view path);
 
 // Whether a name matches a pattern as Windows matches names: '*' stands
 // for any characters, '?' for any one, letter case ignored (as in

@@ -59,13 +59,6 @@ struct Planner {
   std::size_t next_order = 0;  // of the next input file or folder with a problem
 };
 
-std::string with_separator(std::string folder) {
-  if (!folder.empty() && sjis::directory_length(folder) != folder.size()) {
-    folder += sjis::separator;
-  }
-  return folder;
-}
-
 // The working folder where a path is empty.
 Result<platform::FileId> folder_identity(const std::string& folder) {
   return platform::identity_of(folder.empty() ? std::string(".") : folder);
@@ -97,7 +90,7 @@ std::unordered_set<platform::FileId, platform::FileIdHash> output_folders_of(
       continue;
     }
     const std::string& path = *arguments[i].sjis;
-    std::string own = is_folder[i] ? with_separator(path) : std::string(directory_of(path));
+    std::string own = is_folder[i] ? as_folder(path) : std::string(directory_of(path));
     if (!own_folders.insert(own).second) {
       continue;
     }
@@ -144,7 +137,7 @@ void add_folder_files(const std::string& path, Planner& planner) {
     planner.reporter.report_for_input(planner.next_order++, Text::skip_name_not_convertible, {shown_path});
   }
   sort_in_name_order(names);
-  std::string folder = with_separator(path);
+  std::string folder = as_folder(path);
   for (std::string& name : names) {
     ++planner.plan.input_files;
     add_candidate(folder, std::move(name), planner);
@@ -312,7 +305,7 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
   plan.header_path = path_from_program(plan, *plan.settings[Setting::header_path]);
   plan.footer_path = path_from_program(plan, *plan.settings[Setting::footer_path]);
   plan.rules_path = path_from_program(plan, *plan.settings[Setting::rules_path]);
-  plan.folder_value = as_folder_value(*plan.settings[Setting::output_folder]);
+  plan.folder_value = as_folder(*plan.settings[Setting::output_folder]);
   return true;
 }
 

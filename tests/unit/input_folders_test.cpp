@@ -65,7 +65,7 @@ TEST(InputFolders, ReadTheOutputFolderValueAsAFolder) {
       {"empty: the inputs' own folder", "", ""},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(as_folder_value(row.value), row.folder) << row.name;
+    EXPECT_EQ(as_folder(row.value), row.folder) << row.name;
   }
 }
 
