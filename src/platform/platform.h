@@ -236,9 +236,9 @@ Key wait_for_key();
 // takes its place; empty text clears it.
 void show_progress_line(std::string_view text);
 
-// Opens `sjis_folder` in the system's file manager (Explorer), without
-// waiting for it.
-void open_folder(std::string_view sjis_folder);
+// Opens a folder in the system's file manager (Explorer), or a page in
+// the default browser, as a double-click on it would, without waiting.
+void open_in_shell(std::string_view sjis_path);
 
 // Whether users of this system start the program by dropping files onto it.
 bool takes_dropped_files();
@@ -247,6 +247,10 @@ bool takes_dropped_files();
 // help, and wildcards reach the program as they were typed (cmd does not
 // expand them).
 bool windows_conventions();
+
+// The working folder, with its final separator, as Shift-JIS; nothing
+// where the system does not say or its name has no Shift-JIS form.
+std::optional<std::string> working_folder();
 
 // The program's own file, symbolic links followed, as Shift-JIS; nothing
 // where the system does not say or the name has no Shift-JIS form.

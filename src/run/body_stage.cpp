@@ -15,15 +15,50 @@ constexpr std::uint64_t long_line = std::uint64_t{1} << 20;
 
 template <class Convert>
 std::optional<Failure> append_input(const PlannedInput& input, Encoding encoding, platform::PendingFile& output,
-                                    Convert& convert, StageBuffers& buffers, bool provisional) {
+                                    Convert& convert, StageBuffers& buffers, SavedAs saved_as) {
   SourceText source(SourceKind::input, encoding);
-  return append_to_output(source, input.path, SavedAs{std::nullopt, provisional}, output, input.output_path, convert,
-                          "\n", buffers);
+  return append_to_output(source, input.path, saved_as, output, input.output_path, convert, "\n", buffers);
+}
+
+// What the whole text is saved in, read to its end, into `verdict`.
+std::optional<Failure> find_whole_text_verdict(const PlannedInput& input, Encoding encoding, StageBuffers& buffers,
+                                               SavedEncoding& verdict) {
+  SourceText source(SourceKind::input, encoding);
+  if (Status opened = source.open(input.path); !opened.ok()) {
+    return source.failure(input.path, opened.error());
+  }
+  Result<SourceText::Found> found = source.find_saved_encoding(buffers.read);
+  if (!found.ok()) {
+    return source.failure(input.path, found.error());
+  }
+  verdict = found->saved;
+  return std::nullopt;
+}
+
+// The text's start showed one encoding and the rest is not valid in it:
+// the body again, from the start, by the whole text's verdict. A title
+// read by the first verdict may be other text now, so the page is begun
+// again, header and all.
+template <class Convert>
+std::optional<Failure> append_again(const RunPlan& plan, std::size_t i, RunProgress& progress, MarkerValues& values,
+                                    Convert& convert, StageBuffers& buffers) {
+  const PlannedInput& input = plan.inputs[i];
+  if (!plan.markers.title) {
+    return append_input(input, plan.encoding, *progress.inputs[i].output, convert, buffers, SavedAs{});
+  }
+  SavedEncoding verdict = SavedEncoding::shift_jis;
+  if (std::optional<Failure> failure = find_whole_text_verdict(input, plan.encoding, buffers, verdict)) {
+    return failure;
+  }
+  if (std::optional<Failure> failure = begin_page(plan, i, progress, values, buffers, verdict)) {
+    return failure;
+  }
+  return append_input(input, plan.encoding, *progress.inputs[i].output, convert, buffers, SavedAs{verdict});
 }
 
 }  // namespace
 
-void run_body_stage(const RunPlan& plan, RunProgress& progress, Failures& failures) {
+void run_body_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& values, Failures& failures) {
   BodyConverter converter(plan.rules, Switches{}, plan.encoding);
   std::uint64_t unfinished_line = 0;
   auto convert = [&converter, &unfinished_line](TextReader& reader, TextWriter& writer) -> Status {
@@ -50,11 +85,16 @@ void run_body_stage(const RunPlan& plan, RunProgress& progress, Failures& failur
     if (input_progress.failed) {
       continue;
     }
-    std::optional<Failure> failure = append_input(input, plan.encoding, *input_progress.output, convert, buffers, true);
+    // By the verdict the title was read by, where it was; otherwise by one
+    // found from the text's start.
+    SavedAs saved_as{std::nullopt, true};
+    if (input_progress.verdict) {
+      saved_as = SavedAs{input_progress.verdict->saved, input_progress.verdict->provisional};
+    }
+    std::optional<Failure> failure =
+        append_input(input, plan.encoding, *input_progress.output, convert, buffers, saved_as);
     if (failure && failure->error.kind == ErrorKind::encoding_changed) {
-      // The text's start showed one encoding and the rest is not valid in
-      // it: again, from the start, by the whole text's verdict.
-      failure = append_input(input, plan.encoding, *input_progress.output, convert, buffers, false);
+      failure = append_again(plan, i, progress, values, convert, buffers);
     }
     if (!failure) {
       continue;

@@ -4,15 +4,17 @@
 #include <new>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <string>
+#include <unordered_set>
 
 #include "run/failure_messages.h"
+#include "run/input_folders.h"
 #include "run/planning.h"
 #include "run/reporter.h"
 #include "run/run_plan.h"
 #include "run/run_progress.h"
 #include "run/stages.h"
+#include "run/template_markers.h"
 
 namespace henkan {
 
@@ -154,31 +156,40 @@ class CreatedFolders {
 // made are left out.
 void prepare_output_folders(const RunPlan& plan, RunProgress& progress, CreatedFolders& created,
                             Reporter& reporter) {
-  for (const std::string& folder : plan.output_folders) {
+  for (const PlannedFolder& folder : plan.output_folders) {
     bool created_it = false;
-    bool ready = prepare_output_folder(folder, created_it, reporter);
+    bool ready = prepare_output_folder(folder.path, created_it, reporter);
     if (created_it) {
-      created.add(folder);
+      created.add(folder.path);
     }
-    if (ready) {
-      continue;
-    }
-    for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
-      if (plan.inputs[i].output_folder == folder) {
-        progress.inputs[i].failed = true;
+    if (!ready) {
+      for (std::size_t page : folder.pages) {
+        progress.inputs[page].failed = true;
       }
     }
   }
 }
 
-// The stages, each over every input in turn. Whatever fails, every output
-// is either put in place whole or not at all.
-void write_outputs(const RunPlan& plan, RunProgress& progress, Reporter& reporter) {
+using Stage = void (*)(const RunPlan&, RunProgress&, MarkerValues&, Failures&);
+
+// The stages that write the pages, each over every input in turn, then the
+// indexes. Whatever fails, every output is either put in place whole or
+// not at all.
+constexpr Stage page_stages[] = {run_header_stage, run_body_stage, run_footer_stage};
+
+void write_outputs(const RunPlan& plan, RunProgress& progress, Terminal& terminal, Reporter& reporter) {
+  if (terminal.owns_console()) {
+    progress.on_step = [&terminal, &plan](std::size_t steps) {
+      terminal.show_progress(steps / std::size(page_stages), plan.inputs.size());
+    };
+  }
   Failures failures;
+  MarkerValues values(plan);
   try {
-    run_header_stage(plan, progress, failures);
-    run_body_stage(plan, progress, failures);
-    run_footer_stage(plan, progress, failures);
+    for (Stage stage : page_stages) {
+      stage(plan, progress, values, failures);
+    }
+    run_index_stage(plan, progress, values, failures);
   } catch (const std::bad_alloc&) {
     reporter.report(failures);
     reporter.report(Text::not_enough_memory_for_rules, {shown(plan.rules_path)});
@@ -187,22 +198,91 @@ void write_outputs(const RunPlan& plan, RunProgress& progress, Reporter& reporte
   reporter.report(failures);
 }
 
-// How many inputs were converted into each output folder, in one pass:
-// inputs found by a search may come from thousands of folders.
-std::unordered_map<std::string_view, std::size_t> written_by_folder(const RunPlan& plan,
-                                                                    const RunProgress& progress) {
-  std::unordered_map<std::string_view, std::size_t> written;
-  for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
-    if (progress.inputs[i].written) {
-      ++written[plan.inputs[i].output_folder];
+// How many pages were put in place in each output folder of the plan.
+std::vector<std::size_t> written_by_folder(const RunPlan& plan, const RunProgress& progress) {
+  std::vector<std::size_t> written(plan.output_folders.size());
+  for (std::size_t f = 0; f < plan.output_folders.size(); ++f) {
+    for (std::size_t page : plan.output_folders[f].pages) {
+      written[f] += progress.inputs[page].written ? 1 : 0;
     }
   }
   return written;
 }
 
+// The text files of the folders an output folder's pages come from: where
+// its index lists fewer, the user dropped some of them only.
+std::size_t text_files_beside(const RunPlan& plan, const PlannedFolder& folder) {
+  std::unordered_set<std::string> folders;
+  std::size_t count = 0;
+  for (std::size_t page : folder.pages) {
+    const std::string& input_folder = plan.inputs[page].folder;
+    if (!folders.insert(input_folder).second) {
+      continue;
+    }
+    Result<std::vector<platform::FolderEntry>> entries =
+        platform::list_folder(input_folder.empty() ? std::string(".") : input_folder);
+    if (!entries.ok()) {
+      continue;
+    }
+    for (const platform::FolderEntry& entry : *entries) {
+      count += entry.regular_file && !entry.hidden && entry.sjis_name && is_text_file_name(*entry.sjis_name);
+    }
+  }
+  return count;
+}
+
+// What Enter opens once the run is done, and what the last line says it
+// opens: the index of the folder that received the most pages; without
+// one, the page itself where the run wrote one page of a web page's
+// extension; otherwise the folder that received the most pages. Ties go
+// to the first folder.
+struct ToOpen {
+  std::string path;
+  Text says = Text::press_a_key;
+};
+
+bool is_web_page_name(std::string_view name) {
+  std::string_view extension = name.substr(std::min(name.size(), name.rfind('.') + 1));
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::string folded;
+  for (char c : extension) {
+    folded += lower(c);
+  }
+  return name.find('.') != std::string_view::npos && (folded == "htm" || folded == "html");
+}
+
+ToOpen what_enter_opens(const RunPlan& plan, const RunProgress& progress, const std::vector<std::size_t>& written) {
+  std::optional<std::size_t> most;
+  for (std::size_t f = 0; f < written.size(); ++f) {
+    if (written[f] > 0 && (!most || written[f] > written[*most])) {
+      most = f;
+    }
+  }
+  if (!most) {
+    return {};
+  }
+  std::optional<std::size_t> index_folder;
+  for (std::size_t f : progress.indexes_written) {
+    if (!index_folder || written[f] > written[*index_folder]) {
+      index_folder = f;
+    }
+  }
+  if (index_folder) {
+    return {plan.outputs[*plan.output_folders[*index_folder].index].path, Text::enter_opens_index};
+  }
+  if (progress.outputs_written == 1) {
+    for (std::size_t page : plan.output_folders[*most].pages) {
+      if (progress.inputs[page].written && is_web_page_name(plan.inputs[page].output_name)) {
+        return {plan.inputs[page].output_path, Text::enter_opens_page};
+      }
+    }
+  }
+  return {plan.output_folders[*most].path, Text::enter_opens_output_folder};
+}
+
 // A window that closes as the program ends would take the messages with
 // it: say what came of the run, and wait until the user has read it. Enter
-// opens the output folder.
+// opens the result.
 void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& reporter) {
   Terminal& terminal = reporter.terminal();
   Language language = reporter.language();
@@ -214,23 +294,25 @@ void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& re
   if (plan && plan->common_folder && !plan->common_folder->empty()) {
     terminal.output_line(say(language, Text::summary_folder_of_inputs, {shown(*plan->common_folder)}));
   }
-  std::unordered_map<std::string_view, std::size_t> written_into;
-  const std::string* to_open = nullptr;  // the first output folder that got an output
+  ToOpen to_open;
   if (plan && progress) {
-    written_into = written_by_folder(*plan, *progress);
-    for (const std::string& folder : plan->output_folders) {
-      std::size_t count = written_into[folder];
-      if (!to_open && count > 0) {
-        to_open = &folder;
-      }
+    std::vector<std::size_t> written_into = written_by_folder(*plan, *progress);
+    for (std::size_t f = 0; f < plan->output_folders.size(); ++f) {
+      const PlannedFolder& folder = plan->output_folders[f];
       // The inputs' own folder, with an empty output folder value, is
       // named in full.
-      std::string shown_folder = shown(folder);
-      if (folder != plan->common_folder) {
+      std::string shown_folder = shown(folder.path);
+      if (folder.path != plan->common_folder) {
         shown_folder = reporter.with_paths_shortened(shown_folder);
       }
-      terminal.output_line(say(language, Text::summary_folder, {shown_folder, number(count)}));
+      terminal.output_line(say(language, Text::summary_folder, {shown_folder, number(written_into[f])}));
+      bool indexed = std::find(progress->indexes_written.begin(), progress->indexes_written.end(), f) !=
+                     progress->indexes_written.end();
+      if (indexed && written_into[f] < text_files_beside(*plan, folder)) {
+        terminal.output_line(say(language, Text::summary_index_lists_only, {number(written_into[f])}));
+      }
     }
+    to_open = what_enter_opens(*plan, *progress, written_into);
   }
   std::size_t given = plan ? plan->input_files : 0;
   if (written == 0) {
@@ -243,9 +325,9 @@ void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& re
   if (reporter.failed()) {
     terminal.output_line(say(language, Text::summary_problems, {number(reporter.problems())}));
   }
-  terminal.output_line(say(language, to_open ? Text::enter_opens_output_folder : Text::press_a_key));
-  if (terminal.wait_for_key() == platform::Key::enter && to_open) {
-    terminal.open_folder(*to_open);
+  terminal.output_line(say(language, to_open.says));
+  if (terminal.wait_for_key() == platform::Key::enter && !to_open.path.empty()) {
+    terminal.open(to_open.path);
   }
 }
 
@@ -286,14 +368,9 @@ int run_program(const std::vector<platform::Argument>& arguments, Terminal& term
     // A refused run, or one with nothing to convert, creates nothing.
     if (plan && !plan->inputs.empty()) {
       progress.emplace(*plan);
-      if (terminal.owns_console()) {
-        progress->on_step = [&terminal, &plan](std::size_t steps) {
-          terminal.show_progress(steps / stage_count, plan->inputs.size());
-        };
-      }
       CreatedFolders created;
       prepare_output_folders(*plan, *progress, created, reporter);
-      write_outputs(*plan, *progress, reporter);
+      write_outputs(*plan, *progress, terminal, reporter);
     }
   }
   reporter.release_input_problems();

@@ -16,6 +16,7 @@ enum class FailedStep {
   read_footer_template,
   read_rules,
   read_input,
+  read_index_template,
   create_output_folder,
   write_output,  // `path` is the output file
   same_output,   // `path` is an input whose output is another input's

@@ -73,6 +73,8 @@ Text what_failed(FailedStep step) {
       return Text::cannot_read_footer;
     case FailedStep::read_rules:
       return Text::cannot_read_rules;
+    case FailedStep::read_index_template:
+      return Text::cannot_read_index;
     case FailedStep::create_output_folder:
       return Text::cannot_create_output_folder;
     case FailedStep::write_output:
@@ -94,6 +96,8 @@ Text kind_name(SourceKind kind) {
       return Text::the_footer_template;
     case SourceKind::rules:
       return Text::the_rules_file;
+    case SourceKind::index_template:
+      return Text::the_index_template;
     case SourceKind::input:
       break;
   }

@@ -22,6 +22,7 @@ enum class Text {
   cannot_read_header,
   cannot_read_footer,
   cannot_read_rules,
+  cannot_read_index,
   cannot_read_input,
   cannot_create_output_folder,
   output_not_written_because,
@@ -51,6 +52,7 @@ enum class Text {
   the_header_template,
   the_footer_template,
   the_rules_file,
+  the_index_template,
   the_input,
   // Text that cannot be converted into the run's encoding.
   character_without_shift_jis_form,
@@ -83,6 +85,13 @@ enum class Text {
   // The output folder.
   output_would_overwrite,
   output_folder_not_a_folder,
+  // The index page.
+  index_taken_by_page,
+  index_template_problem,
+  index_without_section,
+  index_second_opening,
+  index_closing_outside,
+  index_left_open,
   // What a run started from Explorer shows before its window closes.
   summary_settings,
   summary_folder_of_inputs,
@@ -91,8 +100,11 @@ enum class Text {
   summary_some_converted,
   summary_nothing_converted,
   summary_problems,
+  summary_index_lists_only,
   press_a_key,
   enter_opens_output_folder,
+  enter_opens_index,
+  enter_opens_page,
   // What the program is and how it is used.
   usage,
   drop_files_onto_the_program,

@@ -23,7 +23,9 @@ struct StageBuffers {
 // How a stage learns what its source is saved in.
 struct SavedAs {
   std::optional<SavedEncoding> known;  // found before, or else found now
-  bool provisional = false;           // where found now: see SourceText::find_saved_encoding
+  // The verdict is (or is to be found as) one on the text's start: see
+  // SourceText::find_saved_encoding.
+  bool provisional = false;
 };
 
 // Opens `path` as `source` says, finds what it is saved in where that is
@@ -40,7 +42,7 @@ std::optional<Failure> append_to_output(SourceText& source, const std::string& p
   if (Status opened = source.open(path); !opened.ok()) {
     return source.failure(path, opened.error());
   }
-  SourceText::Found found{saved_as.known.value_or(SavedEncoding::shift_jis), false};
+  SourceText::Found found{saved_as.known.value_or(SavedEncoding::shift_jis), saved_as.known && saved_as.provisional};
   if (!saved_as.known) {
     Result<SourceText::Found> finding = source.find_saved_encoding(buffers.read, saved_as.provisional);
     if (!finding.ok()) {

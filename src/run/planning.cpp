@@ -8,47 +8,15 @@
 #include "base/sjis.h"
 #include "run/failure_messages.h"
 #include "run/input_folders.h"
+#include "run/output_places.h"
 #include "run/sources.h"
+#include "run/template_markers.h"
 
 namespace henkan {
 
 namespace {
 
 std::string_view directory_of(std::string_view path) { return path.substr(0, sjis::directory_length(path)); }
-
-// The files no output may replace, by identity, so that no output file
-// can be one of them under another spelling: every file the run reads,
-// and every file the user named, whether the run can use it or not; and
-// where a file the user named does not exist, the place where writing an
-// output must not make it (through a symbolic link that points there).
-class ProtectedFiles {
- public:
-  // The first name that reached a file is the one messages show.
-  void add(const platform::FileId& id, std::string shown_name) { files_.emplace(id, std::move(shown_name)); }
-  void add(const platform::FilePlace& place, std::string shown_name) {
-    places_.emplace(place, std::move(shown_name));
-  }
-  const std::string* find(const platform::FileId& id) const {
-    auto found = files_.find(id);
-    return found == files_.end() ? nullptr : &found->second;
-  }
-  const std::string* find(const platform::FilePlace& place) const {
-    auto found = places_.find(place);
-    return found == places_.end() ? nullptr : &found->second;
-  }
-
- private:
-  // Every output is looked up against all of them, so not a list.
-  std::unordered_map<platform::FileId, std::string, platform::FileIdHash> files_;
-  std::unordered_map<platform::FilePlace, std::string, platform::FilePlaceHash> places_;
-};
-
-// An input as the checks go: left out of the plan once skipped.
-struct Candidate {
-  PlannedInput input;
-  std::size_t order = 0;  // of the input files and folders, as the arguments give them
-  bool skipped = false;
-};
 
 // The plan as it is made, and what only its making needs.
 struct Planner {
@@ -58,17 +26,6 @@ struct Planner {
   Reporter& reporter;
   std::size_t next_order = 0;  // of the next input file or folder with a problem
 };
-
-// The working folder where a path is empty.
-Result<platform::FileId> folder_identity(const std::string& folder) {
-  return platform::identity_of(folder.empty() ? std::string(".") : folder);
-}
-
-// A drive or a share on Windows is a folder of its own; every other value
-// lies beneath the input's folder.
-std::string output_folder_for(const std::string& input_folder, const std::string& folder_value) {
-  return platform::is_absolute_folder(folder_value) ? folder_value : input_folder + folder_value;
-}
 
 void add_candidate(std::string folder, std::string name, Planner& planner) {
   PlannedInput input;
@@ -306,21 +263,28 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
   plan.footer_path = path_from_program(plan, *plan.settings[Setting::footer_path]);
   plan.rules_path = path_from_program(plan, *plan.settings[Setting::rules_path]);
   plan.folder_value = as_folder(*plan.settings[Setting::output_folder]);
+  if (const std::optional<std::string>& index = plan.settings[Setting::index_path]; index && !index->empty()) {
+    plan.index_path = path_from_program(plan, *index);
+    plan.index_name = plan.index_path->substr(sjis::directory_length(*plan.index_path));
+  }
   return true;
 }
 
-// What a template is saved in; where it must be converted, it is read
-// whole, so that a character the run's encoding lacks refuses the run
-// before anything is created. Its stage reads it again.
-std::optional<SavedEncoding> check_template(SourceKind kind, const std::string& path, Planner& planner) {
+// What a template is saved in. It is read whole, so that a character the
+// run's encoding lacks refuses the run before anything is created, and so
+// that the run knows which markers it holds; `text`, where given, keeps
+// its text with LF line ends. The header's and footer's stages read them
+// again.
+std::optional<SavedEncoding> check_template(SourceKind kind, const std::string& path, Planner& planner,
+                                            std::string* text = nullptr) {
   SourceText source(kind, planner.plan.encoding);
   std::optional<SavedEncoding> saved = start_reading(source, path, planner);
   if (!saved) {
     return std::nullopt;
   }
   Lines lines;
-  while (source.converts()) {
-    Result<bool> more = source.reader().next_lines(lines, true);
+  for (;;) {
+    Result<bool> more = source.reader().next_lines(lines, text == nullptr);
     if (!more.ok()) {
       planner.reporter.report(source.failure(path, more.error()));
       return std::nullopt;
@@ -328,8 +292,51 @@ std::optional<SavedEncoding> check_template(SourceKind kind, const std::string& 
     if (!*more) {
       break;
     }
+    planner.plan.markers.page |= markers_held(lines.text, header_and_footer_markers, planner.plan.encoding);
+    if (text) {
+      *text += lines.text;
+    }
   }
   return saved;
+}
+
+// The index template, read whole and split at its section's lines.
+bool load_index_template(Planner& planner) {
+  RunPlan& plan = planner.plan;
+  std::string text;
+  unsigned page_markers = plan.markers.page;
+  if (!check_template(SourceKind::index_template, *plan.index_path, planner, &text)) {
+    return false;
+  }
+  plan.markers.page = page_markers;  // an index's markers are its own
+  std::variant<IndexTemplate, IndexTemplateProblem> split = split_index_template(
+      text, plan.encoding, in_run_encoding(section_opening_sjis, plan.encoding),
+      in_run_encoding(section_closing_sjis, plan.encoding));
+  if (IndexTemplate* parts = std::get_if<IndexTemplate>(&split)) {
+    plan.index = std::move(*parts);
+    return true;
+  }
+  const IndexTemplateProblem& problem = std::get<IndexTemplateProblem>(split);
+  Language language = planner.reporter.language();
+  std::string path = shown(*plan.index_path);
+  switch (problem.kind) {
+    case IndexTemplateProblem::Kind::no_section:
+      planner.reporter.report(Text::index_without_section, {path});
+      return false;
+    case IndexTemplateProblem::Kind::second_opening:
+      planner.reporter.report(Text::index_template_problem,
+                              {path, number(problem.line), say(language, Text::index_second_opening)});
+      return false;
+    case IndexTemplateProblem::Kind::closing_outside:
+      planner.reporter.report(Text::index_template_problem,
+                              {path, number(problem.line), say(language, Text::index_closing_outside)});
+      return false;
+    case IndexTemplateProblem::Kind::left_open:
+      planner.reporter.report(Text::index_template_problem,
+                              {path, number(problem.line), say(language, Text::index_left_open)});
+      return false;
+  }
+  return false;
 }
 
 bool load_rules(Planner& planner) {
@@ -372,97 +379,9 @@ void check_inputs(Planner& planner) {
   }
 }
 
-void name_outputs(Planner& planner) {
-  const std::string& extension = *planner.plan.settings[Setting::extension];
-  for (Candidate& candidate : planner.candidates) {
-    PlannedInput& input = candidate.input;
-    input.output_folder = output_folder_for(input.folder, planner.plan.folder_value);
-    input.output_name = output_name(input.name, extension);
-    input.output_path = input.output_folder + input.output_name;
-  }
-}
-
-// The missing file the user named that writing `path` would make, if any.
-const std::string* protected_place_at(const std::string& path, const ProtectedFiles& protected_files) {
-  Result<platform::FilePlace> place = platform::place_of(path);
-  return place.ok() ? protected_files.find(*place) : nullptr;
-}
-
-// Where an output would be written, so that names that reach one file
-// compare equal: where its folder exists, the folder's identity and the
-// name as the file system compares it; where the run is yet to make the
-// folder, the identity of the input's folder and the rest of the path.
-platform::FilePlace output_place(const PlannedInput& input, const RunPlan& plan) {
-  if (Result<platform::FilePlace> place = platform::place_of(input.output_path); place.ok()) {
-    return std::move(*place);
-  }
-  if (!platform::is_absolute_folder(plan.folder_value)) {
-    if (Result<platform::FileId> folder = folder_identity(input.folder); folder.ok()) {
-      return platform::FilePlace{*folder, platform::name_key(plan.folder_value + input.output_name)};
-    }
-  }
-  return platform::FilePlace{{}, platform::name_key(input.output_path)};
-}
-
-Failure same_output(const Candidate& candidate, const std::string& output_path, const std::string& earlier_input) {
-  Failure failure{FailedStep::same_output, candidate.input.path, {}, output_path, 0, earlier_input};
-  failure.input_order = candidate.order;
-  Result<platform::FileId> input = platform::identity_of(candidate.input.path);
-  Result<platform::FileId> earlier = platform::identity_of(earlier_input);
-  failure.given_twice = input.ok() && earlier.ok() && *input == *earlier;
-  return failure;
-}
-
-// Where two inputs would have one output file, the first one's is written
-// and the later one is skipped; writing a file the run must not replace
-// refuses the run.
-bool check_output_paths(Planner& planner) {
-  bool clear = true;
-  Reporter& reporter = planner.reporter;
-  std::unordered_map<platform::FilePlace, const Candidate*, platform::FilePlaceHash> by_place;
-  std::unordered_map<platform::FileId, const Candidate*, platform::FileIdHash> by_file;
-  for (Candidate& candidate : planner.candidates) {
-    if (candidate.skipped) {
-      continue;
-    }
-    const std::string& path = candidate.input.output_path;
-    auto [named, new_name] = by_place.emplace(output_place(candidate.input, planner.plan), &candidate);
-    if (!new_name) {
-      if (named->second) {
-        reporter.report(same_output(candidate, path, named->second->input.path));
-      }
-      candidate.skipped = true;
-      continue;
-    }
-    Result<platform::FileId> id = platform::identity_of(path);
-    if (!id.ok()) {
-      // Not there yet, or not for reading: the stages tell. But a link
-      // there may point at a file the user named that is missing.
-      if (const std::string* named_file = protected_place_at(path, planner.protected_files)) {
-        reporter.report(Text::output_would_overwrite, {shown(path), *named_file});
-        named->second = nullptr;
-        clear = false;
-      }
-      continue;
-    }
-    if (const std::string* source = planner.protected_files.find(*id)) {
-      reporter.report(Text::output_would_overwrite, {shown(path), *source});
-      named->second = nullptr;  // said once for every input with that output
-      clear = false;
-      continue;
-    }
-    // Two names of one existing file.
-    auto [earlier, first_name] = by_file.emplace(*id, &candidate);
-    if (!first_name) {
-      reporter.report(same_output(candidate, path, earlier->second->input.path));
-      candidate.skipped = true;
-    }
-  }
-  return clear;
-}
-
-// The inputs left, and their output folders each once.
-void settle_inputs(Planner& planner) {
+// The folder every input file lies in, where they all lie in one: the
+// summary names it once.
+void note_common_folder(Planner& planner) {
   RunPlan& plan = planner.plan;
   for (const Candidate& candidate : planner.candidates) {
     if (&candidate == &planner.candidates.front()) {
@@ -472,31 +391,9 @@ void settle_inputs(Planner& planner) {
       break;
     }
   }
-  // Inputs found by a search may come from thousands of folders.
-  std::unordered_set<std::string> seen;
-  for (Candidate& candidate : planner.candidates) {
-    if (candidate.skipped) {
-      continue;
-    }
-    if (seen.insert(candidate.input.output_folder).second) {
-      plan.output_folders.push_back(candidate.input.output_folder);
-    }
-    candidate.input.order = candidate.order;
-    plan.inputs.push_back(std::move(candidate.input));
-  }
 }
 
 }  // namespace
-
-std::string output_name(std::string_view input_name, std::string_view extension) {
-  if (extension == keep_name_extension) {
-    return std::string(input_name);
-  }
-  std::string name(input_name.substr(0, input_name.find('.')));
-  name += '.';
-  name += extension;
-  return name;
-}
 
 std::optional<ProgramPlace> locate_program(const std::vector<platform::Argument>& arguments, Reporter& reporter) {
   ProgramPlace place;
@@ -560,17 +457,22 @@ std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, con
   }
   planner.plan.header_saved = *header;
   planner.plan.footer_saved = *footer;
+  if (planner.plan.index_path && !load_index_template(planner)) {
+    return std::nullopt;
+  }
+  RunPlan& plan = planner.plan;
+  plan.markers.title = (plan.markers.page & bit_of(PageMarker::title)) ||
+                       (plan.index_path && markers_held(plan.index.section, bit_of(PageMarker::title), plan.encoding));
   // Problems of the whole run are said before those of single inputs.
   gather_inputs(inputs, planner);
   if (planner.plan.input_files == 0 && !reporter.failed()) {
     reporter.report(Text::no_files_to_convert, {});
   }
   check_inputs(planner);
-  name_outputs(planner);
-  if (!check_output_paths(planner)) {
+  note_common_folder(planner);
+  if (!place_outputs(planner.plan, planner.candidates, planner.protected_files, reporter)) {
     return std::nullopt;
   }
-  settle_inputs(planner);
   return std::move(planner.plan);
 }
 

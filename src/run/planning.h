@@ -10,16 +10,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/output_places.h"
 #include "run/reporter.h"
 #include "run/run_plan.h"
 
 namespace henkan {
-
-inline constexpr std::string_view keep_name_extension = "NOCHANGE";
-
-// The output file's name: the input's name with everything from its first
-// dot replaced by a dot and `extension`, or unchanged for "NOCHANGE".
-std::string output_name(std::string_view input_name, std::string_view extension);
 
 // Where the program is, as far as the run is concerned: the folder its
 // settings file is in (or would be in), and that file.

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/driver.h"
+#include "run/terminal.h"
 #include "run/failure.h"
 #include "run/failure_messages.h"
 #include "run/messages.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/index_template.h"
 #include "convert/rule.h"
 #include "platform/platform.h"
 #include "run/settings.h"
@@ -25,6 +26,45 @@ struct PlannedInput {
   std::string output_path;    // output_folder + output_name
   platform::LocalDate modified;  // the day it was last changed, in local time
   std::size_t order = 0;         // among the input files and folders, as the arguments give them
+  std::size_t output_folder_index = 0;  // in RunPlan::output_folders
+  // The pages before and after it in its folder's index order, in
+  // RunPlan::inputs; nothing at either end.
+  std::optional<std::size_t> previous = std::nullopt;
+  std::optional<std::size_t> next = std::nullopt;
+};
+
+// What an output of the run is made from.
+enum class OutputKind {
+  page,   // an input's page: header, rewritten text, footer
+  index,  // an output folder's index of its pages, from the index template
+};
+
+// A file the run writes. Every one is in the plan, so that every check
+// covers it.
+struct PlannedOutput {
+  OutputKind kind;
+  std::string path;
+  std::size_t folder = 0;  // in RunPlan::output_folders
+  std::size_t input = 0;   // a page's input, in RunPlan::inputs
+};
+
+// A folder the run writes outputs into: made once, whatever spellings its
+// inputs reach it by.
+struct PlannedFolder {
+  std::string path;  // as its first input spells it
+  // Its pages (in RunPlan::inputs) in the order its index lists them: the
+  // order of the output names, as folders list names.
+  std::vector<std::size_t> pages;
+  std::optional<std::size_t> index;  // its index, in RunPlan::outputs
+  std::string name;                  // {{フォルダー名}}: the folder its pages come from, or its own
+};
+
+// The markers a template of the run holds somewhere.
+struct MarkerUse {
+  bool title = false;  // {{見出し}}: the inputs' titles are read
+  // Bit i: the header or footer holds page_marker_texts[i] (see
+  // template_markers.h).
+  unsigned page = 0;
 };
 
 struct RunPlan {
@@ -40,15 +80,24 @@ struct RunPlan {
   SavedEncoding header_saved = SavedEncoding::shift_jis;
   SavedEncoding footer_saved = SavedEncoding::shift_jis;
   std::string rules_path;
+  // The index template, where the settings name one.
+  std::optional<std::string> index_path;
+  std::string index_name;  // the index's file name: the template's own
+  IndexTemplate index;
   Encoding encoding = Encoding::shift_jis;  // of the inputs, templates and rules
   std::vector<Rule> rules;
   // Those left to convert after the checks, in argument order; each output
   // path belongs to one of them alone.
   std::vector<PlannedInput> inputs;
+  // Every file the run writes: the inputs' pages in their order, then the
+  // indexes.
+  std::vector<PlannedOutput> outputs;
   // The folder every input file lies in, where they all lie in one.
   std::optional<std::string> common_folder;
   // The inputs' output folders, each once, in the order of their first input.
-  std::vector<std::string> output_folders;
+  std::vector<PlannedFolder> output_folders;
+  // Which markers the templates hold, so that only their values are made.
+  MarkerUse markers;
   // How many input files the run was given, folders counted as the files
   // they hold, used or not.
   std::size_t input_files = 0;

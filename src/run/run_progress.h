@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "convert/markers.h"
 #include "run/run_plan.h"
+#include "run/sources.h"
 
 namespace henkan {
 
@@ -20,6 +22,12 @@ struct InputProgress {
   std::optional<platform::PendingFile> output = std::nullopt;
   bool failed = false;  // reported already; later stages leave it alone
   bool written = false;  // put in place whole
+  // What its text is saved in, where the header stage found it to read
+  // the title; the body is read by the same verdict.
+  std::optional<SourceText::Found> verdict = std::nullopt;
+  std::string title = {};  // as read from the text, empty where it has none
+  // The header's and footer's markers with their values for this page.
+  std::vector<Marker> markers = {};
 };
 
 // An output this run has put in place: whose it is, and its name.
@@ -36,7 +44,9 @@ struct RunProgress {
   // The files this run has put in place, by identity: a name the file
   // system takes for one of them is another input's output too.
   std::unordered_map<platform::FileId, PlacedOutput, platform::FileIdHash> outputs_in_place;
-  std::size_t outputs_written = 0;
+  std::size_t outputs_written = 0;  // the inputs' pages
+  // The output folders (in the plan) whose index this run put in place.
+  std::vector<std::size_t> indexes_written;
 
   // Called as each stage takes up each input, with the count so far, so
   // that a long run can show how far it has come.

@@ -14,10 +14,10 @@
 
 namespace henkan {
 
-enum class Setting { extension, header_path, footer_path, rules_path, output_folder, encoding };
+enum class Setting { extension, header_path, footer_path, rules_path, output_folder, encoding, index_path };
 
-inline constexpr std::size_t setting_count = 6;
-// The first five; the encoding may be left out.
+inline constexpr std::size_t setting_count = 7;
+// The first five; the encoding and the index template may be left out.
 inline constexpr std::size_t required_setting_count = 5;
 
 // The keys as Shift-JIS bytes, in the order a line is tested against them.
@@ -34,6 +34,8 @@ inline constexpr std::array<std::string_view, setting_count> setting_keys = {
     "@\x8F\x6F\x97\xCD\x83\x74\x83\x48\x83\x8B\x83\x5F",
     // @文字コード
     "@\x95\xB6\x8E\x9A\x83\x52\x81\x5B\x83\x68",
+    // @目次パス
+    "@\x96\xDA\x8E\x9F\x83\x70\x83\x58",
 };
 
 // The encoding a value of @文字コード names, the encoding the run writes

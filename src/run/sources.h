@@ -17,7 +17,7 @@
 
 namespace henkan {
 
-enum class SourceKind { settings, header_template, footer_template, rules, input };
+enum class SourceKind { settings, header_template, footer_template, rules, input, index_template };
 
 // When a kind of file has what it is saved in found, and its text
 // converted where that is not what the run reads it as.
@@ -55,13 +55,15 @@ struct SourceKindRow {
   FailureCosts failure_costs;
 };
 
-inline constexpr std::array<SourceKindRow, 5> source_kinds = {{
+inline constexpr std::array<SourceKindRow, 6> source_kinds = {{
     // kind                         reported as                     run's enc. checked                          what must convert             drops mark  a failure costs
     {SourceKind::settings,        FailedStep::read_settings,        false, CheckedWhen::up_front,           TextThatMatters::values_only, false, FailureCosts::the_run},
     {SourceKind::header_template, FailedStep::read_header_template, true,  CheckedWhen::up_front,           TextThatMatters::all,         false, FailureCosts::the_run},
     {SourceKind::footer_template, FailedStep::read_footer_template, true,  CheckedWhen::up_front,           TextThatMatters::all,         true,  FailureCosts::the_run},
     {SourceKind::rules,           FailedStep::read_rules,           true,  CheckedWhen::up_front,           TextThatMatters::values_only, true,  FailureCosts::the_run},
     {SourceKind::input,           FailedStep::read_input,           true,  CheckedWhen::as_its_stage_reads, TextThatMatters::all,         true,  FailureCosts::its_own_output},
+    // Read whole during the checks and kept: every index is made from it.
+    {SourceKind::index_template,  FailedStep::read_index_template,  true,  CheckedWhen::up_front,           TextThatMatters::all,         false, FailureCosts::the_run},
 }};
 
 inline constexpr const SourceKindRow& row_of(SourceKind kind) { return source_kinds[static_cast<std::size_t>(kind)]; }

@@ -1,26 +1,51 @@
-// The passes that write the output files. Each runs over all the plan's
-// inputs in order before the next begins, and leaves out every input that
-// has failed before.
+// The passes that write the output files. Each page stage runs over all
+// the plan's inputs in order before the next begins, and leaves out every
+// input that has failed before; the index stage then writes each output
+// folder's index.
 #pragma once
 
+#include <optional>
+
 #include "run/failure.h"
+#include "run/output_file.h"
 #include "run/run_plan.h"
 #include "run/run_progress.h"
+#include "run/template_markers.h"
 
 namespace henkan {
 
-// Header, body and footer: each takes up every input in turn.
-inline constexpr std::size_t stage_count = 3;
-
-// Creates every output's temporary file and writes the header template and
-// one line end into it.
-void run_header_stage(const RunPlan& plan, RunProgress& progress, Failures& failures);
+// Creates every output's temporary file and writes the header template,
+// its markers filled in, and one line end into it.
+void run_header_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& values, Failures& failures);
 
 // Appends every input, rewritten by the rules, and one line end to its
 // output file.
-void run_body_stage(const RunPlan& plan, RunProgress& progress, Failures& failures);
+void run_body_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& values, Failures& failures);
 
 // Appends the footer template to every output file and puts it in place.
-void run_footer_stage(const RunPlan& plan, RunProgress& progress, Failures& failures);
+void run_footer_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& values, Failures& failures);
+
+// Writes the index of every output folder that received a page, listing
+// the pages put in place there.
+void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& values, Failures& failures);
+
+// Begins input `i`'s page: reads its title where a template wants it, then
+// writes the header into a new temporary file, which replaces any begun
+// before. `verdict`: what the text is saved in, where the whole text's
+// verdict is known; otherwise it is found from the text's start.
+std::optional<Failure> begin_page(const RunPlan& plan, std::size_t i, RunProgress& progress, MarkerValues& values,
+                                  StageBuffers& buffers, std::optional<SavedEncoding> verdict);
+
+// Writes a file the run makes on its own (an index) at `path`, as the
+// pages are written: into a temporary file, put in place whole or not at
+// all, the earlier file kept where it fails.
+std::optional<Failure> write_generated_output(RunProgress& progress, const std::string& path, std::string_view text,
+                                              const std::string& owner);
+
+// Puts a finished output in place, unless the file at its path is one this
+// run put in place for another output: a name the file system folds into
+// one it had already (`owner` names the input or index it is written for).
+std::optional<Failure> put_output_in_place(RunProgress& progress, platform::PendingFile& output,
+                                           const std::string& path, const std::string& owner);
 
 }  // namespace henkan

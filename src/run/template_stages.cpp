@@ -4,9 +4,9 @@
 // and takes its name.
 #include <string>
 
+#include "convert/page_text.h"
 #include "run/output_file.h"
 #include "run/stages.h"
-#include "run/template_markers.h"
 
 namespace henkan {
 
@@ -31,42 +31,67 @@ void fail_remaining(const RunPlan& plan, RunProgress& progress, std::size_t from
   }
 }
 
-template <class Begin, class End>
-void run_template_stage(const RunPlan& plan, RunProgress& progress, Failures& failures, SourceKind kind,
-                        const std::string& template_path, SavedEncoding saved, std::string_view tail, Begin begin,
-                        End end) {
-  StageBuffers buffers;
-  std::string scratch;  // a block of the template with its markers filled in
-  for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
-    const PlannedInput& input = plan.inputs[i];
-    InputProgress& input_progress = progress.inputs[i];
-    progress.begin_step();
-    if (input_progress.failed) {
-      continue;
+std::optional<Failure> append_template(const RunPlan& plan, SourceKind kind, const std::string& template_path,
+                                       SavedEncoding saved, std::string_view tail, const PlannedInput& input,
+                                       InputProgress& input_progress, StageBuffers& buffers, std::string& scratch) {
+  SourceText source(kind, plan.encoding);
+  auto copy = [&](TextReader& reader, TextWriter& writer) {
+    return copy_filling_markers(reader, writer, input_progress.markers, plan.encoding, scratch);
+  };
+  return append_to_output(source, template_path, SavedAs{saved}, *input_progress.output, input.output_path, copy,
+                          tail, buffers);
+}
+
+// The start of the text as its title is looked for in: at most
+// title_search_size bytes, read by `found`'s verdict. Whether it stopped
+// there, or nothing where the verdict did not stay.
+std::optional<bool> read_start(SourceText& source, SourceText::Found found, StageBuffers& buffers,
+                               std::string& start) {
+  source.start_reading(found.saved, &buffers.read, found.provisional);
+  Lines lines;
+  while (start.size() < title_search_size) {
+    Result<bool> more = source.reader().next_lines(lines, false);
+    if (!more.ok() && more.error().kind == ErrorKind::encoding_changed) {
+      return std::nullopt;
     }
-    std::optional<Failure> failure = begin(input, input_progress);
-    if (!failure) {
-      SourceText source(kind, plan.encoding);
-      std::vector<Marker> markers = template_markers(input, plan.encoding);
-      auto copy = [&](TextReader& reader, TextWriter& writer) {
-        return copy_filling_markers(reader, writer, markers, plan.encoding, scratch);
-      };
-      failure = append_to_output(source, template_path, SavedAs{saved}, *input_progress.output, input.output_path,
-                                 copy, tail, buffers);
+    if (!more.ok() || !*more) {
+      // A text that cannot be read is the body's to report; its start
+      // so far is all there is to look in.
+      return false;
     }
-    if (!failure) {
-      failure = end(input, input_progress);
+    start.append(lines.text.substr(0, title_search_size - start.size()));
+    if (start.size() == title_search_size) {
+      return true;
     }
-    if (!failure) {
-      continue;
+  }
+  return true;
+}
+
+// Reads input `i`'s title from its text's start, by the verdict the body
+// will be read by.
+std::optional<Failure> read_title(const RunPlan& plan, const PlannedInput& input, InputProgress& input_progress,
+                                  StageBuffers& buffers, std::optional<SavedEncoding> verdict) {
+  for (bool whole_text = verdict.has_value();; whole_text = true) {
+    SourceText source(SourceKind::input, plan.encoding);
+    if (Status opened = source.open(input.path); !opened.ok()) {
+      return source.failure(input.path, opened.error());
     }
-    if (failure->step == row_of(kind).failed_step) {
-      fail_remaining(plan, progress, i, *failure);
-      failures.push_back(std::move(*failure));
-      return;
+    SourceText::Found found{verdict.value_or(SavedEncoding::shift_jis), false};
+    if (!verdict) {
+      Result<SourceText::Found> finding = source.find_saved_encoding(buffers.read, !whole_text);
+      if (!finding.ok()) {
+        return source.failure(input.path, finding.error());
+      }
+      found = *finding;
     }
-    give_up(input, input_progress, *failure);
-    failures.push_back(std::move(*failure));
+    std::string start;
+    std::optional<bool> cut = read_start(source, found, buffers, start);
+    if (!cut) {
+      continue;  // the start showed one encoding and the rest is not valid in it
+    }
+    input_progress.verdict = found;
+    input_progress.title = title_of(start, plan.encoding, *cut);
+    return std::nullopt;
   }
 }
 
@@ -79,12 +104,10 @@ std::optional<Failure> create_output(const PlannedInput& input, InputProgress& p
   return std::nullopt;
 }
 
-std::optional<Failure> no_more(const PlannedInput&, InputProgress&) { return std::nullopt; }
-
-// The earlier input whose output is the file now at `path`, if any: a
-// name the file system folds into one it already has. Only while that
-// output's own name still reaches the file: once another program has
-// replaced it, the file system may give its identity to a new file.
+// The earlier output at `path`, if any: a name the file system folds into
+// one this run has put in place already. Only while that output's own
+// name still reaches the file: once another program has replaced it, the
+// file system may give its identity to a new file.
 const std::string* earlier_output_at(const RunProgress& progress, const std::string& path) {
   Result<platform::FileId> existing = platform::identity_of(path);
   if (!existing.ok()) {
@@ -98,36 +121,92 @@ const std::string* earlier_output_at(const RunProgress& progress, const std::str
   return earlier_now.ok() && *earlier_now == *existing ? &found->second.input_path : nullptr;
 }
 
-std::optional<Failure> put_in_place(RunProgress& progress, const PlannedInput& input, InputProgress& input_progress) {
-  const std::string& path = input.output_path;
-  if (const std::string* earlier = earlier_output_at(progress, path)) {
-    return Failure{FailedStep::same_output, input.path, {}, path, 0, *earlier};
+}  // namespace
+
+std::optional<Failure> begin_page(const RunPlan& plan, std::size_t i, RunProgress& progress, MarkerValues& values,
+                                  StageBuffers& buffers, std::optional<SavedEncoding> verdict) {
+  const PlannedInput& input = plan.inputs[i];
+  InputProgress& input_progress = progress.inputs[i];
+  if (plan.markers.title) {
+    if (std::optional<Failure> failure = read_title(plan, input, input_progress, buffers, verdict)) {
+      return failure;
+    }
   }
-  if (Status placed = input_progress.output->put_in_place(); !placed.ok()) {
+  input_progress.markers = values.for_page(i, input_progress.title);
+  if (std::optional<Failure> failure = create_output(input, input_progress)) {
+    return failure;
+  }
+  std::string scratch;  // a block of the template with its markers filled in
+  return append_template(plan, SourceKind::header_template, plan.header_path, plan.header_saved, "\n", input,
+                         input_progress, buffers, scratch);
+}
+
+std::optional<Failure> put_output_in_place(RunProgress& progress, platform::PendingFile& output,
+                                           const std::string& path, const std::string& owner) {
+  if (const std::string* earlier = earlier_output_at(progress, path)) {
+    return Failure{FailedStep::same_output, owner, {}, path, 0, *earlier};
+  }
+  if (Status placed = output.put_in_place(); !placed.ok()) {
     return Failure{FailedStep::write_output, path, placed.error()};
   }
-  input_progress.output.reset();
-  input_progress.written = true;
-  ++progress.outputs_written;
   if (Result<platform::FileId> id = platform::identity_of(path); id.ok()) {
-    progress.outputs_in_place.insert_or_assign(*id, PlacedOutput{input.path, path});
+    progress.outputs_in_place.insert_or_assign(*id, PlacedOutput{owner, path});
   }
   return std::nullopt;
 }
 
-}  // namespace
-
-void run_header_stage(const RunPlan& plan, RunProgress& progress, Failures& failures) {
-  run_template_stage(plan, progress, failures, SourceKind::header_template, plan.header_path, plan.header_saved, "\n",
-                     create_output, no_more);
+void run_header_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& values, Failures& failures) {
+  StageBuffers buffers;
+  for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
+    InputProgress& input_progress = progress.inputs[i];
+    progress.begin_step();
+    if (input_progress.failed) {
+      continue;
+    }
+    std::optional<Failure> failure = begin_page(plan, i, progress, values, buffers, std::nullopt);
+    if (!failure) {
+      continue;
+    }
+    if (failure->step == FailedStep::read_header_template) {
+      fail_remaining(plan, progress, i, *failure);
+      failures.push_back(std::move(*failure));
+      return;
+    }
+    give_up(plan.inputs[i], input_progress, *failure);
+    failures.push_back(std::move(*failure));
+  }
 }
 
-void run_footer_stage(const RunPlan& plan, RunProgress& progress, Failures& failures) {
-  run_template_stage(plan, progress, failures, SourceKind::footer_template, plan.footer_path, plan.footer_saved, "",
-                     no_more,
-                     [&progress](const PlannedInput& input, InputProgress& input_progress) {
-                       return put_in_place(progress, input, input_progress);
-                     });
+void run_footer_stage(const RunPlan& plan, RunProgress& progress, MarkerValues&, Failures& failures) {
+  StageBuffers buffers;
+  std::string scratch;
+  for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
+    const PlannedInput& input = plan.inputs[i];
+    InputProgress& input_progress = progress.inputs[i];
+    progress.begin_step();
+    if (input_progress.failed) {
+      continue;
+    }
+    std::optional<Failure> failure = append_template(plan, SourceKind::footer_template, plan.footer_path,
+                                                     plan.footer_saved, "", input, input_progress, buffers, scratch);
+    if (!failure) {
+      failure = put_output_in_place(progress, *input_progress.output, input.output_path, input.path);
+    }
+    if (!failure) {
+      input_progress.output.reset();
+      input_progress.written = true;
+      input_progress.markers.clear();
+      ++progress.outputs_written;
+      continue;
+    }
+    if (failure->step == FailedStep::read_footer_template) {
+      fail_remaining(plan, progress, i, *failure);
+      failures.push_back(std::move(*failure));
+      return;
+    }
+    give_up(input, input_progress, *failure);
+    failures.push_back(std::move(*failure));
+  }
 }
 
 }  // namespace henkan

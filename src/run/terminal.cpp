@@ -1,6 +1,6 @@
 #include <string>
 
-#include "run/driver.h"
+#include "run/terminal.h"
 
 namespace henkan {
 

@@ -53,7 +53,7 @@ TEST_F(Run, FillsTheMarkersOfBothTemplatesForEachInput) {
       {"a name with dots", "議事録.2026.txt", "議事録.html", "議事録"},
       {"a name ending in the separator byte", "表.txt", "表.html", "表"},
       {"a name of kanji whose second byte is the separator", "ソ能.txt", "ソ能.html", "ソ能"},
-      {"a name with an ampersand, as it stands", "a&b.txt", "a&b.html", "a&b"},
+      {"a name with an ampersand, rewritten by the rules as text", "a&b.txt", "a&b.html", "a&b"},
   };
   for (const std::string encoding : {"Shift_JIS", "UTF-8"}) {
     SCOPED_TRACE(encoding);
@@ -75,10 +75,18 @@ TEST_F(Run, FillsTheMarkersOfBothTemplatesForEachInput) {
 
     expect_success(result);
     Sandbox::Files expected;
+    // The sample rules the sandbox has make '&' "&amp;".
+    auto as_text = [](std::string value) {
+      for (std::size_t at = 0; (at = value.find('&', at)) != std::string::npos; at += 5) {
+        value.replace(at, 1, "&amp;");
+      }
+      return value;
+    };
     for (const auto& input : inputs) {
-      std::string text = "<title>" + input.base + "</title>\n<meta charset=\"" + encoding + "\">\n" + input.input + "|" +
-                         input.output + "|2026-03-01\n{{x}} {ファイル名} {" + input.base + "} {{ファイル\n名}}\n" +
-                         "本文<br>\n\n" + input.output + " 2026-03-01\n";
+      std::string text = "<title>" + as_text(input.base) + "</title>\n<meta charset=\"" + encoding + "\">\n" +
+                         as_text(input.input) + "|" + as_text(input.output) + "|2026-03-01\n{{x}} {ファイル名} {" +
+                         as_text(input.base) + "} {{ファイル\n名}}\n" + "本文<br>\n\n" + as_text(input.output) +
+                         " 2026-03-01\n";
       expected[input.output] = encoding == "UTF-8" ? crlf(text) : dos(text);
     }
     EXPECT_EQ(files("data/out"), expected);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/driver.h"
+#include "run/terminal.h"
 
 namespace henkan::test {
 
@@ -25,7 +25,7 @@ class RecordingTerminal : public Terminal {
     ++waits;
     return key_;
   }
-  void open_folder(std::string_view sjis_folder) override { opened.emplace_back(sjis_folder); }
+  void open(std::string_view sjis_path) override { opened.emplace_back(sjis_path); }
   void show_progress(std::size_t done, std::size_t total) override {
     progress.push_back(std::to_string(done) + " / " + std::to_string(total));
     progress_shown = true;
@@ -35,7 +35,7 @@ class RecordingTerminal : public Terminal {
   std::string errors;
   std::string output;
   int waits = 0;
-  std::vector<std::string> opened;    // folders opened, as the program names them
+  std::vector<std::string> opened;    // folders and pages opened, as the program names them
   std::vector<std::string> progress;  // every progress line asked for
   bool progress_shown = false;
   bool progress_shown_at_output = false;  // a line was printed while a progress line stood

@@ -54,9 +54,10 @@ std::string with_paths(const Console& console, std::string text) {
 // `text` with every {path} in it as the program shows that path.
 std::string with_paths(const Console& console, std::string text);
 
-TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndOpensTheOutputFolderOnEnter) {
+TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndOpensTheResultOnEnter) {
   using platform::Key;
   const std::string enter = "Enter: open the output folder   any other key: close\n";
+  const std::string enter_page = "Enter: open the page   any other key: close\n";
   const struct {
     const char* what;
     std::vector<std::string> inputs;
@@ -71,10 +72,11 @@ TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndOpensTheOutputFolderOnEnter) {
        "\nfolder: {data/}\n[out/]: 2 converted\nevery file converted (2)\n" + enter, {"data/out/"}},
       {"another key", {"data/a.txt", "data/b.txt"}, Language::english, Key::other, 0, "",
        "\nfolder: {data/}\n[out/]: 2 converted\nevery file converted (2)\n" + enter, {}},
-      {"one missing, named from the folder", {"data/a.txt", "data/missing.txt"}, Language::english, Key::enter, 1,
-       "henkan: cannot read the input missing.txt: no such file or folder\n",
-       "\nfolder: {data/}\n[out/]: 1 converted\n1 of 2 files converted\nproblems: 1; see the messages above\n" + enter,
-       {"data/out/"}},
+      {"one missing, named from the folder; the one page opens", {"data/a.txt", "data/missing.txt"}, Language::english,
+       Key::enter, 1, "henkan: cannot read the input missing.txt: no such file or folder\n",
+       "\nfolder: {data/}\n[out/]: 1 converted\n1 of 2 files converted\nproblems: 1; see the messages above\n" +
+           enter_page,
+       {"data/out/a.html"}},
       {"nothing converted: nothing to open", {"data/missing.txt"}, Language::english, Key::enter, 1,
        "henkan: cannot read the input missing.txt: no such file or folder\n",
        "\nfolder: {data/}\nno file was converted\nproblems: 1; see the messages above\nPress any key to close.\n", {}},
@@ -86,7 +88,7 @@ TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndOpensTheOutputFolderOnEnter) {
       {"in Japanese", {"data/a.txt", "data/missing.txt"}, Language::japanese, Key::other, 1,
        "henkan: 入力ファイル missing.txt を読み込めません: ファイルまたはフォルダーが見つかりません\n",
        "\nフォルダー: {data/}\n[out/]: 1 個\n2 個中 1 個のファイルを変換しました\n"
-       "問題が 1 件ありました。上のメッセージを確認してください。\nEnter キー: 出力フォルダーを開く　ほかのキー: 閉じる\n",
+       "問題が 1 件ありました。上のメッセージを確認してください。\nEnter キー: ページを開く　ほかのキー: 閉じる\n",
        {}},
   };
   std::filesystem::create_directories(native_path("other"));
@@ -141,7 +143,7 @@ TEST_F(Console, NamesASettingsFileChosenOnTheCommandLineInTheSummaryAndTheUsage)
   EXPECT_EQ(terminal.output, "\nsettings file: " + shown("prog/設定/blog.ini") + "\nfolder: " + shown("data/") + "\n" +
                                  shown("data/out/").substr(shown("data/").size()) +
                                  ": 1 converted\nevery file converted (1)\n"
-                                 "Enter: open the output folder   any other key: close\n");
+                                 "Enter: open the page   any other key: close\n");
   EXPECT_TRUE(std::filesystem::exists(native_path("data/out/a.htm")));
 
   test::RecordingTerminal without_inputs(false);

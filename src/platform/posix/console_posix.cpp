@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ Key wait_for_key() { return Key::other; }
 // these is ever asked for.
 void show_progress_line(std::string_view) {}
 
-void open_folder(std::string_view) {}
+void open_in_shell(std::string_view) {}
 
 bool takes_dropped_files() { return false; }
 
@@ -106,6 +107,19 @@ bool windows_conventions() { return false; }
 std::optional<std::string> own_program_path() {
   std::optional<std::string> path = executable_path();
   return path ? sjis_from_native(*path) : std::nullopt;
+}
+
+std::optional<std::string> working_folder() {
+  std::error_code failed;
+  std::filesystem::path folder = std::filesystem::current_path(failed);
+  if (failed) {
+    return std::nullopt;
+  }
+  std::string native = folder.string();
+  if (native.empty() || native.back() != '/') {
+    native += '/';
+  }
+  return sjis_from_native(native);
 }
 
 std::optional<std::string> missing_name_converter() {

@@ -144,10 +144,10 @@ void show_progress_line(std::string_view text) {
   WriteConsoleW(output, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-void open_folder(std::string_view sjis_folder) {
-  std::optional<std::wstring> folder = wide_from_sjis(sjis_folder);
-  if (folder) {
-    ShellExecuteW(nullptr, L"open", folder->c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+void open_in_shell(std::string_view sjis_path) {
+  std::optional<std::wstring> path = wide_from_sjis(sjis_path);
+  if (path) {
+    ShellExecuteW(nullptr, L"open", path->c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   }
 }
 
@@ -156,6 +156,23 @@ bool takes_dropped_files() { return true; }
 bool windows_conventions() { return true; }
 
 std::optional<std::string> own_program_path() { return sjis_from_wide(own_file()); }
+
+std::optional<std::string> working_folder() {
+  DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) {
+    return std::nullopt;
+  }
+  std::wstring folder(size, L'\0');
+  DWORD got = GetCurrentDirectoryW(size, folder.data());
+  if (got == 0 || got >= size) {
+    return std::nullopt;
+  }
+  folder.resize(got);
+  if (folder.back() != L'\\') {
+    folder += L'\\';
+  }
+  return sjis_from_wide(folder);
+}
 
 std::optional<std::string> missing_name_converter() { return std::nullopt; }
 

@@ -1,0 +1,31 @@
+// What a page takes from its input's text and name, beside the body: the
+// title its text begins with, and the name other pages link to it by.
+// Bytes in, bytes out, in the run's encoding.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "text/encoding.h"
+
+namespace henkan {
+
+// How much of a text's start is looked at for its title, and how long a
+// title may be, in characters.
+inline constexpr std::size_t title_search_size = std::size_t{64} << 10;
+inline constexpr std::size_t title_characters = 100;
+
+// The first line of `text` that holds anything but blanks (space, tab,
+// the ideographic space U+3000), without its line end and the blanks
+// around it, cut after `title_characters` characters; empty where there is
+// no such line. `cut`: `text` is the start of a longer text, so its last
+// line may end inside a character, which is left out.
+std::string title_of(std::string_view text, Encoding encoding, bool cut);
+
+// A page's name as a link to it: `%`, `#`, `?`, `&`, `'`, `"`, `<`, `>`,
+// `:` and the space as %XX (upper-case hex), so that no name can make a
+// link point elsewhere; every other byte as it is.
+std::string link_target(std::string_view name);
+
+}  // namespace henkan

@@ -1,0 +1,294 @@
+#include "run/output_places.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_set>
+
+#include "base/sjis.h"
+#include "run/failure_messages.h"
+#include "run/input_folders.h"
+
+namespace henkan {
+
+namespace {
+
+// Where an output would be written, so that names that reach one file
+// compare equal: where its folder exists, the folder's identity and the
+// name as the file system compares it; where the run is yet to make the
+// folder, the identity of the input's folder and the rest of the path.
+platform::FilePlace output_place(const std::string& path, const std::string& input_folder, std::string_view name,
+                                 const std::string& folder_value) {
+  if (Result<platform::FilePlace> place = platform::place_of(path); place.ok()) {
+    return std::move(*place);
+  }
+  if (!platform::is_absolute_folder(folder_value)) {
+    if (Result<platform::FileId> folder = folder_identity(input_folder); folder.ok()) {
+      return platform::FilePlace{*folder, platform::name_key(folder_value + std::string(name))};
+    }
+  }
+  return platform::FilePlace{{}, platform::name_key(path)};
+}
+
+// Where an output folder is, the same way: two spellings of one folder
+// are one output folder, made once, with one index.
+platform::FilePlace folder_place(const std::string& output_folder, const std::string& input_folder,
+                                 const std::string& folder_value) {
+  if (Result<platform::FileId> folder = folder_identity(output_folder); folder.ok()) {
+    return platform::FilePlace{*folder, {}};
+  }
+  return output_place(output_folder, input_folder, "", folder_value);
+}
+
+// An output folder as the outputs are placed: its pages' candidates in
+// the order of the inputs.
+struct FolderBeingPlaced {
+  std::string path;
+  std::vector<Candidate*> pages;
+};
+
+// An entry of the list of every output the run would write.
+struct OutputEntry {
+  OutputKind kind;
+  std::string path;
+  platform::FilePlace place;
+  std::size_t folder;          // in the folders being placed
+  Candidate* page = nullptr;   // a page's input
+  bool left_out = false;       // an index whose place a page has taken
+};
+
+Failure same_output(const Candidate& candidate, const std::string& output_path, const std::string& earlier_input) {
+  Failure failure{FailedStep::same_output, candidate.input.path, {}, output_path, 0, earlier_input};
+  failure.input_order = candidate.order;
+  Result<platform::FileId> input = platform::identity_of(candidate.input.path);
+  Result<platform::FileId> earlier = platform::identity_of(earlier_input);
+  failure.given_twice = input.ok() && earlier.ok() && *input == *earlier;
+  return failure;
+}
+
+// The missing file the user named that writing `path` would make, if any.
+const std::string* protected_place_at(const std::string& path, const ProtectedFiles& protected_files) {
+  Result<platform::FilePlace> place = platform::place_of(path);
+  return place.ok() ? protected_files.find(*place) : nullptr;
+}
+
+void name_pages(const RunPlan& plan, std::vector<Candidate>& candidates) {
+  const std::string& extension = *plan.settings[Setting::extension];
+  for (Candidate& candidate : candidates) {
+    PlannedInput& input = candidate.input;
+    input.output_folder = output_folder_for(input.folder, plan.folder_value);
+    input.output_name = output_name(input.name, extension);
+    input.output_path = input.output_folder + input.output_name;
+  }
+}
+
+// The output folders of the candidates not skipped, each once, and the
+// list of outputs: every page, then each folder's index.
+std::vector<OutputEntry> list_outputs(const RunPlan& plan, std::vector<Candidate>& candidates,
+                                      std::vector<FolderBeingPlaced>& folders) {
+  std::vector<OutputEntry> entries;
+  std::unordered_map<platform::FilePlace, std::size_t, platform::FilePlaceHash> folder_at;
+  // Inputs found by a search may come from thousands of folders; each
+  // spelling is looked at once.
+  std::unordered_map<std::string, std::size_t> folder_spelled;
+  for (Candidate& candidate : candidates) {
+    if (candidate.skipped) {
+      continue;
+    }
+    const PlannedInput& input = candidate.input;
+    auto spelled = folder_spelled.find(input.output_folder);
+    if (spelled == folder_spelled.end()) {
+      auto [at, added] =
+          folder_at.emplace(folder_place(input.output_folder, input.folder, plan.folder_value), folders.size());
+      if (added) {
+        folders.push_back(FolderBeingPlaced{input.output_folder, {}});
+      }
+      spelled = folder_spelled.emplace(input.output_folder, at->second).first;
+    }
+    std::size_t folder = spelled->second;
+    folders[folder].pages.push_back(&candidate);
+    entries.push_back(OutputEntry{OutputKind::page, input.output_path,
+                                  output_place(input.output_path, input.folder, input.output_name, plan.folder_value),
+                                  folder, &candidate});
+  }
+  if (plan.index_path) {
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+      const PlannedInput& first = folders[f].pages.front()->input;
+      std::string path = folders[f].path + plan.index_name;
+      entries.push_back(OutputEntry{OutputKind::index, path,
+                                    output_place(path, first.folder, plan.index_name, plan.folder_value), f});
+    }
+  }
+  return entries;
+}
+
+// Where an output would be the file of an earlier one: a later page is
+// skipped, an index is left out; both said, unless the earlier output was
+// refused already.
+void give_way(OutputEntry& entry, const OutputEntry* earlier, Reporter& reporter) {
+  if (entry.kind == OutputKind::page) {
+    if (earlier) {
+      reporter.report(same_output(*entry.page, entry.path, earlier->page->input.path));
+    }
+    entry.page->skipped = true;
+    return;
+  }
+  if (earlier && earlier->page) {
+    reporter.report_for_input(earlier->page->order, Text::index_taken_by_page,
+                              {shown(entry.path), shown(earlier->page->input.path)});
+  }
+  entry.left_out = true;
+}
+
+// Goes over every output once: false where one would replace a file the
+// run must not replace.
+bool check_outputs(std::vector<OutputEntry>& entries, const ProtectedFiles& protected_files, Reporter& reporter) {
+  bool clear = true;
+  std::unordered_map<platform::FilePlace, const OutputEntry*, platform::FilePlaceHash> by_place;
+  std::unordered_map<platform::FileId, const OutputEntry*, platform::FileIdHash> by_file;
+  for (OutputEntry& entry : entries) {
+    auto [named, new_name] = by_place.emplace(entry.place, &entry);
+    if (!new_name) {
+      give_way(entry, named->second, reporter);
+      continue;
+    }
+    Result<platform::FileId> id = platform::identity_of(entry.path);
+    if (!id.ok()) {
+      // Not there yet, or not for reading: the stages tell. But a link
+      // there may point at a file the user named that is missing.
+      if (const std::string* named_file = protected_place_at(entry.path, protected_files)) {
+        reporter.report(Text::output_would_overwrite, {shown(entry.path), *named_file});
+        named->second = nullptr;
+        clear = false;
+      }
+      continue;
+    }
+    if (const std::string* source = protected_files.find(*id)) {
+      reporter.report(Text::output_would_overwrite, {shown(entry.path), *source});
+      named->second = nullptr;  // said once for every output of that place
+      clear = false;
+      continue;
+    }
+    // Two names of one existing file.
+    auto [earlier, first_name] = by_file.emplace(*id, &entry);
+    if (!first_name) {
+      give_way(entry, earlier->second, reporter);
+    }
+  }
+  return clear;
+}
+
+// The name {{フォルダー名}} gives an output folder: that of the one folder
+// its pages come from, or else its own.
+std::string folder_name_of(const PlannedFolder& folder, const RunPlan& plan, const std::string& working_folder) {
+  const std::string& first = plan.inputs[folder.pages.front()].folder;
+  bool one_source = std::all_of(folder.pages.begin(), folder.pages.end(),
+                                [&](std::size_t page) { return plan.inputs[page].folder == first; });
+  return last_folder_name(one_source ? first : folder.path, working_folder);
+}
+
+// The plan's inputs, output folders and outputs from what the checks left.
+void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector<FolderBeingPlaced>& placed,
+            const std::vector<OutputEntry>& entries) {
+  std::vector<std::optional<std::size_t>> folder_now(placed.size());
+  std::vector<std::size_t> input_of(candidates.size());
+  for (const OutputEntry& entry : entries) {
+    if (entry.kind != OutputKind::page || entry.page->skipped) {
+      continue;
+    }
+    if (!folder_now[entry.folder]) {
+      folder_now[entry.folder] = plan.output_folders.size();
+      plan.output_folders.push_back(PlannedFolder{placed[entry.folder].path, {}, std::nullopt, {}});
+    }
+    PlannedInput input = std::move(entry.page->input);
+    input.order = entry.page->order;
+    input.output_folder_index = *folder_now[entry.folder];
+    plan.output_folders[input.output_folder_index].pages.push_back(plan.inputs.size());
+    plan.outputs.push_back(PlannedOutput{OutputKind::page, input.output_path, input.output_folder_index, plan.inputs.size()});
+    plan.inputs.push_back(std::move(input));
+  }
+  for (const OutputEntry& entry : entries) {
+    if (entry.kind == OutputKind::index && !entry.left_out && folder_now[entry.folder]) {
+      plan.output_folders[*folder_now[entry.folder]].index = plan.outputs.size();
+      plan.outputs.push_back(PlannedOutput{OutputKind::index, entry.path, *folder_now[entry.folder], 0});
+    }
+  }
+  std::string working_folder = platform::working_folder().value_or(std::string());
+  for (PlannedFolder& folder : plan.output_folders) {
+    std::vector<std::pair<std::u16string, std::size_t>> keyed;
+    for (std::size_t page : folder.pages) {
+      keyed.emplace_back(name_order_key(plan.inputs[page].output_name), page);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+      folder.pages[k] = keyed[k].second;
+      PlannedInput& page = plan.inputs[keyed[k].second];
+      page.previous = k > 0 ? std::optional(keyed[k - 1].second) : std::nullopt;
+      page.next = k + 1 < keyed.size() ? std::optional(keyed[k + 1].second) : std::nullopt;
+    }
+    folder.name = folder_name_of(folder, plan, working_folder);
+  }
+}
+
+}  // namespace
+
+Result<platform::FileId> folder_identity(const std::string& folder) {
+  return platform::identity_of(folder.empty() ? std::string(".") : folder);
+}
+
+std::string output_folder_for(const std::string& input_folder, const std::string& folder_value) {
+  return platform::is_absolute_folder(folder_value) ? folder_value : input_folder + folder_value;
+}
+
+std::string output_name(std::string_view input_name, std::string_view extension) {
+  if (extension == keep_name_extension) {
+    return std::string(input_name);
+  }
+  std::string name(input_name.substr(0, input_name.find('.')));
+  name += '.';
+  name += extension;
+  return name;
+}
+
+std::string last_folder_name(std::string_view sjis_folder, std::string_view working_folder) {
+  std::string path = platform::is_absolute_path(sjis_folder) || platform::is_absolute_folder(sjis_folder)
+                         ? std::string(sjis_folder)
+                         : std::string(working_folder) + std::string(sjis_folder);
+  std::vector<std::string_view> names;
+  auto take = [&](std::string_view name) {
+    if (name.empty() || name == ".") {
+      return;
+    }
+    if (name == ".." && names.size() > 1) {
+      names.pop_back();
+    } else if (name != "..") {
+      names.push_back(name);
+    }
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size();) {
+    auto b = static_cast<unsigned char>(path[i]);
+    if (b == sjis::separator || b == '/') {
+      take(std::string_view(path).substr(start, i - start));
+      start = ++i;
+      continue;
+    }
+    i += sjis::is_first_byte(b) && sjis::is_second_byte_at(path, i + 1) ? 2 : 1;
+  }
+  take(std::string_view(path).substr(start));
+  return names.empty() ? path : std::string(names.back());
+}
+
+bool place_outputs(RunPlan& plan, std::vector<Candidate>& candidates, const ProtectedFiles& protected_files,
+                   Reporter& reporter) {
+  name_pages(plan, candidates);
+  std::vector<FolderBeingPlaced> folders;
+  std::vector<OutputEntry> entries = list_outputs(plan, candidates, folders);
+  if (!check_outputs(entries, protected_files, reporter)) {
+    return false;
+  }
+  settle(plan, candidates, folders, entries);
+  return true;
+}
+
+}  // namespace henkan
