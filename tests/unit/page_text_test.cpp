@@ -1,0 +1,141 @@
+// What a page takes from its input beside the body: the title its text
+// begins with, the name a link reaches it by, and the index template's
+// parts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "convert/index_template.h"
+#include "convert/page_text.h"
+#include "text/cp932.h"
+
+namespace henkan {
+namespace {
+
+std::string utf8(std::string_view sjis) { return cp932::utf8_from_sjis(sjis); }
+
+// 　 (the ideographic space), 表 (95 5C, ending in the separator byte),
+// 見出し, and a half-width ｱ (B1).
+const std::string wide_space = "\x81\x40";
+const std::string hyo = "\x95\x5C";
+const std::string midashi = "\x8C\xA9\x8F\x6F\x82\xB5";
+const std::string half_a = "\xB1";
+
+std::string repeated(const std::string& character, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) {
+    text += character;
+  }
+  return text;
+}
+
+TEST(Title, IsTheFirstLineThatIsNotBlankWithoutTheBlanksAroundIt) {
+  const struct {
+    const char* name;
+    std::string text;  // Shift-JIS
+    bool cut;
+    std::string title;
+  } rows[] = {
+      {"the first line", midashi + "\nbody\n", false, midashi},
+      {"leading blank lines", "\n \n\t\n" + midashi + "\n", false, midashi},
+      {"blanks around it, the ideographic space among them", wide_space + " \t" + midashi + " " + wide_space + "\n",
+       false, midashi},
+      {"blanks inside it stay", "a " + wide_space + "b\n", false, "a " + wide_space + "b"},
+      {"a line of ideographic spaces is blank", wide_space + wide_space + "\nx\n", false, "x"},
+      {"a last line without a line end", "\n" + midashi, false, midashi},
+      {"an empty text", "", false, ""},
+      {"only blank lines", "\n  \n" + wide_space + "\n", false, ""},
+      {"a lone CR is no blank", "\r\nx\n", false, "\r"},
+      {"cut after 100 characters", repeated(hyo, 120) + "\n", false, repeated(hyo, 100)},
+      {"100 characters, the last ending in 5C, kept whole", repeated("a", 99) + hyo + "b\n", false,
+       repeated("a", 99) + hyo},
+      {"characters, not bytes: half-width kana count one each", repeated(half_a, 150), false, repeated(half_a, 100)},
+      {"the blanks taken off before counting", repeated(" ", 20) + repeated("a", 100) + "b", false,
+       repeated("a", 100)},
+      {"a start cut inside a character loses that byte", "\n" + midashi + "\x95", true, midashi},
+      {"a whole text ending in a lone first byte keeps it", "\n" + midashi + "\x95", false, midashi + "\x95"},
+      {"a search cut in a blank line finds nothing", "\n   ", true, ""},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(title_of(row.text, Encoding::shift_jis, row.cut), row.title) << row.name;
+    if (row.text.empty()) {
+      continue;
+    }
+    if (row.text.back() != '\x95') {  // a lone first byte has no UTF-8 form; the next test cuts UTF-8
+      EXPECT_EQ(title_of(utf8(row.text), Encoding::utf8, row.cut), utf8(row.title)) << row.name << " (UTF-8)";
+    }
+  }
+}
+
+TEST(Title, CutInsideAUtf8CharacterLeavesItOut) {
+  const std::string text = "\xE8\xA6\x8B\xE5\x87\xBA\xE3\x81";  // 見出 and two bytes of し
+  EXPECT_EQ(title_of(text, Encoding::utf8, true), "\xE8\xA6\x8B\xE5\x87\xBA");
+  const std::string broken = "a\xFF" "b";  // a byte that is no character stays, as in the body
+  EXPECT_EQ(title_of(broken, Encoding::utf8, false), broken);
+}
+
+TEST(LinkTarget, EscapesWhatWouldMakeALinkPointElsewhere) {
+  const struct {
+    const char* name;
+    std::string page;
+    std::string target;
+  } rows[] = {
+      {"plain", "a.html", "a.html"},
+      {"an ampersand", "R&D.html", "R%26D.html"},
+      {"an entity's name", "&copy.html", "%26copy.html"},
+      {"a fragment", "No#1.html", "No%231.html"},
+      {"a percent sign", "100%.html", "100%25.html"},
+      {"a space", "a b.html", "a%20b.html"},
+      {"a query and quotes", "a?'\"<>:.html", "a%3F%27%22%3C%3E%3A.html"},
+      {"a kanji ending in 5C stays as it is", hyo + ".html", hyo + ".html"},
+      {"half-width kana stay", half_a + ".html", half_a + ".html"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(link_target(row.page), row.target) << row.name;
+  }
+}
+
+TEST(IndexTemplate, SplitsAtTheSectionLines) {
+  const std::string open = std::string(section_opening_sjis);
+  const std::string close = std::string(section_closing_sjis);
+  using Kind = IndexTemplateProblem::Kind;
+  const struct {
+    const char* name;
+    std::string text;
+    IndexTemplate parts;  // where it splits
+    Kind kind;            // where it does not
+    std::size_t line;
+  } rows[] = {
+      {"a section", "<ul>\n" + open + "\n<li>x\n" + close + "\n</ul>\n", {"<ul>\n", "<li>x\n", "</ul>\n"}, {}, 0},
+      {"marker lines with blanks, the ideographic space among them",
+       "  " + open + "\t\n<li>x\n" + wide_space + close + wide_space + "\n", {"", "<li>x\n", ""}, {}, 0},
+      {"an empty section at the end without a line end", open + "\n" + close, {"", "", ""}, {}, 0},
+      {"a marker among other text is no section line", "a " + open + "\n", {}, Kind::no_section, 0},
+      {"no section", "<ul>\n</ul>\n", {}, Kind::no_section, 0},
+      {"a second opening inside", open + "\n" + open + "\n" + close + "\n", {}, Kind::second_opening, 2},
+      {"a second section after the first", open + "\n" + close + "\n" + open + "\n" + close + "\n", {},
+       Kind::second_opening, 3},
+      {"a closing line first", "x\n" + close + "\n" + open + "\n", {}, Kind::closing_outside, 2},
+      {"left open", "x\n" + open + "\n<li>\n", {}, Kind::left_open, 2},
+  };
+  for (const auto& row : rows) {
+    for (Encoding encoding : {Encoding::shift_jis, Encoding::utf8}) {
+      auto in = [&](const std::string& sjis) { return encoding == Encoding::utf8 ? utf8(sjis) : sjis; };
+      auto split = split_index_template(in(row.text), encoding, in(open), in(close));
+      if (const IndexTemplate* parts = std::get_if<IndexTemplate>(&split)) {
+        EXPECT_EQ(parts->before, in(row.parts.before)) << row.name;
+        EXPECT_EQ(parts->section, in(row.parts.section)) << row.name;
+        EXPECT_EQ(parts->after, in(row.parts.after)) << row.name;
+        EXPECT_EQ(row.line, 0u) << row.name << ": split, where it should not";
+      } else {
+        const auto& problem = std::get<IndexTemplateProblem>(split);
+        EXPECT_EQ(problem.kind, row.kind) << row.name;
+        EXPECT_EQ(problem.line, row.line) << row.name;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace henkan
