@@ -181,8 +181,18 @@ bool check_outputs(std::vector<OutputEntry>& entries, const ProtectedFiles& prot
 // its pages come from, or else its own.
 std::string folder_name_of(const PlannedFolder& folder, const RunPlan& plan, const std::string& working_folder) {
   const std::string& first = plan.inputs[folder.pages.front()].folder;
-  bool one_source = std::all_of(folder.pages.begin(), folder.pages.end(),
-                                [&](std::size_t page) { return plan.inputs[page].folder == first; });
+  Result<platform::FileId> first_id = folder_identity(first);
+  // Two spellings of one folder are one folder; each spelling is looked
+  // at once.
+  std::unordered_set<std::string> spellings = {first};
+  bool one_source = std::all_of(folder.pages.begin(), folder.pages.end(), [&](std::size_t page) {
+    const std::string& own = plan.inputs[page].folder;
+    if (!spellings.insert(own).second) {
+      return true;
+    }
+    Result<platform::FileId> id = folder_identity(own);
+    return first_id.ok() && id.ok() && *id == *first_id;
+  });
   return last_folder_name(one_source ? first : folder.path, working_folder);
 }
 

@@ -1,0 +1,183 @@
+// The plan as data: what a run will write, where, from what, and what it
+// leaves out and why, asked of the plan in this process before anything
+// is created.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "run/planning.h"
+#include "support/recording_terminal.h"
+#include "support/run_folder.h"
+
+namespace henkan {
+namespace {
+
+using platform::Language;
+
+class Planning : public test::RunFolder {
+ protected:
+  // The settings of the fixture, with `index` as the index template's
+  // value where it is not empty, and `folder_value` as the output folder.
+  void write_settings(const std::string& index, const std::string& folder_value) {
+    const std::string values[] = {"html", "\x90\xDD\x92\xE8\\head.txt", "\x90\xDD\x92\xE8\\foot.txt",
+                                  "\x90\xDD\x92\xE8\\rules.txt", folder_value};
+    std::string settings;
+    for (std::size_t k = 0; k < required_setting_count; ++k) {
+      settings += std::string(setting_keys[k]) + "\r\n" + values[k] + "\r\n";
+    }
+    if (!index.empty()) {
+      settings += std::string(setting_keys[static_cast<std::size_t>(Setting::index_path)]) + "\r\n" + index + "\r\n";
+    }
+    put("prog/設定/基本設定.ini", settings);
+  }
+
+  // A path of the plan from the test folder, with '/'.
+  std::string relative(std::string path) const {
+    std::string root = program_path("");
+    if (path.starts_with(root)) {
+      path.erase(0, root.size());
+    }
+    std::replace(path.begin(), path.end(), '\x5C', '/');
+    return path;
+  }
+
+  // The plan, a line for each folder, page and index.
+  std::vector<std::string> described(const RunPlan& plan) const {
+    std::vector<std::string> lines;
+    auto name_of = [&](std::optional<std::size_t> input) {
+      return input ? plan.inputs[*input].output_name : std::string("-");
+    };
+    for (const PlannedFolder& folder : plan.output_folders) {
+      std::string line = "folder " + relative(folder.path) + " (" + folder.name + "):";
+      for (std::size_t page : folder.pages) {
+        line += " " + plan.inputs[page].output_name;
+      }
+      lines.push_back(line + (folder.index ? "; indexed" : ""));
+    }
+    for (const PlannedOutput& output : plan.outputs) {
+      if (output.kind == OutputKind::index) {
+        lines.push_back("index " + relative(output.path));
+        continue;
+      }
+      const PlannedInput& input = plan.inputs[output.input];
+      EXPECT_EQ(output.path, input.output_path);
+      lines.push_back("page " + relative(output.path) + " from " + relative(input.path) + ", " +
+                      name_of(input.previous) + " < > " + name_of(input.next));
+    }
+    return lines;
+  }
+};
+
+TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
+  const struct {
+    const char* name;
+    std::vector<std::string> files;  // besides data/a.txt and data/b.txt
+    std::string index;               // the index template's value
+    std::string folder_value;
+    std::vector<std::string> inputs;
+    bool planned;
+    std::vector<std::string> plan;
+    std::string errors;  // {path} is the path in full
+  } rows[] = {
+      {"two inputs, no index", {}, "", "out\\", {"data/b.txt", "data/a.txt"}, true,
+       {"folder data/out/ (data): a.html b.html", "page data/out/b.html from data/b.txt, a.html < > -",
+        "page data/out/a.html from data/a.txt, - < > b.html"},
+       ""},
+      {"an index after the pages, named as its template", {"prog/設定/list.htm"}, "\x90\xDD\x92\xE8\\list.htm",
+       "out\\", {"data/a.txt", "data/b.txt"}, true,
+       {"folder data/out/ (data): a.html b.html; indexed", "page data/out/a.html from data/a.txt, - < > b.html",
+        "page data/out/b.html from data/b.txt, a.html < > -", "index data/out/list.htm"},
+       ""},
+      {"two spellings of one folder: one output folder, one index", {"prog/設定/list.htm"},
+       "\x90\xDD\x92\xE8\\list.htm", "out\\", {"data/a.txt", "data/../data/b.txt"}, true,
+       {"folder data/out/ (data): a.html b.html; indexed", "page data/out/a.html from data/a.txt, - < > b.html",
+        "page data/../data/out/b.html from data/../data/b.txt, a.html < > -", "index data/out/list.htm"},
+       ""},
+      {"inputs from two folders: two indexes", {"prog/設定/list.htm", "other/c.txt"}, "\x90\xDD\x92\xE8\\list.htm",
+       "out\\", {"other/c.txt", "data/a.txt"}, true,
+       {"folder other/out/ (other): c.html; indexed", "folder data/out/ (data): a.html; indexed",
+        "page other/out/c.html from other/c.txt, - < > -", "page data/out/a.html from data/a.txt, - < > -",
+        "index other/out/list.htm", "index data/out/list.htm"},
+       ""},
+      {"the page of an input named like the index wins", {"prog/設定/list.html", "data/list.txt"},
+       "\x90\xDD\x92\xE8\\list.html", "out\\", {"data/a.txt", "data/list.txt"}, true,
+       {"folder data/out/ (data): a.html list.html", "page data/out/a.html from data/a.txt, - < > list.html",
+        "page data/out/list.html from data/list.txt, a.html < > -"},
+       "henkan: the index {data/out/list.html} was not written: the page of {data/list.txt} has that name\n"},
+      {"an index that would replace an input refuses the run", {"prog/設定/a.txt"}, "\x90\xDD\x92\xE8\\a.txt", "",
+       {"data/a.txt", "data/b.txt"}, false, {},
+       "henkan: the output file {data/a.txt} would be the same file as {data/a.txt}, so nothing was converted; "
+       "check @出力フォルダ and @拡張子 in the settings file\n"},
+      {"outputs beside their inputs: an index in each folder", {"prog/設定/list.htm", "other/c.txt"},
+       "\x90\xDD\x92\xE8\\list.htm", "", {"other/c.txt", "data/a.txt"}, true,
+       {"folder other/ (other): c.html; indexed", "folder data/ (data): a.html; indexed",
+        "page other/c.html from other/c.txt, - < > -", "page data/a.html from data/a.txt, - < > -",
+        "index other/list.htm", "index data/list.htm"},
+       ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(native_path("other"));
+    std::filesystem::create_directories(native_path("other"));
+    for (const std::string& file : row.files) {
+      put(file, file.starts_with("prog") ? "<ul>\r\n{{\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n"
+                                           "{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n</ul>\r\n"
+                                         : "text\r\n");
+    }
+    write_settings(row.index, row.folder_value);
+    std::vector<platform::Argument> arguments;
+    for (const std::string& input : row.inputs) {
+      arguments.push_back({program_path(input), "", std::nullopt});
+    }
+    test::RecordingTerminal terminal;
+    Reporter reporter(terminal, Language::english);
+    ProgramPlace program{program_path("prog/"), program_path("prog/") + std::string(settings_file_name), false};
+
+    std::optional<RunPlan> plan = make_plan(arguments, program, reporter);
+    reporter.release_input_problems();
+
+    ASSERT_EQ(plan.has_value(), row.planned) << terminal.errors;
+    if (plan) {
+      EXPECT_EQ(described(*plan), row.plan);
+    }
+    std::string errors = row.errors;
+    for (std::size_t open = 0; (open = errors.find('{', open)) != std::string::npos;) {
+      std::size_t close = errors.find('}', open);
+      std::string path = platform::display_name(program_path(errors.substr(open + 1, close - open - 1)));
+      errors.replace(open, close - open + 1, path);
+      open += path.size();
+    }
+    EXPECT_EQ(terminal.errors, platform::display_text(errors));
+    for (const std::string& file : row.files) {
+      std::filesystem::remove(native_path(file));
+    }
+    EXPECT_FALSE(std::filesystem::exists(native_path("data/out"))) << "the plan created a folder";
+  }
+}
+
+TEST(FolderName, IsTheLastNameOfTheFolderResolved) {
+  const struct {
+    const char* name;
+    std::string folder;
+    std::string working;
+    std::string last;
+  } rows[] = {
+      {"a relative folder, from the working folder", "data\\", "\\w\\", "data"},
+      {"the working folder itself", "", "\\w\\sub\\", "sub"},
+      {"dot and dot-dot taken away", "a\\b\\..\\.\\", "\\w\\", "a"},
+      {"dot-dot from the working folder", "..\\", "\\w\\sub\\", "w"},
+      {"'/' as a separator", "data/notes/", "\\w\\", "notes"},
+      {"a kanji whose second byte is the separator", "\x95\x5C\\", "\\w\\", "\x95\x5C"},
+      {"a drive's root", "C:\\", "\\w\\", "C:"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(last_folder_name(row.folder, row.working), row.last) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace henkan
