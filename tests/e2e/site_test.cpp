@@ -1,0 +1,289 @@
+// A set of pages that is a site: an index page in each output folder,
+// titles read from the texts, links between the pages that always point
+// at the right file, and values from names and texts written as text.
+// Each test compares whole folders.
+#include <string>
+#include <vector>
+
+#include "run_fixture.h"
+
+namespace henkan::e2e {
+namespace {
+
+const std::string header =
+    "<title>{{見出し}}</title> <a href=\"{{目次}}\">{{フォルダー名}}</a> <a href=\"{{前のページ}}\">prev</a> "
+    "<a href=\"{{次のページ}}\">next</a>";
+const std::string footer = "{{ファイル名}}\n";
+// {{目次}} in the section and {{見出し}} outside it are no markers there.
+const std::string index_template =
+    "<h1>{{フォルダー名}}: {{ページ数}} ({{文字コード}})</h1>\n"
+    "  {{各ページ}}　\n"
+    "<a href=\"{{ページ}}\">{{見出し}}</a> {{出力ファイル}} {{目次}}\n"
+    "{{/各ページ}}\n"
+    "{{見出し}} end\n";
+
+// Text as the HTML rules of the fixture make it.
+std::string as_text(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+  }
+  return out;
+}
+
+std::string as_body(const std::string& text) {
+  std::string out;
+  for (char c : as_text(text)) {
+    out += c == '\n' ? std::string("<br>\n") : std::string(1, c);
+  }
+  return out;
+}
+
+class Site : public Run {
+ public:
+  void SetUp() override {
+    Run::SetUp();
+    write("prog/設定/head.txt", dos(header));
+    write("prog/設定/foot.txt", dos(footer));
+    write("prog/設定/index.html", dos(index_template));
+  }
+
+  void write_site_settings(const std::string& encoding = "", const std::string& index = "設定\\index.html") {
+    std::string text = "設定ファイル\n";
+    const std::vector<std::string> values = {"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "out\\"};
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      text += settings_keys[k] + "\n" + values[k] + "\n";
+    }
+    if (!encoding.empty()) {
+      text += "@文字コード\n" + encoding + "\n";
+    }
+    if (!index.empty()) {
+      text += "@目次パス\n" + index + "\n";
+    }
+    write_settings_text(text);
+  }
+};
+
+// A page of the set: its input, what it is listed and linked as.
+struct SitePage {
+  const char* input;   // in data/社内報/
+  std::string text;    // UTF-8, saved as Shift-JIS
+  std::string title;   // as the page shows it, before the rules
+  std::string output;  // its output's name
+  std::string link;    // the name other pages link to it by
+};
+
+TEST_F(Site, MakesAnIndexAndLinksThePagesInBothEncodings) {
+  // In the order of their output names: '&' 26, '1' 31, 'A' 41, 'N' 4E,
+  // 'R' 52, then ソ (U+30BD, 83 5C in Shift-JIS).
+  const std::vector<SitePage> pages = {
+      {"&copy.txt", "\n\n著作権\n", "著作権", "&copy.html", "%26copy.html"},
+      {"100%.txt", "100% 達成\n", "100% 達成", "100%.html", "100%25.html"},
+      {"a b.txt", "  \n\ta b\n", "a b", "a b.html", "a%20b.html"},
+      {"No#1.txt", "", "No#1", "No#1.html", "No%231.html"},
+      {"R&D報告.txt", "　第1回 R&D <報告> 　\n本文\n", "第1回 R&D <報告>", "R&D報告.html", "R%26D報告.html"},
+      {"ソ能.txt", "ソ能\n", "ソ能", "ソ能.html", "ソ能.html"},
+  };
+  for (const std::string encoding : {"", "UTF-8"}) {
+    SCOPED_TRACE(encoding.empty() ? "Shift-JIS" : encoding);
+    TearDown();
+    SetUp();
+    write_site_settings(encoding);
+    for (const SitePage& page : pages) {
+      write(std::string("data/社内報/") + page.input, dos(page.text));
+    }
+
+    RunResult result = run({"data/社内報"});
+
+    expect_success(result);
+    auto saved = [&](const std::string& text) { return encoding.empty() ? dos(text) : crlf(text); };
+    Sandbox::Files expected;
+    std::string index = "<h1>社内報: 6 (" + std::string(encoding.empty() ? "Shift_JIS" : "UTF-8") + ")</h1>\n";
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+      const SitePage& page = pages[k];
+      std::string previous = k > 0 ? pages[k - 1].link : "index.html";
+      std::string next = k + 1 < pages.size() ? pages[k + 1].link : "index.html";
+      std::string input(page.input);
+      std::string base = input.substr(0, input.find('.'));
+      expected[page.output] = saved("<title>" + as_text(page.title) + "</title> <a href=\"index.html\">社内報</a> " +
+                                    "<a href=\"" + previous + "\">prev</a> <a href=\"" + next + "\">next</a>\n" +
+                                    as_body(page.text) + "\n" + as_text(base) + "\n");
+      index += "<a href=\"" + page.link + "\">" + as_text(page.title) + "</a> " + as_text(page.output) + " {{目次}}\n";
+    }
+    expected["index.html"] = saved(index + "{{見出し}} end\n");
+    EXPECT_EQ(files("data/社内報/out"), expected);
+    if (HasFailure()) {
+      return;
+    }
+  }
+}
+
+TEST_F(Site, LinksByTheNameOfTheFileWhateverTheRulesDoToText) {
+  // No rule for '&', and one that makes half-width katakana full-width:
+  // values are rewritten, links are not.
+  write("prog/設定/rules.txt", rules_file({{"ﾒ", "メ"}, {"ﾓ", "モ"}}));
+  write_site_settings();
+  write("data/ﾒﾓ.txt", dos("ﾒﾓ & 予定\n"));
+  write("data/R&D.txt", dos("R&D\n"));
+
+  RunResult result = run({"data/ﾒﾓ.txt", "data/R&D.txt"});
+
+  expect_success(result);
+  EXPECT_EQ(files("data/out"),
+            (Sandbox::Files{
+                {"R&D.html", dos("<title>R&D</title> <a href=\"index.html\">data</a> <a href=\"index.html\">prev</a> "
+                                 "<a href=\"ﾒﾓ.html\">next</a>\nR&D\n\nR&D\n")},
+                {"ﾒﾓ.html", dos("<title>メモ & 予定</title> <a href=\"index.html\">data</a> "
+                                "<a href=\"R%26D.html\">prev</a> <a href=\"index.html\">next</a>\nメモ & 予定\n\nメモ\n")},
+                {"index.html", dos("<h1>data: 2 (Shift_JIS)</h1>\n<a href=\"R%26D.html\">R&D</a> R&D.html {{目次}}\n"
+                                   "<a href=\"ﾒﾓ.html\">メモ & 予定</a> メモ.html {{目次}}\n{{見出し}} end\n")},
+            }));
+}
+
+TEST_F(Site, LeavesTheIndexOutWhereAnInputsPageHasItsName) {
+  write_site_settings();
+  write("data/index.txt", dos("目次のメモ\n"));
+  write("data/a.txt", dos("a\n"));
+
+  RunResult result = run({"data/index.txt", "data/a.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: the index {data/out/index.html} was not written: the page of "
+                                            "{data/index.txt} has that name\n"));
+  // Links to an index that is not written are empty, at the ends too.
+  EXPECT_EQ(files("data/out"),
+            (Sandbox::Files{
+                {"a.html", dos("<title>a</title> <a href=\"\">data</a> <a href=\"\">prev</a> "
+                               "<a href=\"index.html\">next</a>\na<br>\n\na\n")},
+                {"index.html", dos("<title>目次のメモ</title> <a href=\"\">data</a> <a href=\"a.html\">prev</a> "
+                                   "<a href=\"\">next</a>\n目次のメモ<br>\n\nindex\n")},
+            }));
+}
+
+TEST_F(Site, RefusesAnIndexTemplateWithoutOneWholeSection) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string error;  // after "henkan: " and the template's path
+  } cases[] = {
+      {"no section", "<ul>\n</ul>\n",
+       " has no line {{各ページ}}: put a line holding only {{各ページ}} before the lines written for each page, and "
+       "one holding only {{/各ページ}} after them"},
+      {"two sections", "{{各ページ}}\n{{/各ページ}}\n{{各ページ}}\n{{/各ページ}}\n",
+       ", line 3: a second {{各ページ}}: an index has one part written for each page"},
+      {"left open", "<ul>\n{{各ページ}}\n<li>\n", ", line 2: the {{各ページ}} begun here has no {{/各ページ}} after it"},
+      {"a closing line first", "{{/各ページ}}\n{{各ページ}}\n", ", line 1: {{/各ページ}} without a {{各ページ}} before it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_site_settings();
+    write("prog/設定/index.html", dos(c.text));
+    write("data/a.txt", dos("a\n"));
+    Sandbox::Files before = files("data");
+
+    RunResult result = run({"data/a.txt"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors,
+              with_paths_shown("henkan: the index template {prog/設定/index.html}") + c.error + "\n");
+    EXPECT_EQ(files("data"), before);
+  }
+}
+
+TEST_F(Site, ListsOnlyThePagesPutInPlaceAndLinksAsPlanned) {
+  write_site_settings();
+  write("data/a.txt", dos("a\n"));
+  write("data/b.txt", "\xF0\x9F\x90\x88\r\n");  // 🐈, which Shift-JIS lacks: the page fails
+  write("data/c.txt", dos("c\n"));
+
+  RunResult result = run({"data"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("b.txt"), std::string::npos) << result.errors;
+  Sandbox::Files out = files("data/out");
+  EXPECT_EQ(out.count("b.html"), 0u);
+  EXPECT_EQ(out["index.html"], dos("<h1>data: 2 (Shift_JIS)</h1>\n<a href=\"a.html\">a</a> a.html {{目次}}\n"
+                                   "<a href=\"c.html\">c</a> c.html {{目次}}\n{{見出し}} end\n"));
+  // Converted again once mended, b's page is where a's and c's links point.
+  EXPECT_NE(out["a.html"].find("<a href=\"b.html\">next</a>"), std::string::npos) << out["a.html"];
+  EXPECT_NE(out["c.html"].find("<a href=\"b.html\">prev</a>"), std::string::npos) << out["c.html"];
+}
+
+TEST_F(Site, WritesAnIndexInEachOutputFolder) {
+  write_site_settings();
+  write("data/a.txt", dos("a\n"));
+  write("other/b.txt", dos("b\n"));
+
+  RunResult result = run({"data/a.txt", "other/b.txt"});
+
+  expect_success(result);
+  EXPECT_EQ(files("data/out")["index.html"],
+            dos("<h1>data: 1 (Shift_JIS)</h1>\n<a href=\"a.html\">a</a> a.html {{目次}}\n{{見出し}} end\n"));
+  EXPECT_EQ(files("other/out")["index.html"],
+            dos("<h1>other: 1 (Shift_JIS)</h1>\n<a href=\"b.html\">b</a> b.html {{目次}}\n{{見出し}} end\n"));
+}
+
+TEST_F(Site, ReadsTheTitleFromTheTextsStart) {
+  std::string blank_start(70000, ' ');
+  for (std::size_t at = 80; at < blank_start.size(); at += 81) {
+    blank_start[at] = '\n';
+  }
+  const struct {
+    const char* what;
+    const char* input;
+    std::string bytes;
+    std::string title;  // UTF-8, before the rules
+  } cases[] = {
+      {"after blank lines and a full-width space", "a.txt", dos("\n　\n　見出し　\n"), "見出し"},
+      {"cut after 100 characters, the last ending in 5C", "b.txt", dos(std::string(99, 'x') + "表です\n"),
+       std::string(99, 'x') + "表"},
+      {"an empty file: the file name", "c.txt", "", "c"},
+      {"nothing but blanks in the first 64 KiB: the file name", "d.txt", blank_start + "late\n", "d"},
+      {"saved as UTF-8", "e.txt", crlf("\xEF\xBB\xBF" "ユーティーエフ\n"), "ユーティーエフ"},
+  };
+  write_site_settings("", "");
+  write("prog/設定/head.txt", dos("{{見出し}}"));
+  write("prog/設定/foot.txt", "");
+  write("prog/設定/rules.txt", rules_file({}));
+  std::vector<std::string> inputs;
+  for (const auto& c : cases) {
+    write(std::string("data/") + c.input, c.bytes);
+    inputs.push_back(std::string("data/") + c.input);
+  }
+
+  RunResult result = run(inputs);
+
+  expect_success(result);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string page = read("data/out/" + std::string(c.input).substr(0, 1) + ".html");
+    EXPECT_EQ(page.substr(0, page.find("\r\n")), sjis(c.title));
+  }
+}
+
+TEST_F(Site, ReadsTheTitleByTheWholeTextsVerdictWhereItComesLate) {
+  // UTF-8 for megabytes, then a Shift-JIS kana: the whole text is
+  // Shift-JIS after all, as it is, and so is its title, though its start
+  // was read as UTF-8 first.
+  std::string utf8_lines;
+  for (int i = 0; i < 160000; ++i) {
+    utf8_lines += "日本語のテキスト " + std::to_string(i) + "\n";
+  }
+  write_site_settings("", "");
+  write("prog/設定/head.txt", dos("{{見出し}}"));
+  write("prog/設定/foot.txt", "");
+  write("prog/設定/rules.txt", rules_file({}));
+  const std::string bytes = crlf(utf8_lines) + sjis("あ") + "\r\n";
+  write("data/b.txt", bytes);
+
+  RunResult result = run({"data/b.txt"});
+
+  expect_success(result);
+  std::string page = read("data/out/b.html");
+  const std::string first_line = "日本語のテキスト 0";  // its UTF-8 bytes, as they are
+  EXPECT_EQ(page.substr(0, first_line.size() + 2), first_line + "\r\n");
+  EXPECT_TRUE(page == first_line + "\r\n" + bytes + "\r\n") << "the page is " << page.size() << " bytes";
+}
+
+}  // namespace
+}  // namespace henkan::e2e
