@@ -66,14 +66,19 @@ def measure_interleaved(prog, henkan, link, rule_counts):
     return {n: (statistics.median(times[n]), max(peaks[n])) for n in rule_counts}
 
 
-def write_settings(prog, rules_path, extension="NOCHANGE", folder="out\\", encoding=None):
+def write_settings(prog, rules_path, extension="NOCHANGE", folder="out\\", encoding=None, head=b"", index=None):
+    """The settings, an empty footer and `head` as the header; where `index`
+    (bytes) is given, an index template of that text."""
     os.makedirs(os.path.join(prog, "設定"), exist_ok=True)
-    for name in ("head.txt", "foot.txt"):
-        open(os.path.join(prog, "設定", name), "wb").close()
+    open(os.path.join(prog, "設定", "head.txt"), "wb").write(head)
+    open(os.path.join(prog, "設定", "foot.txt"), "wb").close()
     values = [extension, "設定\\head.txt", "設定\\foot.txt", rules_path, folder]
     text = "".join(k + "\r\n" + v + "\r\n" for k, v in zip(SETTINGS_KEYS, values))
     if encoding:
         text += "@文字コード\r\n" + encoding + "\r\n"
+    if index is not None:
+        open(os.path.join(prog, "設定", "index.html"), "wb").write(index)
+        text += "@目次パス\r\n設定\\index.html\r\n"
     open(os.path.join(prog, "設定", "基本設定.ini"), "wb").write(text.encode("cp932"))
 
 
@@ -199,7 +204,8 @@ def main():
     small = small_files(prog, henkan, data, os.path.join(data, "corpus%d.txt" % max(sizes)))
     growing = lengthening_rules(prog, henkan, data)
     utf8 = utf8_mode(prog, henkan, data, max(sizes), [n for n in rule_counts if n > 0])
-    report(rows, peers, small, growing, utf8)
+    site = site_runs(prog, henkan, data, max(sizes))
+    report(rows, peers, small, growing, utf8, site)
 
 
 def utf8_mode(prog, henkan, data, size, rule_counts):
@@ -264,6 +270,49 @@ def lengthening_rules(prog, henkan, data):
     return result
 
 
+TITLE_HEAD = "<title>{{見出し}}</title>\r\n".encode("cp932")
+NAME_HEAD = "<title>{{ファイル名}}</title>\r\n".encode("cp932")
+INDEX = "<ul>\r\n{{各ページ}}\r\n<li><a href=\"{{ページ}}\">{{見出し}}</a> {{更新日}}\r\n{{/各ページ}}\r\n</ul>\r\n".encode(
+    "cp932")
+
+
+def site_runs(prog, henkan, data, size):
+    """What making a site costs, in turns with the same runs without it, at
+    10 rules: 5,000 files of about 2 KB with titles read and an index
+    written, against the same files with the file name as the title and
+    no index; and the largest corpus with the title read, against the file
+    name. The median times of each."""
+    corpus = os.path.join(data, "corpus%d.txt" % size)
+    folder = os.path.join(data, "site")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    with open(corpus, "rb") as f:
+        text = f.read(5000 * 2200 + 100000)
+    pos = 0
+    for i in range(5000):
+        end = text.index(b"\r\n", pos + 2000) + 2
+        open(os.path.join(folder, "p%04d.txt" % i), "wb").write(text[pos:end])
+        pos = end
+    link = os.path.join(data, "in", "corpus.txt")
+    if os.path.lexists(link):
+        os.remove(link)
+    os.symlink(corpus, link)
+    use_rules(prog, 10)
+    runs = {
+        "files": lambda: write_settings(prog, "rules\\rules10.rules", extension="html", head=NAME_HEAD),
+        "files as a site": lambda: write_settings(prog, "rules\\rules10.rules", extension="html", head=TITLE_HEAD,
+                                                  index=INDEX),
+        "corpus": lambda: write_settings(prog, "rules\\rules10.rules", head=NAME_HEAD),
+        "corpus with its title": lambda: write_settings(prog, "rules\\rules10.rules", head=TITLE_HEAD),
+    }
+    times = {kind: [] for kind in runs}
+    for _ in range(max(ARGS.runs, ARGS.henkan_runs)):
+        for kind, settle in runs.items():
+            settle()
+            times[kind].append(run_timed([henkan, folder if kind.startswith("files") else link])[0])
+    return {kind: statistics.median(values) for kind, values in times.items()}
+
+
 def small_files(prog, henkan, data, corpus):
     """1000 inputs of about 10 KB in one run, against sed once per file with
     the header and footer added by cat."""
@@ -307,7 +356,7 @@ def utf8_throughput_ratio(utf8, n):
     return (utf8["mb"] / utf8["times"][(n, "utf8")]) / (utf8["sjis_mb"] / utf8["times"][(n, "sjis")])
 
 
-def report(rows, peers, small, growing, utf8):
+def report(rows, peers, small, growing, utf8, site):
     header = ["corpus", "rules", "henkan s", "henkan MB/s"] + ["%s s" % p for p in peers] + ["C copy s"]
     header += ["× %s" % p for p in peers] + ["÷ C copy", "henkan peak MiB"]
     if "sed" in peers:
@@ -355,6 +404,10 @@ def report(rows, peers, small, growing, utf8):
                   utf8["times"][(c, "sjis into utf8")] / utf8["times"][(c, "utf8")], lambda v: v <= 1.5))
     goals.append(("converting as it reads: peak memory ≤ 8 MiB (MiB)", utf8["converting_peak"] / 1024,
                   lambda v: v <= 8))
+    goals.append(("5,000 files of 2 KB: titles read and an index written ÷ neither ≤ 1.10 (time)",
+                  site["files as a site"] / site["files"], lambda v: v <= 1.10))
+    goals.append(("largest corpus: {{見出し}} in the header ÷ {{ファイル名}} ≤ 1.02 (time)",
+                  site["corpus with its title"] / site["corpus"], lambda v: v <= 1.02))
     same = [r for r in rows if "same_as_sed" in r]
     if same:
         goals.append(("lines differing from sed not explained by double-byte characters",
@@ -381,6 +434,10 @@ def report(rows, peers, small, growing, utf8):
               "in the UTF-8 mode %.3f s (the corpus as UTF-8 %.3f s); peak %.1f MiB." % (
                   c, utf8["times"][(c, "utf8 into sjis")], utf8["times"][(c, "sjis")],
                   utf8["times"][(c, "sjis into utf8")], utf8["times"][(c, "utf8")], utf8["converting_peak"] / 1024)]
+    lines += ["", "A site, in the same turns at 10 rules: 5,000 files of 2 KB %.3f s with titles read and an index "
+              "written, %.3f s without; the largest corpus %.3f s with {{見出し}} in the header, %.3f s with "
+              "{{ファイル名}}." % (site["files as a site"], site["files"], site["corpus with its title"],
+                                 site["corpus"])]
     lines += ["", "| goal (largest corpus) | measured | met |", "|---|---|---|"]
     lines += ["| %s | %.2f | %s |" % (name, value, "yes" if ok(value) else "**no**") for name, value, ok in goals]
     commit = subprocess.run(["git", "-C", HERE, "describe", "--always", "--dirty"], capture_output=True,

@@ -3,8 +3,10 @@
 # with @文字コード switched to UTF-8 (nothing else changed), and opens each
 # page in headless Chromium: the text the browser shows (its DOM, as it
 # decoded the page) must be the input's text decoded from Shift-JIS, and
-# its title the input's name, so that the declared encoding, the escaping,
-# the line breaks and the markers are checked by a real browser.
+# its title the text's first line, so that the declared encoding, the
+# escaping, the line breaks and the markers are checked by a real browser.
+# The index must list every page by its title, and every link of every
+# page must lead to a file that is there.
 #   browser-test.sh <program> [<screenshot.png>]
 set -euo pipefail
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -50,13 +52,36 @@ if not shown:
 if html.unescape(shown.group(1)) != text + "\n":
     sys.exit("the browser shows other text than %s:\n%r\n%r" % (where, html.unescape(shown.group(1)), text))
 title = re.search(r"<title>(.*?)</title>", dom, re.S)
-if not title or html.unescape(title.group(1)) != sys.argv[3]:
-    sys.exit("the page of %s has the title %r" % (where, title and title.group(1)))
+first = next(line.strip(" \t\u3000") for line in text.split("\n") if line.strip(" \t\u3000"))[:100]
+if not title or html.unescape(title.group(1)) != first:
+    sys.exit("the page of %s has the title %r, not %r" % (where, title and title.group(1), first))
 PY
   done
+  chromium "${chromium_flags[@]}" --dump-dom "file://$work/data/出力/index.html" 2>/dev/null >"$work/index.dom"
+  python3 - "$work/data" "$encoding" <<'PY'
+import glob, html, os, re, sys, urllib.parse
+data, encoding = sys.argv[1], sys.argv[2]
+out = os.path.join(data, "出力")
+dom = open(os.path.join(os.path.dirname(data), "index.dom"), encoding="utf-8").read()
+listed = {urllib.parse.unquote(href): html.unescape(title)
+          for href, title in re.findall(r'<a href="([^"]*)">(.*?)</a>', dom, re.S)}
+for input in sorted(glob.glob(os.path.join(data, "*.txt"))):
+    text = open(input, "rb").read().decode("cp932")
+    first = next(line.strip(" \t\u3000\r") for line in text.split("\n") if line.strip(" \t\u3000\r"))[:100]
+    page = os.path.basename(input)[:-4] + ".html"
+    if listed.get(page) != first:
+        sys.exit("the index (%s) lists %s as %r, not %r" % (encoding, page, listed.get(page), first))
+# Every link of every page, as the files hold them, leads to a file.
+for name in os.listdir(out):
+    page = open(os.path.join(out, name), "rb").read().decode("cp932" if encoding == "Shift_JIS" else "utf-8")
+    for href in re.findall(r'href="([^"]*)"', page):
+        target = os.path.join(out, urllib.parse.unquote(html.unescape(href)))
+        if not href or not os.path.isfile(target):
+            sys.exit("the link %r of %s (%s) leads nowhere" % (href, name, encoding))
+PY
   if [ $# -ge 2 ] && [ "$encoding" = Shift_JIS ]; then
     chromium "${chromium_flags[@]}" --hide-scrollbars --window-size=900,640 --screenshot="$2" \
       "file://$work/data/出力/予定表.html" 2>/dev/null
   fi
 done
-echo "the browser shows every sample's text and name as they are, in Shift-JIS and in UTF-8"
+echo "the browser shows every sample's text and title as they are, the index lists them all and every link leads to a page, in Shift-JIS and in UTF-8"

@@ -40,6 +40,9 @@ fi
 [ -f "$settings" ] || { echo "no settings file beside the program"; exit 1; }
 mkdir "$work/data"
 cp "$source_dir"/samples/* "$work/data/"
+# The index shows each page's date: noon UTC is 1 December in almost every
+# time zone.
+touch -d "2026-12-01 12:00 UTC" "$work"/data/*
 (cd "$work/data" && "${program[@]}" *.txt)
 for page in "$source_dir"/tests/e2e/expected/*; do
   cmp "$page" "$work/data/出力/$(basename "$page")"

@@ -1,5 +1,8 @@
 // Whole runs of the program: the files it writes, byte for byte, and what
 // it says when it refuses or skips something.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -221,7 +224,12 @@ TEST_F(Sandbox, ConvertsTheBundledSamples) {
   std::filesystem::copy(source / "設定", std::filesystem::path(root_) / "prog" / "設定");
   std::vector<std::string> inputs;
   for (const auto& entry : std::filesystem::directory_iterator(source / "samples")) {
-    std::filesystem::copy(entry.path(), std::filesystem::path(root_) / "data" / entry.path().filename());
+    std::filesystem::path copy = std::filesystem::path(root_) / "data" / entry.path().filename();
+    std::filesystem::copy(entry.path(), copy);
+    // The index shows each page's date: noon UTC is 1 December in every
+    // time zone of the world but the farthest.
+    timespec times[2] = {{1796126400, 0}, {1796126400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
     inputs.push_back("data/" + entry.path().filename().string());
   }
   std::sort(inputs.begin(), inputs.end());

@@ -23,6 +23,24 @@ class Console : public test::RunFolder {
  public:
   std::string shown(std::string_view relative) const { return platform::display_name(program_path(relative)); }
 
+  // The settings of the fixture with another extension and, where `index`
+  // is not empty, an index template of that name.
+  void write_settings(const std::string& extension, const std::string& index) const {
+    const std::string values[] = {extension, "\x90\xDD\x92\xE8\\head.txt", "\x90\xDD\x92\xE8\\foot.txt",
+                                  "\x90\xDD\x92\xE8\\rules.txt", "out\\"};
+    std::string settings;
+    for (std::size_t k = 0; k < required_setting_count; ++k) {
+      settings += std::string(setting_keys[k]) + "\r\n" + values[k] + "\r\n";
+    }
+    if (!index.empty()) {
+      settings += std::string(setting_keys[static_cast<std::size_t>(Setting::index_path)]) + "\r\n\x90\xDD\x92\xE8\\" +
+                  index + "\r\n";
+      std::ofstream(native_path("prog/設定/" + index), std::ios::binary)
+          << "<ul>\r\n{{\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n<li>\r\n{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n";
+    }
+    std::ofstream(native_path("prog/設定/基本設定.ini"), std::ios::binary) << settings;
+  }
+
  protected:
   int run(const std::vector<std::string>& inputs, test::RecordingTerminal& terminal,
           Language language = Language::english) const {
@@ -150,6 +168,52 @@ TEST_F(Console, NamesASettingsFileChosenOnTheCommandLineInTheSummaryAndTheUsage)
   EXPECT_EQ(run_program(chosen, without_inputs, Language::english), 2);
   EXPECT_NE(without_inputs.errors.find("The settings file is " + shown("prog/設定/blog.ini") + ".\n"), std::string::npos)
       << without_inputs.errors;
+}
+
+TEST_F(Console, OpensTheIndexOnEnterAndSaysWhenItListsPartOfAFolder) {
+  const std::string enter_index = "Enter: open the index   any other key: close\n";
+  const std::string only_one = "the index lists only the 1 of this run (drop the whole folder to list them all)\n";
+  const struct {
+    const char* what;
+    std::string extension;
+    std::string index;
+    std::vector<std::string> inputs;
+    std::string output;
+    std::string opened;
+  } cases[] = {
+      {"the index of the one folder", "html", "list.html", {"data/a.txt", "data/b.txt"},
+       "\nfolder: {data/}\n[out/]: 2 converted\nevery file converted (2)\n" + enter_index, "data/out/list.html"},
+      {"one file of two dropped", "html", "list.html", {"data/a.txt"},
+       "\nfolder: {data/}\n[out/]: 1 converted\n" + only_one + "every file converted (1)\n" + enter_index,
+       "data/out/list.html"},
+      {"the index of the folder with the most pages", "html", "list.html",
+       {"data/a.txt", "other/c.txt", "other/d.txt"},
+       "\n{data/out/}: 1 converted\n" + only_one + "{other/out/}: 2 converted\nevery file converted (3)\n" +
+           enter_index,
+       "other/out/list.html"},
+      {"a tie goes to the first folder", "html", "list.html", {"other/c.txt", "data/a.txt"},
+       "\n{other/out/}: 1 converted\n" + only_one + "{data/out/}: 1 converted\n" + only_one +
+           "every file converted (2)\n" + enter_index,
+       "other/out/list.html"},
+      {"one page of another extension is never opened", "bat", "", {"data/a.txt"},
+       "\nfolder: {data/}\n[out/]: 1 converted\nevery file converted (1)\n"
+       "Enter: open the output folder   any other key: close\n",
+       "data/out/"},
+  };
+  std::filesystem::create_directories(native_path("other"));
+  put("other/c.txt", "c\r\n");
+  put("other/d.txt", "d\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_settings(c.extension, c.index);
+    test::RecordingTerminal terminal(true, platform::Key::enter);
+    EXPECT_EQ(run(c.inputs, terminal), 0);
+    EXPECT_EQ(terminal.errors, "");
+    EXPECT_EQ(terminal.output, text(with_paths(*this, c.output)));
+    EXPECT_EQ(terminal.opened, std::vector<std::string>{program_path(c.opened)});
+    std::filesystem::remove_all(native_path("data/out"));
+    std::filesystem::remove_all(native_path("other/out"));
+  }
 }
 
 TEST_F(Console, OfItsOwnStaysOpenOnARefusedRunToo) {
