@@ -114,6 +114,7 @@ void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer, bool pro
       converting_->convert_ahead();
     }
   }
+  text_ = text;
   if (buffer) {
     reader_.emplace(*text, *buffer);
   } else {

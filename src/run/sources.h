@@ -109,6 +109,9 @@ class SourceText {
   Status open_and_start(const std::string& path, ByteBuffer& buffer);
   platform::File& file() { return *file_; }
   TextReader& reader() { return *reader_; }
+  // The text the reader reads, before text mode: converted, its mark
+  // dropped, its line ends and any 0x1A as the file has them.
+  ByteSource& text() { return *text_; }
   bool converts() const { return converting_.has_value(); }
   // The problems met in converting text of which only values matter; each
   // is the reader's to judge by its line.
@@ -126,6 +129,7 @@ class SourceText {
   std::optional<FileSource> bytes_;
   std::optional<MarkDroppingSource> unmarked_;
   std::optional<ConvertingSource> converting_;
+  ByteSource* text_ = nullptr;
   std::optional<TextReader> reader_;
 };
 

@@ -42,29 +42,43 @@ std::optional<Failure> append_template(const RunPlan& plan, SourceKind kind, con
                           tail, buffers);
 }
 
-// The start of the text as its title is looked for in: at most
-// title_search_size bytes, read by `found`'s verdict. Whether it stopped
-// there, or nothing where the verdict did not stay.
+// The start of the text its title is looked for in, in text mode: at most
+// title_search_size bytes, read by `found`'s verdict, whatever lines they
+// cut (a text of one long line is not read whole for its title). Whether
+// the text goes on after it, or nothing where the verdict did not stay.
 std::optional<bool> read_start(SourceText& source, SourceText::Found found, StageBuffers& buffers,
                                std::string& start) {
   source.start_reading(found.saved, &buffers.read, found.provisional);
-  Lines lines;
-  while (start.size() < title_search_size) {
-    Result<bool> more = source.reader().next_lines(lines, false);
-    if (!more.ok() && more.error().kind == ErrorKind::encoding_changed) {
+  // Twice the size before text mode: CR LF becoming LF at most halves it.
+  start.resize(2 * title_search_size);
+  std::size_t got = 0;
+  while (got < start.size()) {
+    Result<std::size_t> read = source.text().read(start.data() + got, start.size() - got);
+    if (!read.ok() && read.error().kind == ErrorKind::encoding_changed) {
       return std::nullopt;
     }
-    if (!more.ok() || !*more) {
-      // A text that cannot be read is the body's to report; its start
-      // so far is all there is to look in.
-      return false;
+    // A text that cannot be read is the body's to report; its start so
+    // far is all there is to look in.
+    if (!read.ok() || *read == 0) {
+      break;
     }
-    start.append(lines.text.substr(0, title_search_size - start.size()));
-    if (start.size() == title_search_size) {
-      return true;
-    }
+    got += *read;
   }
-  return true;
+  bool goes_on = got == start.size();
+  start.resize(got);
+  if (goes_on && start.ends_with('\r')) {
+    start.pop_back();  // the first half of a line end, maybe
+  }
+  if (std::size_t end = start.find('\x1A'); end != std::string::npos) {
+    start.resize(end);  // text mode ends the text there
+    goes_on = false;
+  }
+  start.resize(translate_crlf(start.data(), start.size()));
+  if (start.size() > title_search_size) {
+    start.resize(title_search_size);
+    goes_on = true;
+  }
+  return goes_on;
 }
 
 // Reads input `i`'s title from its text's start, by the verdict the body

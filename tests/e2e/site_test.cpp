@@ -240,6 +240,7 @@ TEST_F(Site, ReadsTheTitleFromTheTextsStart) {
       {"an empty file: the file name", "c.txt", "", "c"},
       {"nothing but blanks in the first 64 KiB: the file name", "d.txt", blank_start + "late\n", "d"},
       {"saved as UTF-8", "e.txt", crlf("\xEF\xBB\xBF" "ユーティーエフ\n"), "ユーティーエフ"},
+      {"a first line longer than what is looked at", "f.txt", std::string(100000, 'y') + "\r\n", std::string(100, 'y')},
   };
   write_site_settings("", "");
   write("prog/設定/head.txt", dos("{{見出し}}"));
