@@ -221,6 +221,10 @@ TEST_F(Site, WritesAnIndexInEachOutputFolder) {
             dos("<h1>data: 1 (Shift_JIS)</h1>\n<a href=\"a.html\">a</a> a.html {{目次}}\n{{見出し}} end\n"));
   EXPECT_EQ(files("other/out")["index.html"],
             dos("<h1>other: 1 (Shift_JIS)</h1>\n<a href=\"b.html\">b</a> b.html {{目次}}\n{{見出し}} end\n"));
+  // A folder of one page: both neighbours are the index.
+  EXPECT_EQ(files("other/out")["b.html"],
+            dos("<title>b</title> <a href=\"index.html\">other</a> <a href=\"index.html\">prev</a> "
+                "<a href=\"index.html\">next</a>\nb<br>\n\nb\n"));
 }
 
 TEST_F(Site, ReadsTheTitleFromTheTextsStart) {
