@@ -317,25 +317,16 @@ bool load_index_template(Planner& planner) {
     return true;
   }
   const IndexTemplateProblem& problem = std::get<IndexTemplateProblem>(split);
-  Language language = planner.reporter.language();
   std::string path = shown(*plan.index_path);
-  switch (problem.kind) {
-    case IndexTemplateProblem::Kind::no_section:
-      planner.reporter.report(Text::index_without_section, {path});
-      return false;
-    case IndexTemplateProblem::Kind::second_opening:
-      planner.reporter.report(Text::index_template_problem,
-                              {path, number(problem.line), say(language, Text::index_second_opening)});
-      return false;
-    case IndexTemplateProblem::Kind::closing_outside:
-      planner.reporter.report(Text::index_template_problem,
-                              {path, number(problem.line), say(language, Text::index_closing_outside)});
-      return false;
-    case IndexTemplateProblem::Kind::left_open:
-      planner.reporter.report(Text::index_template_problem,
-                              {path, number(problem.line), say(language, Text::index_left_open)});
-      return false;
+  if (problem.kind == IndexTemplateProblem::Kind::no_section) {
+    planner.reporter.report(Text::index_without_section, {path});
+    return false;
   }
+  Text what = problem.kind == IndexTemplateProblem::Kind::second_opening    ? Text::index_second_opening
+              : problem.kind == IndexTemplateProblem::Kind::closing_outside ? Text::index_closing_outside
+                                                                            : Text::index_left_open;
+  planner.reporter.report(Text::index_template_problem,
+                          {path, number(problem.line), say(planner.reporter.language(), what)});
   return false;
 }
 
