@@ -306,9 +306,12 @@ def site_runs(prog, henkan, data, size):
         "corpus with its title": lambda: write_settings(prog, "rules\\rules10.rules", head=TITLE_HEAD),
     }
     times = {kind: [] for kind in runs}
-    for _ in range(max(ARGS.runs, ARGS.henkan_runs)):
-        for kind, settle in runs.items():
-            settle()
+    kinds = list(runs)
+    for round in range(max(ARGS.runs, ARGS.henkan_runs)):
+        # Each round in another order: a run that follows one which wrote
+        # 200 MB finds the disk still busy with it.
+        for kind in kinds[round % len(kinds):] + kinds[:round % len(kinds)]:
+            runs[kind]()
             times[kind].append(run_timed([henkan, folder if kind.startswith("files") else link])[0])
     return {kind: statistics.median(values) for kind, values in times.items()}
 

@@ -18,6 +18,7 @@ namespace henkan {
 struct StageBuffers {
   ByteBuffer read;
   ByteBuffer write;
+  ByteBuffer start{0};  // a text's start, its title is looked for in; made when first needed
 };
 
 // How a stage learns what its source is saved in.

@@ -314,6 +314,8 @@ bool load_index_template(Planner& planner) {
       in_run_encoding(section_closing_sjis, plan.encoding));
   if (IndexTemplate* parts = std::get_if<IndexTemplate>(&split)) {
     plan.index = std::move(*parts);
+    plan.markers.index_section = markers_held(plan.index.section, index_section_markers, plan.encoding);
+    plan.markers.index_rest = markers_held(plan.index.before + plan.index.after, index_markers, plan.encoding);
     return true;
   }
   const IndexTemplateProblem& problem = std::get<IndexTemplateProblem>(split);
@@ -452,8 +454,7 @@ std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, con
     return std::nullopt;
   }
   RunPlan& plan = planner.plan;
-  plan.markers.title = (plan.markers.page & bit_of(PageMarker::title)) ||
-                       (plan.index_path && markers_held(plan.index.section, bit_of(PageMarker::title), plan.encoding));
+  plan.markers.title = ((plan.markers.page | plan.markers.index_section) & bit_of(PageMarker::title)) != 0;
   // Problems of the whole run are said before those of single inputs.
   gather_inputs(inputs, planner);
   if (planner.plan.input_files == 0 && !reporter.failed()) {

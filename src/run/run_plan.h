@@ -63,8 +63,10 @@ struct PlannedFolder {
 struct MarkerUse {
   bool title = false;  // {{見出し}}: the inputs' titles are read
   // Bit i: the header or footer holds page_marker_texts[i] (see
-  // template_markers.h).
+  // template_markers.h); the index template's section, and the rest of it.
   unsigned page = 0;
+  unsigned index_section = 0;
+  unsigned index_rest = 0;
 };
 
 struct RunPlan {

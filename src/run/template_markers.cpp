@@ -117,11 +117,11 @@ std::vector<Marker> MarkerValues::for_page(std::size_t input, std::string_view t
 }
 
 std::vector<Marker> MarkerValues::for_index_entry(std::size_t input, std::string_view title, std::size_t pages) {
-  return markers(index_section_markers, For{input, plan_.inputs[input].output_folder_index, title, pages});
+  return markers(plan_.markers.index_section, For{input, plan_.inputs[input].output_folder_index, title, pages});
 }
 
 std::vector<Marker> MarkerValues::for_index(std::size_t folder, std::size_t pages) {
-  return markers(index_markers, For{std::nullopt, folder, {}, pages});
+  return markers(plan_.markers.index_rest, For{std::nullopt, folder, {}, pages});
 }
 
 }  // namespace henkan

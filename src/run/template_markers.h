@@ -88,7 +88,8 @@ class MarkerValues {
   explicit MarkerValues(const RunPlan& plan);
 
   // The header's and footer's markers for the plan's input `input`, those
-  // the templates hold; `title` is the title read from its text, empty
+  // the templates hold (as for_index_entry and for_index give those the
+  // index template holds); `title` is the title read from its text, empty
   // where it has none.
   std::vector<Marker> for_page(std::size_t input, std::string_view title);
   // An index's section for the page of input `input`, and the index's

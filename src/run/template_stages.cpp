@@ -50,10 +50,13 @@ std::optional<bool> read_start(SourceText& source, SourceText::Found found, Stag
                                std::string& start) {
   source.start_reading(found.saved, &buffers.read, found.provisional);
   // Twice the size before text mode: CR LF becoming LF at most halves it.
-  start.resize(2 * title_search_size);
+  const std::size_t size = 2 * title_search_size;
+  if (buffers.start.size() < size) {
+    buffers.start.grow(size);
+  }
   std::size_t got = 0;
-  while (got < start.size()) {
-    Result<std::size_t> read = source.text().read(start.data() + got, start.size() - got);
+  while (got < size) {
+    Result<std::size_t> read = source.text().read(buffers.start.data() + got, size - got);
     if (!read.ok() && read.error().kind == ErrorKind::encoding_changed) {
       return std::nullopt;
     }
@@ -64,8 +67,8 @@ std::optional<bool> read_start(SourceText& source, SourceText::Found found, Stag
     }
     got += *read;
   }
-  bool goes_on = got == start.size();
-  start.resize(got);
+  bool goes_on = got == size;
+  start.assign(buffers.start.data(), got);
   if (goes_on && start.ends_with('\r')) {
     start.pop_back();  // the first half of a line end, maybe
   }
