@@ -24,16 +24,7 @@ class RunFolder : public testing::Test {
     folder_ = fresh_test_folder();
     std::filesystem::create_directories(native_path("prog/設定"));
     std::filesystem::create_directories(native_path("data"));
-    std::string settings;
-    const char* values[] = {"html", "\\head.txt", "\\foot.txt", "\\rules.txt", "out\\"};
-    for (std::size_t k = 0; k < required_setting_count; ++k) {
-      std::string value = values[k];
-      if (value[0] == '\\') {
-        value = std::string(settings_folder) + value;
-      }
-      settings += std::string(setting_keys[k]) + "\r\n" + value + "\r\n";
-    }
-    put("prog/設定/基本設定.ini", settings);
+    write_settings("html", "out\\");
     put("prog/設定/head.txt", "<head>");
     put("prog/設定/foot.txt", "<foot>");
     put("prog/設定/rules.txt", "@BEFORE\r\nx\r\n@AFTER\r\ny\r\n@END\r\n");
@@ -44,6 +35,25 @@ class RunFolder : public testing::Test {
     if (!HasFailure()) {
       std::filesystem::remove_all(folder_);
     }
+  }
+
+  // The settings: templates and rules in the settings folder, with this
+  // extension and output folder value, and where `index` is not empty an
+  // index template of that name there.
+  void write_settings(std::string_view extension, std::string_view folder_value,
+                      std::string_view index = "") const {
+    const std::string in_settings = std::string(settings_folder) + "\\";
+    const std::string values[] = {std::string(extension), in_settings + "head.txt", in_settings + "foot.txt",
+                                  in_settings + "rules.txt", std::string(folder_value)};
+    std::string settings;
+    for (std::size_t k = 0; k < required_setting_count; ++k) {
+      settings += std::string(setting_keys[k]) + "\r\n" + values[k] + "\r\n";
+    }
+    if (!index.empty()) {
+      settings += std::string(setting_keys[static_cast<std::size_t>(Setting::index_path)]) + "\r\n" + in_settings +
+                  std::string(index) + "\r\n";
+    }
+    put("prog/設定/基本設定.ini", settings);
   }
 
   // Paths relative to the test folder, in UTF-8 with '/'.

@@ -25,20 +25,12 @@ class Console : public test::RunFolder {
 
   // The settings of the fixture with another extension and, where `index`
   // is not empty, an index template of that name.
-  void write_settings(const std::string& extension, const std::string& index) const {
-    const std::string values[] = {extension, "\x90\xDD\x92\xE8\\head.txt", "\x90\xDD\x92\xE8\\foot.txt",
-                                  "\x90\xDD\x92\xE8\\rules.txt", "out\\"};
-    std::string settings;
-    for (std::size_t k = 0; k < required_setting_count; ++k) {
-      settings += std::string(setting_keys[k]) + "\r\n" + values[k] + "\r\n";
-    }
+  void write_settings_with(const std::string& extension, const std::string& index) const {
+    write_settings(extension, "out\\", index);
     if (!index.empty()) {
-      settings += std::string(setting_keys[static_cast<std::size_t>(Setting::index_path)]) + "\r\n\x90\xDD\x92\xE8\\" +
-                  index + "\r\n";
-      std::ofstream(native_path("prog/設定/" + index), std::ios::binary)
-          << "<ul>\r\n{{\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n<li>\r\n{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n";
+      put("prog/設定/" + index,
+          "<ul>\r\n{{\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n<li>\r\n{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n");
     }
-    std::ofstream(native_path("prog/設定/基本設定.ini"), std::ios::binary) << settings;
   }
 
  protected:
@@ -205,7 +197,7 @@ TEST_F(Console, OpensTheIndexOnEnterAndSaysWhenItListsPartOfAFolder) {
   put("other/d.txt", "d\r\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    write_settings(c.extension, c.index);
+    write_settings_with(c.extension, c.index);
     test::RecordingTerminal terminal(true, platform::Key::enter);
     EXPECT_EQ(run(c.inputs, terminal), 0);
     EXPECT_EQ(terminal.errors, "");

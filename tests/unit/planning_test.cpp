@@ -20,21 +20,6 @@ using platform::Language;
 
 class Planning : public test::RunFolder {
  protected:
-  // The settings of the fixture, with `index` as the index template's
-  // value where it is not empty, and `folder_value` as the output folder.
-  void write_settings(const std::string& index, const std::string& folder_value) {
-    const std::string values[] = {"html", "\x90\xDD\x92\xE8\\head.txt", "\x90\xDD\x92\xE8\\foot.txt",
-                                  "\x90\xDD\x92\xE8\\rules.txt", folder_value};
-    std::string settings;
-    for (std::size_t k = 0; k < required_setting_count; ++k) {
-      settings += std::string(setting_keys[k]) + "\r\n" + values[k] + "\r\n";
-    }
-    if (!index.empty()) {
-      settings += std::string(setting_keys[static_cast<std::size_t>(Setting::index_path)]) + "\r\n" + index + "\r\n";
-    }
-    put("prog/設定/基本設定.ini", settings);
-  }
-
   // A path of the plan from the test folder, with '/'.
   std::string relative(std::string path) const {
     std::string root = program_path("");
@@ -76,7 +61,7 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
   const struct {
     const char* name;
     std::vector<std::string> files;  // besides data/a.txt and data/b.txt
-    std::string index;               // the index template's value
+    std::string index;               // the index template's name in the settings folder
     std::string folder_value;
     std::vector<std::string> inputs;
     bool planned;
@@ -87,33 +72,33 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
        {"folder data/out/ (data): a.html b.html", "page data/out/b.html from data/b.txt, a.html < > -",
         "page data/out/a.html from data/a.txt, - < > b.html"},
        ""},
-      {"an index after the pages, named as its template", {"prog/設定/list.htm"}, "\x90\xDD\x92\xE8\\list.htm",
+      {"an index after the pages, named as its template", {"prog/設定/list.htm"}, "list.htm",
        "out\\", {"data/a.txt", "data/b.txt"}, true,
        {"folder data/out/ (data): a.html b.html; indexed", "page data/out/a.html from data/a.txt, - < > b.html",
         "page data/out/b.html from data/b.txt, a.html < > -", "index data/out/list.htm"},
        ""},
       {"two spellings of one folder: one output folder, one index", {"prog/設定/list.htm"},
-       "\x90\xDD\x92\xE8\\list.htm", "out\\", {"data/a.txt", "data/../data/b.txt"}, true,
+       "list.htm", "out\\", {"data/a.txt", "data/../data/b.txt"}, true,
        {"folder data/out/ (data): a.html b.html; indexed", "page data/out/a.html from data/a.txt, - < > b.html",
         "page data/../data/out/b.html from data/../data/b.txt, a.html < > -", "index data/out/list.htm"},
        ""},
-      {"inputs from two folders: two indexes", {"prog/設定/list.htm", "other/c.txt"}, "\x90\xDD\x92\xE8\\list.htm",
+      {"inputs from two folders: two indexes", {"prog/設定/list.htm", "other/c.txt"}, "list.htm",
        "out\\", {"other/c.txt", "data/a.txt"}, true,
        {"folder other/out/ (other): c.html; indexed", "folder data/out/ (data): a.html; indexed",
         "page other/out/c.html from other/c.txt, - < > -", "page data/out/a.html from data/a.txt, - < > -",
         "index other/out/list.htm", "index data/out/list.htm"},
        ""},
       {"the page of an input named like the index wins", {"prog/設定/list.html", "data/list.txt"},
-       "\x90\xDD\x92\xE8\\list.html", "out\\", {"data/a.txt", "data/list.txt"}, true,
+       "list.html", "out\\", {"data/a.txt", "data/list.txt"}, true,
        {"folder data/out/ (data): a.html list.html", "page data/out/a.html from data/a.txt, - < > list.html",
         "page data/out/list.html from data/list.txt, a.html < > -"},
        "henkan: the index {data/out/list.html} was not written: the page of {data/list.txt} has that name\n"},
-      {"an index that would replace an input refuses the run", {"prog/設定/a.txt"}, "\x90\xDD\x92\xE8\\a.txt", "",
+      {"an index that would replace an input refuses the run", {"prog/設定/a.txt"}, "a.txt", "",
        {"data/a.txt", "data/b.txt"}, false, {},
        "henkan: the output file {data/a.txt} would be the same file as {data/a.txt}, so nothing was converted; "
        "check @出力フォルダ and @拡張子 in the settings file\n"},
       {"outputs beside their inputs: an index in each folder", {"prog/設定/list.htm", "other/c.txt"},
-       "\x90\xDD\x92\xE8\\list.htm", "", {"other/c.txt", "data/a.txt"}, true,
+       "list.htm", "", {"other/c.txt", "data/a.txt"}, true,
        {"folder other/ (other): c.html; indexed", "folder data/ (data): a.html; indexed",
         "page other/c.html from other/c.txt, - < > -", "page data/a.html from data/a.txt, - < > -",
         "index other/list.htm", "index data/list.htm"},
@@ -128,7 +113,7 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
                                            "{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n</ul>\r\n"
                                          : "text\r\n");
     }
-    write_settings(row.index, row.folder_value);
+    write_settings("html", row.folder_value, row.index);
     std::vector<platform::Argument> arguments;
     for (const std::string& input : row.inputs) {
       arguments.push_back({program_path(input), "", std::nullopt});
