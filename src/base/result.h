@@ -30,6 +30,9 @@ enum class ErrorKind {
   // encoding, with `code` the character (or the bytes) and `line` its line.
   no_shift_jis_form,  // a character code page 932 lacks
   not_text,           // bytes that are no text of the encoding the file is in
+  // Not the system's: an input holding a zero byte (in UTF-16, a U+0000
+  // character), which no text file does: a PDF, a spreadsheet, an image.
+  not_a_text_file,
   // Not reported: text read in the encoding its start showed turned out
   // not to be valid in it, so that its verdict is another; read it again.
   encoding_changed,

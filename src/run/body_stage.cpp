@@ -15,7 +15,7 @@ constexpr std::uint64_t long_line = std::uint64_t{1} << 20;
 
 template <class Convert>
 std::optional<Failure> append_input(const PlannedInput& input, Encoding encoding, platform::PendingFile& output,
-                                    Convert& convert, StageBuffers& buffers, SavedAs saved_as) {
+                                    Convert& convert, StageBuffers& buffers, SavedAs& saved_as) {
   SourceText source(SourceKind::input, encoding);
   return append_to_output(source, input.path, saved_as, output, input.output_path, convert, "\n", buffers);
 }
@@ -35,25 +35,47 @@ std::optional<Failure> find_whole_text_verdict(const PlannedInput& input, Encodi
   return std::nullopt;
 }
 
-// The text's start showed one encoding and the rest is not valid in it:
-// the body again, from the start, by the whole text's verdict. A title
-// read by the first verdict may be other text now, so the page is begun
-// again, header and all.
+// Whether `failure`, met reading by a verdict on the text's start, counts
+// only once the whole text's verdict agrees: a character the run's
+// encoding lacks, bytes that are no text, a write that the provisional
+// conversion made larger than the right one would be.
+bool waits_for_the_whole_verdict(const Failure& failure) {
+  switch (failure.error.kind) {
+    case ErrorKind::encoding_changed:
+    case ErrorKind::no_shift_jis_form:
+    case ErrorKind::not_text:
+    case ErrorKind::no_space:
+    case ErrorKind::too_big:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The text was read by a verdict on its start, and its reading failed:
+// the body again, from the start, where the whole text's verdict is
+// another (or the text is no text file). A title read by the first
+// verdict may be other text now, so the page is begun again, header and
+// all.
 template <class Convert>
-std::optional<Failure> append_again(const RunPlan& plan, std::size_t i, RunProgress& progress, MarkerValues& values,
-                                    Convert& convert, StageBuffers& buffers) {
+std::optional<Failure> append_by_the_whole_verdict(const RunPlan& plan, std::size_t i, RunProgress& progress,
+                                                   MarkerValues& values, Convert& convert, StageBuffers& buffers,
+                                                   SavedEncoding first_verdict, Failure failure) {
   const PlannedInput& input = plan.inputs[i];
-  if (!plan.markers.title) {
-    return append_input(input, plan.encoding, *progress.inputs[i].output, convert, buffers, SavedAs{});
+  SavedEncoding verdict = first_verdict;
+  if (std::optional<Failure> whole = find_whole_text_verdict(input, plan.encoding, buffers, verdict)) {
+    return whole;
   }
-  SavedEncoding verdict = SavedEncoding::shift_jis;
-  if (std::optional<Failure> failure = find_whole_text_verdict(input, plan.encoding, buffers, verdict)) {
+  if (verdict == first_verdict && failure.error.kind != ErrorKind::encoding_changed) {
     return failure;
   }
-  if (std::optional<Failure> failure = begin_page(plan, i, progress, values, buffers, verdict)) {
-    return failure;
+  if (plan.markers.title) {
+    if (std::optional<Failure> begun = begin_page(plan, i, progress, values, buffers, verdict)) {
+      return begun;
+    }
   }
-  return append_input(input, plan.encoding, *progress.inputs[i].output, convert, buffers, SavedAs{verdict});
+  SavedAs saved_as{verdict};
+  return append_input(input, plan.encoding, *progress.inputs[i].output, convert, buffers, saved_as);
 }
 
 }  // namespace
@@ -93,8 +115,9 @@ void run_body_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& va
     }
     std::optional<Failure> failure =
         append_input(input, plan.encoding, *input_progress.output, convert, buffers, saved_as);
-    if (failure && failure->error.kind == ErrorKind::encoding_changed) {
-      failure = append_again(plan, i, progress, values, convert, buffers);
+    if (failure && saved_as.known && saved_as.provisional && waits_for_the_whole_verdict(*failure)) {
+      failure = append_by_the_whole_verdict(plan, i, progress, values, convert, buffers, *saved_as.known,
+                                            std::move(*failure));
     }
     if (!failure) {
       continue;

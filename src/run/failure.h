@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "text/transcode.h"
 
 namespace henkan {
 
@@ -35,6 +36,9 @@ struct Failure {
   std::size_t more_not_written = 0;
   std::string earlier_input = {};  // FailedStep::same_output: the input whose output it is
   bool given_twice = false;        // FailedStep::same_output: the earlier input is the same file
+  // A file read: what it was read as being saved in, once reading started
+  // (bytes that are no text are named with it).
+  std::optional<SavedEncoding> saved_in = {};
   std::uint64_t line_size = 0;     // ErrorKind::out_of_memory: the line that did not fit, if that is why
   // The input it belongs to, by its place among the run's input files
   // (PlannedInput::order), so that each input's problems are said in

@@ -44,6 +44,7 @@ Text reason_text(ErrorKind kind) {
       return Text::reason_out_of_memory;
     case ErrorKind::no_shift_jis_form:
     case ErrorKind::not_text:
+    case ErrorKind::not_a_text_file:
     case ErrorKind::encoding_changed:  // never reported: the text is read again
     case ErrorKind::other:
       break;
@@ -132,6 +133,19 @@ std::string bytes_shown(std::uint32_t value) {
   return text;
 }
 
+std::string encoding_name(std::optional<SavedEncoding> saved) {
+  switch (saved.value_or(SavedEncoding::shift_jis)) {
+    case SavedEncoding::shift_jis:
+      return "Shift-JIS";
+    case SavedEncoding::utf8:
+      return "UTF-8";
+    case SavedEncoding::utf16le:
+    case SavedEncoding::utf16be:
+      break;
+  }
+  return "UTF-16";
+}
+
 bool is_conversion_problem(const IoError& error) {
   return error.kind == ErrorKind::no_shift_jis_form || error.kind == ErrorKind::not_text;
 }
@@ -143,7 +157,7 @@ std::string conversion_problem(Language language, const Failure& failure, Source
   const std::string line = number(failure.error.line);
   const auto value = static_cast<std::uint32_t>(failure.error.code);
   if (failure.error.kind == ErrorKind::not_text) {
-    return say(language, Text::bytes_not_text, {kind_text, path, line, bytes_shown(value)});
+    return say(language, Text::bytes_not_text, {kind_text, path, line, bytes_shown(value), encoding_name(failure.saved_in)});
   }
   const std::string character = platform::display_text(utf8::of(value));
   if (!row_of(kind).in_run_encoding) {
@@ -171,6 +185,9 @@ std::string failure_message(Language language, const Failure& failure) {
                {shown(failure.path), shown(failure.not_written), shown(failure.earlier_input)});
   }
   std::optional<SourceKind> source = source_kind_of(failure.step);
+  if (source && failure.error.kind == ErrorKind::not_a_text_file) {
+    return say(language, Text::not_a_text_file, {shown(failure.path)});
+  }
   if (source && is_conversion_problem(failure.error)) {
     return conversion_problem(language, failure, *source) + not_written(language, failure);
   }

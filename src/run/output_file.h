@@ -30,14 +30,14 @@ struct SavedAs {
 };
 
 // Opens `path` as `source` says, finds what it is saved in where that is
-// not known, then opens the output's temporary file (so that a source
+// not known (into `saved_as`), then opens the output's temporary file (so that a source
 // that cannot be opened costs the output nothing), has `copy` append the
 // source's text, appends `tail`, and closes both. Reports the first
-// failure, the source's or the output's. Where a provisional verdict did
-// not stay (ErrorKind::encoding_changed), the output is cut back to what
-// it held before, to be appended to again.
+// failure, the source's or the output's. Where the verdict is provisional
+// and anything fails (ErrorKind::encoding_changed among others), the
+// output is cut back to what it held before, to be appended to again.
 template <class Copy>
-std::optional<Failure> append_to_output(SourceText& source, const std::string& path, SavedAs saved_as,
+std::optional<Failure> append_to_output(SourceText& source, const std::string& path, SavedAs& saved_as,
                                         platform::PendingFile& output, const std::string& output_path, Copy copy,
                                         std::string_view tail, StageBuffers& buffers) {
   if (Status opened = source.open(path); !opened.ok()) {
@@ -50,6 +50,7 @@ std::optional<Failure> append_to_output(SourceText& source, const std::string& p
       return source.failure(path, finding.error());
     }
     found = *finding;
+    saved_as = SavedAs{found.saved, found.provisional};
   }
   source.start_reading(found.saved, &buffers.read, found.provisional);
   Result<platform::File> written_to = output.open_to_append();
@@ -64,16 +65,21 @@ std::optional<Failure> append_to_output(SourceText& source, const std::string& p
   TextWriter writer(sink, buffers.write);
   Status read = copy(source.reader(), writer);
   writer.write(tail);
-  if (!read.ok() && read.error().kind == ErrorKind::encoding_changed) {
+  if (found.provisional && (!read.ok() || writer.failed())) {
+    // Whether this counts is for the whole text's verdict to say: the
+    // output goes back to what it held, to be appended to again.
     Status flushed = writer.flush();
     Status cut = written_to->truncate(*size_before);
     Status closed = written_to->close();
-    for (const Status& step : {flushed, cut, closed}) {
+    for (const Status& step : {cut, closed}) {
       if (!step.ok()) {
         return Failure{FailedStep::write_output, output_path, step.error()};
       }
     }
-    return source.failure(path, read.error());
+    if (!read.ok()) {
+      return source.failure(path, read.error());
+    }
+    return Failure{FailedStep::write_output, output_path, flushed.error()};
   }
   Status written = finish_writing(writer, *written_to);
   if (!read.ok()) {

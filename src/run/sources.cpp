@@ -1,10 +1,14 @@
 #include "run/sources.h"
 
+#include <cstring>
+
 namespace henkan {
 
 namespace {
 
 constexpr std::uint64_t convert_ahead_from = std::uint64_t{4} << 20;
+
+bool holds_zero_byte(std::string_view bytes) { return std::memchr(bytes.data(), 0, bytes.size()) != nullptr; }
 
 }  // namespace
 
@@ -54,48 +58,104 @@ Status SourceText::open(const std::string& path) {
 }
 
 Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bool provisional) {
+  const bool refuses_zero = kind_ == SourceKind::input;
   EncodingCheck check(encoding_);
   std::string first_bytes;
+  bool text_ended = false;
   bool stopped_early = false;
   for (;;) {
     Result<std::size_t> got = file_->read(buffer.data(), buffer.size());
     if (!got.ok()) {
       return got.error();
     }
+    if (*got == 0) {
+      break;
+    }
     std::string_view bytes(buffer.data(), *got);
     if (first_bytes.size() < 2) {
       first_bytes += bytes.substr(0, 2 - first_bytes.size());
     }
-    // Text mode ends the text at the first 0x1A: what follows is no text.
-    std::size_t end = bytes.find('\x1A');
-    check.add(bytes.substr(0, end));
-    if (*got == 0 || end != std::string_view::npos || check.decided()) {
+    if (!text_ended) {
+      // Text mode ends the text at the first 0x1A: what follows is no text.
+      std::size_t end = bytes.find('\x1A');
+      check.add(bytes.substr(0, end));
+      text_ended = end != std::string_view::npos;
+    }
+    if (check.decided() && check.finish() == Verdict::utf16) {
+      break;  // its zero bytes are text: its units are looked at as it is converted
+    }
+    if (refuses_zero && holds_zero_byte(bytes)) {
+      return IoError{ErrorKind::not_a_text_file, 0};
+    }
+    if (check.decided()) {
       break;
     }
     if (provisional && check.decided_unless_broken()) {
       stopped_early = true;
       break;
     }
+    if (text_ended && !refuses_zero) {
+      break;
+    }
   }
   if (Status rewound = file_->seek_to_start(); !rewound.ok()) {
     return rewound.error();
   }
-  bool is_provisional = stopped_early;
-  switch (stopped_early ? check.verdict_so_far() : check.finish()) {
-    case Verdict::as_expected:
-      break;
-    case Verdict::utf8:
-      return Found{SavedEncoding::utf8, is_provisional};
-    case Verdict::shift_jis:
-      return Found{SavedEncoding::shift_jis, is_provisional};
-    case Verdict::utf16:
-      return Found{first_bytes == "\xFF\xFE" ? SavedEncoding::utf16le : SavedEncoding::utf16be, false};
+  Verdict verdict = stopped_early ? check.verdict_so_far() : check.finish();
+  if (verdict == Verdict::broken_in_both) {
+    Result<Verdict> counted = count_broken_bytes(buffer);
+    if (!counted.ok()) {
+      return counted.error();
+    }
+    verdict = *counted;
   }
-  return Found{encoding_ == Encoding::utf8 ? SavedEncoding::utf8 : SavedEncoding::shift_jis, false};
+  switch (verdict) {
+    case Verdict::utf8:
+      return Found{SavedEncoding::utf8, stopped_early};
+    case Verdict::shift_jis:
+    case Verdict::broken_in_both:
+      return Found{SavedEncoding::shift_jis, stopped_early};
+    case Verdict::utf16:
+      break;
+  }
+  return Found{first_bytes == "\xFF\xFE" ? SavedEncoding::utf16le : SavedEncoding::utf16be, false};
+}
+
+// The second read of a text broken in both encodings: which has fewer
+// broken bytes. An input is looked at to its very end for a zero byte.
+Result<Verdict> SourceText::count_broken_bytes(ByteBuffer& buffer) {
+  BrokenBytes broken;
+  bool text_ended = false;
+  for (;;) {
+    Result<std::size_t> got = file_->read(buffer.data(), buffer.size());
+    if (!got.ok()) {
+      return got.error();
+    }
+    if (*got == 0) {
+      break;
+    }
+    std::string_view bytes(buffer.data(), *got);
+    if (kind_ == SourceKind::input && holds_zero_byte(bytes)) {
+      return IoError{ErrorKind::not_a_text_file, 0};
+    }
+    if (!text_ended) {
+      std::size_t end = bytes.find('\x1A');
+      broken.add(bytes.substr(0, end));
+      text_ended = end != std::string_view::npos;
+    }
+    if (text_ended && kind_ != SourceKind::input) {
+      break;
+    }
+  }
+  if (Status rewound = file_->seek_to_start(); !rewound.ok()) {
+    return rewound.error();
+  }
+  return broken.choose(encoding_);
 }
 
 void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer, bool provisional) {
   HENKAN_ASSERT(file_ && !reader_);
+  saved_ = saved;
   bytes_.emplace(*file_);
   ByteSource* text = &*bytes_;
   if (as_read(saved) == encoding_) {
@@ -106,6 +166,9 @@ void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer, bool pro
     auto on_problem = row().matters == TextThatMatters::all ? ConvertingSource::OnProblem::stop
                                                             : ConvertingSource::OnProblem::note;
     converting_.emplace(*bytes_, saved, encoding_, on_problem, provisional);
+    if (kind_ == SourceKind::input) {
+      converting_->refuse_zero_bytes();
+    }
     text = &*converting_;
     // A long text is converted ahead of the reader, on the other core; a
     // short one is not worth a thread.

@@ -87,13 +87,16 @@ class SourceText {
   // Opens the file; nothing is read yet.
   Status open(const std::string& path);
   // What the open file is saved in, by the encoding check's verdict on its
-  // whole text (read only as far as the verdict can still change); a file
-  // that fits no rule plainly is taken as what it is read as. With
+  // whole text (read only as far as the verdict can still change; where it
+  // is broken in both encodings, read again to count broken bytes). An
+  // input is read to its end, also past a 0x1A that ends its text, and
+  // one holding a zero byte fails with ErrorKind::not_a_text_file. With
   // `provisional`, reading stops where the verdict stays unless the text
   // turns out not to be valid in the encoding it names (see
   // EncodingCheck::decided_unless_broken), which saves reading a UTF-8
-  // file twice; the verdict is then provisional. Reads from the start, and
-  // leaves the file at its start.
+  // file twice; the verdict is then provisional, and converting the rest
+  // looks for zero bytes. Reads from the start, and leaves the file at its
+  // start.
   struct Found {
     SavedEncoding saved;
     bool provisional;
@@ -119,10 +122,14 @@ class SourceText {
 
   // A failure of this file, as the run reports it.
   Failure failure(const std::string& path, const IoError& error) const {
-    return Failure{row().failed_step, path, error};
+    Failure failure{row().failed_step, path, error};
+    failure.saved_in = saved_;
+    return failure;
   }
 
  private:
+  Result<Verdict> count_broken_bytes(ByteBuffer& buffer);
+
   SourceKind kind_;
   Encoding encoding_;
   std::optional<platform::File> file_;
@@ -130,6 +137,7 @@ class SourceText {
   std::optional<MarkDroppingSource> unmarked_;
   std::optional<ConvertingSource> converting_;
   ByteSource* text_ = nullptr;
+  std::optional<SavedEncoding> saved_;  // once reading starts
   std::optional<TextReader> reader_;
 };
 

@@ -38,7 +38,8 @@ std::optional<Failure> append_template(const RunPlan& plan, SourceKind kind, con
   auto copy = [&](TextReader& reader, TextWriter& writer) {
     return copy_filling_markers(reader, writer, input_progress.markers, plan.encoding, scratch);
   };
-  return append_to_output(source, template_path, SavedAs{saved}, *input_progress.output, input.output_path, copy,
+  SavedAs saved_as{saved};
+  return append_to_output(source, template_path, saved_as, *input_progress.output, input.output_path, copy,
                           tail, buffers);
 }
 

@@ -2,27 +2,35 @@
 
 #include "base/simd.h"
 #include "base/sjis.h"
+#include "text/cp932.h"
 
 namespace henkan {
+
+namespace {
+
+bool is_assigned(unsigned char lead, unsigned char trail) {
+  return cp932::decode_double(lead, trail) != cp932::no_character;
+}
+
+}  // namespace
 
 EncodingCheck::EncodingCheck(Encoding expected, bool ascii_blocks) : expected_(expected), ascii_blocks_(ascii_blocks) {}
 
 void EncodingCheck::add(std::string_view bytes) {
   std::size_t i = 0;
-  while (!decided_ && first_count_ < sizeof first_ && i < bytes.size()) {
+  while (!marked_ && first_count_ < sizeof first_ && i < bytes.size()) {
     first_[first_count_++] = bytes[i];
     add_byte(static_cast<unsigned char>(bytes[i++]));
     look_for_a_mark();
   }
-  while (!decided_ && i < bytes.size()) {
-    if (ascii_blocks_ && utf8_needed_ == 0 && !sjis_pending_) {
+  while (!decided() && i < bytes.size()) {
+    if (ascii_blocks_ && utf8_needed_ == 0 && sjis_lead_ == 0) {
       i = skip_ascii(bytes, i);
       if (i == bytes.size()) {
         break;
       }
     }
     add_byte(static_cast<unsigned char>(bytes[i++]));
-    decide_if_settled();
   }
 }
 
@@ -30,12 +38,12 @@ void EncodingCheck::add(std::string_view bytes) {
 void EncodingCheck::look_for_a_mark() {
   std::string_view first(first_, first_count_);
   if (first == "\xFF\xFE" || first == "\xFE\xFF") {
+    marked_ = true;
     mark_ = Verdict::utf16;
-    decided_ = true;
   } else if (first == utf8_byte_order_mark) {
     if (expected_ == Encoding::shift_jis) {
+      marked_ = true;
       mark_ = Verdict::utf8;
-      decided_ = true;
     } else {
       // Not text: as if the bytes had not been added.
       *this = EncodingCheck(expected_, ascii_blocks_);
@@ -59,7 +67,13 @@ void EncodingCheck::add_to_utf8(unsigned char b) {
       utf8_valid_ = false;
       return;
     }
+    if (utf8_lead_ == 0xC2 || utf8_lead_ == 0xC3) {
+      bool latin = utf8_lead_ == 0xC3 || b >= 0xA0;
+      utf8_latin_ = utf8_latin_ || latin;
+      utf8_other_ = utf8_other_ || !latin;
+    }
     --utf8_needed_;
+    utf8_lead_ = 0;
     utf8_low_ = 0x80;
     utf8_high_ = 0xBF;
     return;
@@ -67,9 +81,10 @@ void EncodingCheck::add_to_utf8(unsigned char b) {
   if (b < 0x80) {
     return;
   }
+  utf8_lead_ = b;
   if (b >= 0xC2 && b <= 0xDF) {
     utf8_needed_ = 1;
-    utf8_two_ = true;
+    utf8_other_ = utf8_other_ || b > 0xC3;
     return;
   }
   if (b >= 0xE0 && b <= 0xEF) {
@@ -98,24 +113,27 @@ void EncodingCheck::add_to_utf8(unsigned char b) {
 }
 
 void EncodingCheck::add_to_sjis(unsigned char b) {
-  if (sjis_pending_) {
-    sjis_pending_ = false;
-    if (!sjis::is_second_byte(b)) {
-      sjis_valid_ = false;
-      return;
-    }
-    sjis_double_ = true;
+  if (sjis_lead_ != 0) {
+    sjis_valid_ = is_assigned(sjis_lead_, b);
+    sjis_lead_ = 0;
     return;
   }
-  sjis_pending_ = sjis::is_first_byte(b);
+  if (b < 0x80) {
+    return;
+  }
+  sjis_non_ascii_ = true;
+  if (sjis::is_first_byte(b)) {
+    sjis_lead_ = b;
+  } else if (cp932::decode_single(b) == cp932::no_character) {
+    sjis_valid_ = false;
+  }
 }
 
-// Once the text cannot be what the check looks for, the rest cannot
-// change the verdict: expecting Shift-JIS, a text that is not valid UTF-8
-// is taken as Shift-JIS; expecting UTF-8, a text that is not valid
-// Shift-JIS is taken as UTF-8.
-void EncodingCheck::decide_if_settled() {
-  decided_ = expected_ == Encoding::shift_jis ? !utf8_valid_ : !sjis_valid_;
+bool EncodingCheck::decided_unless_broken() const {
+  if (decided()) {
+    return true;
+  }
+  return expected_ == Encoding::shift_jis ? utf8_valid_ && utf8_long_ : !utf8_valid_ && sjis_valid_;
 }
 
 std::size_t EncodingCheck::skip_ascii(std::string_view bytes, std::size_t from) const {
@@ -132,32 +150,123 @@ std::size_t EncodingCheck::skip_ascii(std::string_view bytes, std::size_t from) 
   return from;
 }
 
-Verdict EncodingCheck::finish() const {
-  if (mark_ != Verdict::as_expected) {
+Verdict EncodingCheck::verdict(bool at_end) const {
+  if (marked_) {
     return mark_;
   }
-  bool utf8 = utf8_valid_ && utf8_needed_ == 0;
-  bool sjis = sjis_valid_ && !sjis_pending_;
-  if (expected_ == Encoding::shift_jis) {
-    return utf8 && (utf8_long_ || (utf8_two_ && !sjis)) ? Verdict::utf8 : Verdict::as_expected;
+  bool utf8 = utf8_valid_ && (!at_end || utf8_needed_ == 0);
+  bool sjis = sjis_valid_ && (!at_end || sjis_lead_ == 0);
+  if (utf8 && sjis) {
+    if (utf8_long_ || (utf8_latin_ && !utf8_other_)) {
+      return Verdict::utf8;
+    }
+    if (sjis_non_ascii_) {
+      return Verdict::shift_jis;
+    }
+    return expected_ == Encoding::utf8 ? Verdict::utf8 : Verdict::shift_jis;
   }
-  return !utf8 && sjis && sjis_double_ ? Verdict::shift_jis : Verdict::as_expected;
+  if (utf8) {
+    return Verdict::utf8;
+  }
+  if (sjis) {
+    return Verdict::shift_jis;
+  }
+  return Verdict::broken_in_both;
 }
 
-Verdict EncodingCheck::verdict_so_far() const {
-  if (mark_ != Verdict::as_expected) {
-    return mark_;
+void BrokenBytes::add(std::string_view bytes) {
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    add_utf8(b);
+    add_sjis(b);
   }
-  if (expected_ == Encoding::shift_jis) {
-    return utf8_valid_ && (utf8_long_ || (utf8_two_ && !sjis_valid_)) ? Verdict::utf8 : Verdict::as_expected;
+}
+
+void BrokenBytes::add_utf8(unsigned char b) {
+  if (utf8_needed_ > 0) {
+    if (b >= utf8_low_ && b <= utf8_high_) {
+      ++utf8_pending_;
+      utf8_low_ = 0x80;
+      utf8_high_ = 0xBF;
+      if (--utf8_needed_ == 0) {
+        utf8_long_ = utf8_long_ || utf8_pending_ >= 3;
+        utf8_pending_ = 0;
+      }
+      return;
+    }
+    // The sequence so far is ill-formed; this byte starts afresh.
+    utf8_ += utf8_pending_;
+    utf8_pending_ = 0;
+    utf8_needed_ = 0;
+    utf8_low_ = 0x80;
+    utf8_high_ = 0xBF;
   }
-  return !utf8_valid_ && sjis_valid_ && sjis_double_ ? Verdict::shift_jis : Verdict::as_expected;
+  if (b < 0x80) {
+    return;
+  }
+  if (b >= 0xC2 && b <= 0xDF) {
+    utf8_needed_ = 1;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    utf8_needed_ = 2;
+    if (b == 0xE0) {
+      utf8_low_ = 0xA0;
+    } else if (b == 0xED) {
+      utf8_high_ = 0x9F;
+    }
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    utf8_needed_ = 3;
+    if (b == 0xF0) {
+      utf8_low_ = 0x90;
+    } else if (b == 0xF4) {
+      utf8_high_ = 0x8F;
+    }
+  } else {
+    ++utf8_;
+    return;
+  }
+  utf8_pending_ = 1;
+}
+
+void BrokenBytes::add_sjis(unsigned char b) {
+  if (sjis_lead_ != 0) {
+    unsigned char lead = sjis_lead_;
+    sjis_lead_ = 0;
+    if (sjis::is_second_byte(b)) {
+      sjis_ += is_assigned(lead, b) ? 0 : 2;
+      return;
+    }
+    ++sjis_;  // the first byte alone; this byte starts afresh
+  }
+  if (b < 0x80) {
+    return;
+  }
+  if (sjis::is_first_byte(b)) {
+    sjis_lead_ = b;
+  } else if (cp932::decode_single(b) == cp932::no_character) {
+    ++sjis_;
+  }
+}
+
+Verdict BrokenBytes::choose(Encoding expected) const {
+  if (utf8() != shift_jis()) {
+    return utf8() < shift_jis() ? Verdict::utf8 : Verdict::shift_jis;
+  }
+  if (utf8_long_) {
+    return Verdict::utf8;
+  }
+  return expected == Encoding::utf8 ? Verdict::utf8 : Verdict::shift_jis;
 }
 
 Verdict check_encoding(std::string_view text, Encoding expected) {
   EncodingCheck check(expected);
   check.add(text);
-  return check.finish();
+  Verdict verdict = check.finish();
+  if (verdict != Verdict::broken_in_both) {
+    return verdict;
+  }
+  BrokenBytes broken;
+  broken.add(text);
+  return broken.choose(expected);
 }
 
 }  // namespace henkan

@@ -1,44 +1,47 @@
-// Whether a text is in the encoding a run expects, or plainly in another:
-// a file saved as UTF-8 or UTF-16 where Shift-JIS is expected, or as
-// Shift-JIS where UTF-8 is. It names a wrong encoding; it does not judge
-// byte quality, so a text with a few broken bytes that fits no rule below
-// is taken as it is.
+// What a text is saved in: Shift-JIS, UTF-8 or UTF-16, found from its
+// bytes, so that a run reads every file as what it is.
 //
-// Expecting Shift-JIS, a text is UTF-8 when it starts with the UTF-8 byte
-// order mark, or when it is valid UTF-8 and either holds a character of
-// three bytes or more (every kana and kanji is one) or holds one of two
-// bytes and is not valid Shift-JIS. Validity as Shift-JIS alone cannot
-// decide: short UTF-8 Japanese texts are often valid Shift-JIS, and a
-// Shift-JIS line such as ﾃア (C3 83 41) is valid UTF-8 of two-byte
-// characters; but real Shift-JIS text is never valid UTF-8 with three-byte
-// characters beyond a few characters.
+// A byte order mark decides by itself: FF FE or FE FF is UTF-16; the UTF-8
+// mark is UTF-8 where the run expects Shift-JIS (where it expects UTF-8,
+// the mark is no text and the rest decides). Otherwise:
 //
-// Expecting UTF-8, a text is Shift-JIS when it is not valid UTF-8 and is
-// valid Shift-JIS with at least one double-byte character.
+//  - valid in one of Shift-JIS and UTF-8 only: that one. Half-width kana
+//    alone make a valid Shift-JIS text, and real Shift-JIS text stops being
+//    valid UTF-8 at its first kana.
+//  - valid in both: UTF-8 where it holds a character of three bytes or more
+//    (every kana and kanji is one), or where every non-ASCII character it
+//    holds, read as UTF-8, is a two-byte one in U+00A0-U+00FF (Café 25°C);
+//    otherwise Shift-JIS (ﾃｽﾄｱ, which would read as ýı); plain ASCII is
+//    the run's own encoding.
+//  - valid in neither: the one with fewer broken bytes, counted in a second
+//    read (see BrokenBytes); on equal counts UTF-8 where it holds a
+//    well-formed character of three bytes or more, else the run's own.
 //
-// Either way, a text that starts with a UTF-16 byte order mark (FF FE or
-// FE FF) is UTF-16.
+// Valid means without a broken byte: in Shift-JIS every double-byte code
+// assigned, no first byte without its second, no single 80, A0 or FD-FF; in
+// UTF-8 no ill-formed sequence (no overlong form, no surrogate, nothing
+// past U+10FFFF, no character cut by the end).
 //
-// The whole text is looked at, as it is read, but only until the verdict
-// cannot change: real Shift-JIS text stops being valid UTF-8 at its first
-// kana, and real UTF-8 Japanese stops being valid Shift-JIS within a line
-// or two, so the check costs next to nothing. Runs of ASCII are passed
-// sixteen bytes at a time.
+// The check looks at each encoding only until it is broken: real UTF-8
+// Japanese stops being valid Shift-JIS within a line or two. Runs of ASCII
+// are passed sixteen bytes at a time.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "text/encoding.h"
 
 namespace henkan {
 
-// What a text was found to be.
+// What a text was found to be; broken_in_both asks for broken bytes to be
+// counted (BrokenBytes).
 enum class Verdict {
-  as_expected,
+  shift_jis,
   utf8,
   utf16,
-  shift_jis,
+  broken_in_both,
 };
 
 class EncodingCheck {
@@ -49,55 +52,83 @@ class EncodingCheck {
 
   // The text's next bytes; a text may be cut anywhere.
   void add(std::string_view bytes);
-  // Whether the verdict can no longer change: the rest need not be added.
-  bool decided() const { return decided_; }
-  // Whether the verdict finish() gives now stays, unless the rest of the
-  // text turns out not to be valid in the encoding that verdict names:
+  // Whether the verdict can no longer change: a byte order mark, or a text
+  // broken in both encodings. The rest need not be added.
+  bool decided() const { return marked_ || (first_count_ == sizeof first_ && !utf8_valid_ && !sjis_valid_); }
+  // Whether the verdict so far names the encoding the run does not expect
+  // and stays unless the rest of the text is not valid in that encoding:
   // expecting Shift-JIS, valid UTF-8 with a character of three bytes or
-  // more; expecting UTF-8, valid Shift-JIS with a double-byte character and
-  // not UTF-8. Text read on in that encoding shows whether it stays valid.
-  bool decided_unless_broken() const {
-    if (mark_ != Verdict::as_expected || decided_) {
-      return true;
-    }
-    return expected_ == Encoding::shift_jis ? utf8_valid_ && utf8_long_
-                                            : !utf8_valid_ && sjis_valid_ && sjis_double_;
-  }
+  // more; expecting UTF-8, valid Shift-JIS and not UTF-8. Converting the
+  // rest from that encoding shows whether it stays valid.
+  bool decided_unless_broken() const;
   // The verdict on everything added, as the end of the text.
-  Verdict finish() const;
+  Verdict finish() const { return verdict(true); }
   // The verdict on everything added, where more is to come: a character
-  // cut by the end of what was added is taken as whole. Stays once
-  // decided_unless_broken(), unless the rest breaks the encoding named.
-  Verdict verdict_so_far() const;
+  // cut by the end of what was added is taken as whole.
+  Verdict verdict_so_far() const { return verdict(false); }
 
  private:
+  Verdict verdict(bool at_end) const;
   void look_for_a_mark();
   void add_byte(unsigned char b);
   void add_to_utf8(unsigned char b);
   void add_to_sjis(unsigned char b);
-  void decide_if_settled();
   std::size_t skip_ascii(std::string_view bytes, std::size_t from) const;
 
   Encoding expected_;
   bool ascii_blocks_;
-  bool decided_ = false;
-  Verdict mark_ = Verdict::as_expected;  // what a byte order mark said
-  char first_[3] = {};                  // the text's first bytes, until a mark is ruled in or out
+  bool marked_ = false;  // a byte order mark decided, as mark_
+  Verdict mark_ = Verdict::utf8;
+  char first_[3] = {};  // the text's first bytes, until a mark is ruled in or out
   std::size_t first_count_ = 0;
 
   bool utf8_valid_ = true;
-  unsigned utf8_needed_ = 0;     // continuation bytes still to come
+  unsigned utf8_needed_ = 0;       // continuation bytes still to come
+  unsigned char utf8_lead_ = 0;    // the first byte of the character being read
   unsigned char utf8_low_ = 0x80;  // the range the next continuation byte must be in
   unsigned char utf8_high_ = 0xBF;
-  bool utf8_two_ = false;   // a character of two bytes
-  bool utf8_long_ = false;  // a character of three or four
+  bool utf8_latin_ = false;  // a two-byte character in U+00A0-U+00FF
+  bool utf8_other_ = false;  // a non-ASCII character of any other kind
+  bool utf8_long_ = false;   // a character of three or four bytes
 
   bool sjis_valid_ = true;
-  bool sjis_pending_ = false;  // the byte before was a first byte
-  bool sjis_double_ = false;
+  unsigned char sjis_lead_ = 0;  // the first byte of a double-byte code, waiting for its second
+  bool sjis_non_ascii_ = false;
 };
 
-// The verdict on a whole text.
+// The verdict on a whole text, counting broken bytes where it needs to.
 Verdict check_encoding(std::string_view text, Encoding expected);
+
+// Broken bytes in each encoding, counted left to right over a whole text.
+// In UTF-8 each byte of a maximal ill-formed sequence counts (the byte that
+// shows it ill-formed is read afresh). In Shift-JIS a first byte whose next
+// byte is no second byte counts 1 (that next byte is read afresh), an
+// unassigned double-byte code 2, and the single bytes 80, A0 and FD-FF 1
+// each.
+class BrokenBytes {
+ public:
+  void add(std::string_view bytes);
+  // The counts, as the end of the text: a character cut by it is broken.
+  std::uint64_t utf8() const { return utf8_ + utf8_pending_; }
+  std::uint64_t shift_jis() const { return sjis_ + (sjis_lead_ != 0 ? 1 : 0); }
+  // Which encoding the text is read as: the one with fewer broken bytes;
+  // on equal counts UTF-8 where it holds a well-formed character of three
+  // bytes or more, else `expected`.
+  Verdict choose(Encoding expected) const;
+
+ private:
+  void add_utf8(unsigned char b);
+  void add_sjis(unsigned char b);
+
+  std::uint64_t utf8_ = 0;
+  unsigned utf8_pending_ = 0;  // bytes of the character being read
+  unsigned utf8_needed_ = 0;
+  unsigned char utf8_low_ = 0x80;
+  unsigned char utf8_high_ = 0xBF;
+  bool utf8_long_ = false;
+
+  std::uint64_t sjis_ = 0;
+  unsigned char sjis_lead_ = 0;
+};
 
 }  // namespace henkan

@@ -87,14 +87,27 @@ Result<std::size_t> ConvertingSource::produce(char* out) {
     if (encoding_changed_) {
       return IoError{ErrorKind::encoding_changed, 0};
     }
+    if (zero_found_) {
+      return IoError{ErrorKind::not_a_text_file, 0};
+    }
     if (stopped_) {
       return as_error(*stopped_);
     }
     if (source_ended_ && raw_begin_ == raw_end_) {
+      if (text_ended_ && refuse_zero_) {
+        text_ended_ = false;
+        if (Status looked = look_past_the_end_for_zero(); !looked.ok()) {
+          return looked.error();
+        }
+        continue;
+      }
       return std::size_t{0};
     }
     if (Status filled = fill(); !filled.ok()) {
       return filled.error();
+    }
+    if (zero_found_) {
+      continue;
     }
     std::size_t size = convert(out, source_ended_);
     lines_before_ += static_cast<std::uint64_t>(std::count(out, out + size, '\n'));
@@ -202,7 +215,48 @@ Status ConvertingSource::fill() {
   }
   source_ended_ = *got == 0;
   raw_end_ += *got;
+  // What is left over is a cut character: a UTF-16 unit starts there.
+  zero_found_ = refuse_zero_ && holds_zero(0);
   return {};
+}
+
+bool ConvertingSource::holds_zero(std::size_t from) const {
+  const char* raw = raw_.data();
+  if (from_ == SavedEncoding::shift_jis || from_ == SavedEncoding::utf8) {
+    return std::memchr(raw + from, 0, raw_end_ - from) != nullptr;
+  }
+  for (std::size_t i = from; i + 1 < raw_end_; i += 2) {
+    if (raw[i] == 0 && raw[i + 1] == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Status ConvertingSource::look_past_the_end_for_zero() {
+  // A UTF-16 unit may be cut by a read: its first byte is kept in front.
+  bool units = from_ == SavedEncoding::utf16le || from_ == SavedEncoding::utf16be;
+  std::size_t left = 0;
+  for (;;) {
+    Result<std::size_t> got = source_.read(raw_.data() + left, raw_size - left);
+    if (!got.ok()) {
+      return got.error();
+    }
+    if (*got == 0) {
+      return {};
+    }
+    raw_end_ = left + *got;
+    if (holds_zero(0)) {
+      zero_found_ = true;
+      raw_begin_ = raw_end_ = 0;
+      return {};
+    }
+    left = units ? raw_end_ % 2 : 0;
+    if (left == 1) {
+      raw_.data()[0] = raw_.data()[raw_end_ - 1];
+    }
+    raw_begin_ = raw_end_ = 0;
+  }
 }
 
 std::size_t ConvertingSource::convert(char* out, bool at_end) {
@@ -264,6 +318,7 @@ std::size_t ConvertingSource::copy_ascii(const char* run, std::size_t size, std:
 
 void ConvertingSource::end_text() {
   source_ended_ = true;
+  text_ended_ = true;
   raw_begin_ = raw_end_;
 }
 

@@ -73,6 +73,11 @@ class ConvertingSource final : public ByteSource {
   // problems noted are not the reader's to see while the thread runs.
   void convert_ahead();
 
+  // Refuses a text holding a zero byte (from UTF-16, a U+0000 character)
+  // anywhere, also after a 0x1A that ends it: reading fails with
+  // ErrorKind::not_a_text_file. Only before the first read.
+  void refuse_zero_bytes() { refuse_zero_ = true; }
+
   // Every problem met, where they are noted.
   const std::vector<ConversionProblem>& problems() const { return problems_; }
 
@@ -106,8 +111,14 @@ class ConvertingSource final : public ByteSource {
   std::size_t copy_ascii(const char* run, std::size_t size, std::size_t at, char*& w);
   std::size_t common_run_into_shift_jis(const unsigned char* raw, std::size_t i, std::size_t end, char*& w) const;
   std::size_t common_run_into_utf8(const unsigned char* raw, std::size_t i, std::size_t end, char*& w) const;
-  // The text has ended at a 0x1A: nothing more is read.
+  // The text has ended at a 0x1A: nothing more is converted.
   void end_text();
+  // Whether raw_[from, raw_end_) holds a zero byte, or from UTF-16 a zero
+  // unit; a unit starts at `from`.
+  bool holds_zero(std::size_t from) const;
+  // Reads the bytes after a 0x1A that ended the text, only to look for a
+  // zero in them.
+  Status look_past_the_end_for_zero();
 
   ByteSource& source_;
   SavedEncoding from_;
@@ -123,6 +134,9 @@ class ConvertingSource final : public ByteSource {
   std::size_t out_begin_ = 0;
   std::size_t out_end_ = 0;
   bool source_ended_ = false;  // or the text, at a 0x1A
+  bool text_ended_ = false;    // at a 0x1A, before the source did
+  bool refuse_zero_ = false;
+  bool zero_found_ = false;
   bool at_start_ = true;  // nothing decoded yet: a byte order mark is no text
   std::uint64_t lines_before_ = 0;  // the LFs in the pieces before the one being converted
   const char* piece_start_ = nullptr;  // where the piece being converted starts

@@ -71,27 +71,31 @@ TEST_F(Utf8Run, ReportsShiftJisBytesThatAreNoText) {
   RunResult result = run({"data/a.txt", "data/s.txt"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, with_paths_shown("henkan: the input {data/s.txt}, line 2: the bytes 80 are no text in the "
-                                            "encoding the file is saved in; the output file {data/out/s.html} was "
-                                            "neither created nor changed\n"));
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: the input {data/s.txt}, line 2: the bytes 80 are no Shift-JIS "
+                                            "character; the output file {data/out/s.html} was neither created nor "
+                                            "changed\n"));
   EXPECT_EQ(files("data/out"), (Sandbox::Files{{"a.html", utf8_page("ア<br>\n")}}));
 }
 
-TEST_F(Utf8Run, ReadsAsItIsTextThatTurnsOutNotToBeShiftJisLate) {
+TEST_F(Utf8Run, ReportsShiftJisThatBreaksLate) {
   std::string sjis_lines;
   for (int i = 0; i < 40000; ++i) {
     sjis_lines += sjis("シフトJISのテキスト\n");
   }
-  // A lead byte before a byte that cannot follow it: not Shift-JIS after
-  // all, so no rule plainly fits and the text is read as the run's.
-  const std::string bytes = sjis_lines + "\x82\x20\n";
+  // A first byte before a byte that cannot follow it: broken as Shift-JIS
+  // once, as UTF-8 at every kana, so Shift-JIS with a broken byte, which is
+  // never written into a UTF-8 page.
   write("prog/設定/rules.txt", rules_file({}));
-  write("data/b.txt", bytes);
+  write("data/b.txt", sjis_lines + "\x82\x20\n");
+  write("data/out/b.html", "earlier");
 
   RunResult result = run({"data/b.txt"});
 
-  expect_success(result);
-  EXPECT_EQ(read("data/out/b.html"), mark + crlf("<html>\n<body>\n") + crlf(bytes) + crlf("\n</body>\n</html>\n"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: the input {data/b.txt}, line 40001: the bytes 82 are no "
+                                            "Shift-JIS character; the output file {data/out/b.html} was neither "
+                                            "created nor changed\n"));
+  EXPECT_EQ(files("data/out"), (Sandbox::Files{{"b.html", "earlier"}}));
 }
 
 TEST_F(Utf8Run, TakesTheEncodingsNameInAnyForm) {
@@ -190,12 +194,20 @@ TEST_F(Run, TakesTheWholeTextsVerdictHoweverLateItComes) {
   const struct {
     const char* what;
     std::string bytes;  // data/b.txt
-    std::string body;   // its page's body, UTF-8 text before the run's rules
+    std::string body;   // its page's body, UTF-8 text before the run's rules; empty: the bytes as they are
+    std::string errors;  // empty: converted
   } cases[] = {
-      {"UTF-8 after megabytes of ASCII is converted", crlf(ascii_lines + "あ\n"), ascii_lines + "あ\n"},
+      {"UTF-8 after megabytes of ASCII is converted", crlf(ascii_lines + "あ\n"), ascii_lines + "あ\n", ""},
       // Its reads cut characters (byte 262144 is inside one).
-      {"UTF-8 for megabytes is converted", crlf(utf8_lines), utf8_lines},
-      {"UTF-8 for megabytes, then a Shift-JIS kana: Shift-JIS as it is", crlf(utf8_lines) + sjis("あ") + "\r\n", ""},
+      {"UTF-8 for megabytes is converted", crlf(utf8_lines), utf8_lines, ""},
+      // Broken in both, but far less as UTF-8: never written as Shift-JIS.
+      {"UTF-8 for megabytes, then a Shift-JIS kana: skipped", crlf(utf8_lines) + sjis("あ") + "\r\n", "",
+       "henkan: the input {data/b.txt}, line 160001: the bytes 82 are no UTF-8 character; the output file "
+       "{data/out/b.html} was neither created nor changed\n"},
+      // The emoji, which Shift-JIS lacks, is met before the text shows
+      // itself as Shift-JIS: broken bytes of the run's own encoding, kept.
+      {"UTF-8 with an emoji, then Shift-JIS after megabytes: Shift-JIS as it is",
+       crlf("😀\n" + ascii_lines) + sjis("あいう") + "\r\n", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,6 +218,12 @@ TEST_F(Run, TakesTheWholeTextsVerdictHoweverLateItComes) {
 
     RunResult result = run({"data/b.txt"});
 
+    if (!c.errors.empty()) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.errors, with_paths_shown(c.errors));
+      EXPECT_FALSE(exists("data/out/b.html"));
+      continue;
+    }
     expect_success(result);
     std::string body = c.body.empty() ? c.bytes : dos(c.body);
     // The newline rule's <br> before every line end, and one line end after

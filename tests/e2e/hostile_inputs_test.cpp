@@ -39,17 +39,14 @@ bool holds_only(const std::string& path, std::size_t offset, std::size_t size, c
 
 TEST_F(Run, ConvertsAnInputOf200MBWithoutALineEndInAboutItsSizeOfMemory) {
   constexpr std::size_t size = 200'000'000;
-  // A sparse file: 200 MB of NUL bytes that cost the disk nothing. (Not
-  // nul.txt: Windows takes that name for its null device.)
-  write("data/zeros.txt", "");
-  std::filesystem::resize_file(root_ + "/data/zeros.txt", size);
+  write_filled("data/line.txt", size, 'a');
 
-  RunResult result = run({"data/zeros.txt"});
+  RunResult result = run({"data/line.txt"});
 
   expect_success(result);
   const std::string head = dos("<html>\n<body>\n");
   const std::string tail = dos("\n\n</body>\n</html>\n");
-  const std::string output = root_ + "/data/out/zeros.html";
+  const std::string output = root_ + "/data/out/line.html";
   ASSERT_EQ(std::filesystem::file_size(output), head.size() + size + tail.size());
   std::string start(head.size(), '\0');
   std::string end(tail.size(), '\0');
@@ -59,7 +56,7 @@ TEST_F(Run, ConvertsAnInputOf200MBWithoutALineEndInAboutItsSizeOfMemory) {
   file.read(end.data(), static_cast<std::streamsize>(end.size()));
   EXPECT_EQ(start, head);
   EXPECT_EQ(end, tail);
-  EXPECT_TRUE(holds_only(output, head.size(), size, '\0'));
+  EXPECT_TRUE(holds_only(output, head.size(), size, 'a'));
 #ifndef HENKAN_SANITIZED
   if (!under_wine()) {
     // The line whole in memory, and not much more.

@@ -383,8 +383,7 @@ TEST_F(Run, ReportsAnInputTooBigForMemoryAndConvertsTheOthers) {
     GTEST_SKIP() << "NOTICE: the limit is set on the native program only";
   }
   write("data/a.txt", dos("a\n"));
-  write("data/big.txt", "");
-  fs::resize_file(root_ + "/data/big.txt", 200'000'000);  // one line of NUL bytes
+  write_filled("data/big.txt", 200'000'000, 'b');  // one line
   write("data/c.txt", dos("c\n"));
   write("data/out/big.html", "earlier big");
 

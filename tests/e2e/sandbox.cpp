@@ -132,6 +132,19 @@ void Sandbox::write(const std::string& path, std::string_view bytes) {
   ASSERT_TRUE(file.good()) << "cannot write " << full;
 }
 
+void Sandbox::write_filled(const std::string& path, std::uint64_t size, char fill) {
+  fs::path full = fs::path(root_) / path;
+  fs::create_directories(full.parent_path());
+  std::ofstream file(full, std::ios::binary);
+  const std::string piece(1 << 20, fill);
+  for (std::uint64_t left = size; left > 0;) {
+    auto n = static_cast<std::streamsize>(std::min<std::uint64_t>(left, piece.size()));
+    file.write(piece.data(), n);
+    left -= static_cast<std::uint64_t>(n);
+  }
+  ASSERT_TRUE(file.good()) << "cannot write " << full;
+}
+
 std::string Sandbox::read(const std::string& path) const {
   std::ifstream file(fs::path(root_) / path, std::ios::binary);
   EXPECT_TRUE(file.good()) << "cannot read " << path;

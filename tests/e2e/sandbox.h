@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ class Sandbox : public testing::Test {
 
   // Paths relative to the sandbox, with '/'.
   void write(const std::string& path, std::string_view bytes);
+  // A file of `size` bytes all `fill`, written a megabyte at a time.
+  void write_filled(const std::string& path, std::uint64_t size, char fill);
   std::string read(const std::string& path) const;
   bool exists(const std::string& path) const;
   void make_folder(const std::string& path);

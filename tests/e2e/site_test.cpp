@@ -267,25 +267,25 @@ TEST_F(Site, ReadsTheTitleFromTheTextsStart) {
 }
 
 TEST_F(Site, ReadsTheTitleByTheWholeTextsVerdictWhereItComesLate) {
-  // UTF-8 for megabytes, then a Shift-JIS kana: the whole text is
-  // Shift-JIS after all, as it is, and so is its title, though its start
-  // was read as UTF-8 first.
-  std::string utf8_lines;
+  // An emoji in UTF-8, megabytes of ASCII, then Shift-JIS kana: the whole
+  // text is Shift-JIS after all, with broken bytes kept as they are, and so
+  // is its title, though its start was read as UTF-8 first.
+  std::string ascii_lines;
   for (int i = 0; i < 160000; ++i) {
-    utf8_lines += "日本語のテキスト " + std::to_string(i) + "\n";
+    ascii_lines += "plain text " + std::to_string(i) + "\n";
   }
   write_site_settings("", "");
   write("prog/設定/head.txt", dos("{{見出し}}"));
   write("prog/設定/foot.txt", "");
   write("prog/設定/rules.txt", rules_file({}));
-  const std::string bytes = crlf(utf8_lines) + sjis("あ") + "\r\n";
+  const std::string first_line = "😀 memo";  // its UTF-8 bytes, as they are
+  const std::string bytes = crlf(first_line + "\n" + ascii_lines) + sjis("あいう") + "\r\n";
   write("data/b.txt", bytes);
 
   RunResult result = run({"data/b.txt"});
 
   expect_success(result);
   std::string page = read("data/out/b.html");
-  const std::string first_line = "日本語のテキスト 0";  // its UTF-8 bytes, as they are
   EXPECT_EQ(page.substr(0, first_line.size() + 2), first_line + "\r\n");
   EXPECT_TRUE(page == first_line + "\r\n" + bytes + "\r\n") << "the page is " << page.size() << " bytes";
 }

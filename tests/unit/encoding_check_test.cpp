@@ -14,13 +14,21 @@ namespace {
 using namespace std::string_literals;
 
 // The verdict on `text`, fed in pieces of `piece` bytes, with or without
-// the sixteen-at-a-time path.
+// the sixteen-at-a-time path; broken bytes counted where it is broken in
+// both encodings, in the same pieces.
 Verdict verdict(const std::string& text, Encoding expected, std::size_t piece, bool ascii_blocks) {
   EncodingCheck check(expected, ascii_blocks);
   for (std::size_t at = 0; at < text.size(); at += piece) {
     check.add(std::string_view(text).substr(at, piece));
   }
-  return check.finish();
+  if (check.finish() != Verdict::broken_in_both) {
+    return check.finish();
+  }
+  BrokenBytes broken;
+  for (std::size_t at = 0; at < text.size(); at += piece) {
+    broken.add(std::string_view(text).substr(at, piece));
+  }
+  return broken.choose(expected);
 }
 
 // 日本語のメモ and 日本語のテキストです。 in both encodings.
@@ -38,32 +46,51 @@ struct Case {
   Verdict expecting_utf8;
 };
 
+const Verdict sjis = Verdict::shift_jis;
+const Verdict utf8 = Verdict::utf8;
+
+// お知らせ in UTF-8 is valid Shift-JIS too.
+const std::string notice_utf8 = "\xE3\x81\x8A\xE7\x9F\xA5\xE3\x82\x89\xE3\x81\x9B";
+
 std::vector<Case> cases() {
   const std::string megabyte_of_ascii(1 << 20, 'a');
   return {
-      {"empty", "", Verdict::as_expected, Verdict::as_expected},
-      {"ASCII only", "plain text\r\nand more\r\n", Verdict::as_expected, Verdict::as_expected},
-      {"Shift-JIS", text_sjis + "\r\n" + text_sjis + "\r\n", Verdict::as_expected, Verdict::shift_jis},
-      {"UTF-8", text_utf8 + "\r\n" + text_utf8 + "\r\n", Verdict::utf8, Verdict::as_expected},
-      {"UTF-8 that is also valid Shift-JIS", memo_utf8 + "\n", Verdict::utf8, Verdict::as_expected},
-      {"UTF-8 with a mark", "\xEF\xBB\xBF" + text_utf8 + "\r\n", Verdict::utf8, Verdict::as_expected},
-      {"a UTF-8 mark alone", "\xEF\xBB\xBF", Verdict::utf8, Verdict::as_expected},
-      {"UTF-8 with a mark and Shift-JIS after it", "\xEF\xBB\xBF" + text_sjis, Verdict::utf8, Verdict::shift_jis},
+      {"empty", "", sjis, utf8},
+      {"ASCII only", "plain text\r\nand more\r\n", sjis, utf8},
+      {"Shift-JIS", text_sjis + "\r\n" + text_sjis + "\r\n", sjis, sjis},
+      {"UTF-8", text_utf8 + "\r\n" + text_utf8 + "\r\n", utf8, utf8},
+      {"UTF-8 that is also valid Shift-JIS", memo_utf8 + "\n", utf8, utf8},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + text_utf8 + "\r\n", utf8, utf8},
+      {"a UTF-8 mark alone", "\xEF\xBB\xBF", utf8, utf8},
+      // Expecting UTF-8 the mark is no text, and the rest decides.
+      {"UTF-8 with a mark and Shift-JIS after it", "\xEF\xBB\xBF" + text_sjis, utf8, sjis},
       {"UTF-16 LE with a mark", "\xFF\xFEh\0i\0\r\0\n\0"s, Verdict::utf16, Verdict::utf16},
       {"UTF-16 BE with a mark", "\xFE\xFF\0h\0i\0\r\0\n"s, Verdict::utf16, Verdict::utf16},
-      // C3 83 41: valid UTF-8 of a two-byte character, and valid Shift-JIS
-      {"Shift-JIS half-width kana that form UTF-8", "\xC3\x83\x41\r\n", Verdict::as_expected, Verdict::as_expected},
+      {"half-width kana only: valid Shift-JIS, not UTF-8", "\xB1\xB2\xB3\r\n", sjis, sjis},
+      // ﾃｽﾄｱ reads as UTF-8 ýı: ı is no Latin-1 character
+      {"half-width kana that form UTF-8 beyond Latin-1", "\xC3\xBD\xC4\xB1\r\n", sjis, sjis},
+      // Café 25°C is valid Shift-JIS too, as ﾃｩ and ﾂｰ
+      {"UTF-8 of Latin-1 characters", "Caf\xC3\xA9 25\xC2\xB0" "C\r\n", utf8, utf8},
+      // U+0081 and @, or ﾂ and a full-width blank
+      {"UTF-8 of a C1 control, valid Shift-JIS", "a\xC2\x81\x40\r\n", sjis, sjis},
       // ß and a line end: 9F pairs with no second byte
-      {"UTF-8 of two-byte characters, not Shift-JIS", "Stra\xC3\x9F\n", Verdict::utf8, Verdict::as_expected},
-      {"Shift-JIS with a broken byte", text_sjis + "\x81\r\n", Verdict::as_expected, Verdict::as_expected},
-      {"Shift-JIS with an invalid UTF-8 byte only", "\x82\xA0\r\n", Verdict::as_expected, Verdict::shift_jis},
+      {"UTF-8 of two-byte characters, not Shift-JIS", "Stra\xC3\x9F\n", utf8, utf8},
+      {"Shift-JIS with an invalid UTF-8 byte only", "\x82\xA0\r\n", sjis, sjis},
+      {"Shift-JIS with a broken pair", text_sjis + "\x82\x7F\r\n" + text_sjis, sjis, sjis},
+      {"Shift-JIS cut inside its last character", text_sjis.substr(0, text_sjis.size() - 1), sjis, sjis},
+      {"Shift-JIS with a first byte before a line end", text_sjis + "\x81\r\n", sjis, sjis},
+      {"UTF-8 with one stray byte", text_utf8 + "\xFF\r\n" + text_utf8, utf8, utf8},
+      // Both broken once, by the FF: UTF-8 holds characters of three bytes
+      {"UTF-8 valid as Shift-JIS, then a stray byte", notice_utf8 + "\xFF\r\n", utf8, utf8},
       {"UTF-8 cut inside its last character", text_utf8 + "\n" + text_utf8.substr(0, text_utf8.size() - 1),
-       Verdict::as_expected, Verdict::as_expected},
-      {"UTF-8 with a surrogate", "a\xED\xA0\x80" + text_utf8, Verdict::as_expected, Verdict::as_expected},
-      {"UTF-8 whose first character of three bytes comes after 1 MB", megabyte_of_ascii + text_utf8,
-       Verdict::utf8, Verdict::as_expected},
-      {"Shift-JIS whose first double-byte character comes after 1 MB", megabyte_of_ascii + text_sjis,
-       Verdict::as_expected, Verdict::shift_jis},
+       utf8, utf8},
+      {"UTF-8 with a surrogate", "a\xED\xA0\x80" + text_utf8, utf8, utf8},
+      // Both broken once, and no character of three bytes: the run's own
+      {"one byte broken in both", "a\xFF" "b", sjis, utf8},
+      {"UTF-8 whose first character of three bytes comes after 1 MB", megabyte_of_ascii + text_utf8, utf8, utf8},
+      {"Shift-JIS whose first double-byte character comes after 1 MB", megabyte_of_ascii + text_sjis, sjis, sjis},
+      {"UTF-8 broken after 1 MB", text_utf8 + megabyte_of_ascii + "\xFF", utf8, utf8},
+      {"Shift-JIS broken after 1 MB", text_sjis + megabyte_of_ascii + "\x85\x40", sjis, sjis},
   };
 }
 
@@ -92,18 +119,59 @@ TEST(EncodingCheck, GivesTheSameVerdictWhereverTheTextIsCutAndWhicheverPathItTak
 }
 
 TEST(EncodingCheck, StopsLookingOnceTheVerdictCannotChange) {
-  EncodingCheck expecting_sjis(Encoding::shift_jis);
-  expecting_sjis.add(text_sjis.substr(0, 4));
-  EXPECT_TRUE(expecting_sjis.decided());
+  EncodingCheck marked(Encoding::shift_jis);
+  marked.add("\xFF\xFE");
+  EXPECT_TRUE(marked.decided());
 
-  EncodingCheck expecting_utf8(Encoding::utf8);
-  expecting_utf8.add(text_utf8 + "\n" + text_utf8 + " 1\n");
-  EXPECT_TRUE(expecting_utf8.decided());
-  EXPECT_EQ(expecting_utf8.finish(), Verdict::as_expected);
+  EncodingCheck broken_in_both(Encoding::utf8);
+  broken_in_both.add(text_utf8 + "\xFF" + text_sjis);
+  EXPECT_TRUE(broken_in_both.decided());
+  EXPECT_EQ(broken_in_both.finish(), Verdict::broken_in_both);
 
+  // Shift-JIS that is not UTF-8 may still break: it is looked at to its end.
   EncodingCheck valid_so_far(Encoding::shift_jis);
-  valid_so_far.add(text_utf8);
+  valid_so_far.add(text_sjis);
   EXPECT_FALSE(valid_so_far.decided());
+  EXPECT_FALSE(valid_so_far.decided_unless_broken());
+
+  // UTF-8 expecting Shift-JIS stays UTF-8 unless it breaks, which
+  // converting it shows.
+  EncodingCheck other_encoding(Encoding::shift_jis);
+  other_encoding.add(text_utf8);
+  EXPECT_FALSE(other_encoding.decided());
+  EXPECT_TRUE(other_encoding.decided_unless_broken());
+}
+
+// Counted left to right, each encoding on its own.
+TEST(BrokenBytes, CountsEachEncodingsBrokenBytes) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::uint64_t utf8;
+    std::uint64_t shift_jis;
+  } cases[] = {
+      {"none", "plain\r\n", 0, 0},
+      {"single bytes no encoding has", "\x80\xA0\xFD\xFE\xFF", 5, 5},
+      {"a first byte whose next byte is no second byte", "\x82\x7F", 1, 1},
+      {"an unassigned double-byte code", "\x85\x40", 1, 2},
+      {"a first byte at the end", "a\x82", 1, 1},
+      {"a UTF-8 character cut by the end", "\xE3\x81", 2, 0},
+      {"a UTF-8 character cut by ASCII", "\xE3\x81" "A", 2, 0},
+      {"a UTF-8 character cut by the end, four bytes", "\xF0\x9F\x98", 3, 1},
+      {"a surrogate: each byte afresh", "\xED\xA0\x80", 3, 1},
+      {"an overlong form", "\xC0\xAF", 2, 0},
+      {"UTF-8 Japanese as Shift-JIS", text_utf8, 0, 6},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{4096}}) {
+      BrokenBytes broken;
+      for (std::size_t at = 0; at < c.text.size(); at += piece) {
+        broken.add(std::string_view(c.text).substr(at, piece));
+      }
+      EXPECT_EQ(broken.utf8(), c.utf8) << c.what << ", in pieces of " << piece;
+      EXPECT_EQ(broken.shift_jis(), c.shift_jis) << c.what << ", in pieces of " << piece;
+    }
+  }
 }
 
 // A UTF-8 mark is dropped only where asked, however the reads cut it.
