@@ -250,6 +250,79 @@ TEST_F(Run, TakesTheWholeTextsVerdictHoweverLateItComes) {
   }
 }
 
+// Each text is converted from what it is, or skipped with why: never a
+// page of garbled bytes or of another encoding's bytes, in either run.
+TEST_F(Utf8Run, ReadsEachTextAsWhatItIsOrSaysWhyNot) {
+  const std::string notice = "お知らせ";  // valid Shift-JIS too, as UTF-8
+  const std::string text = "テキスト";
+  const std::string no_text_file = "skipped {data/b.txt}: not a text file (it holds a zero byte)\n";
+  auto utf8_bytes = [](std::string line) { return "the bytes " + line + " are no UTF-8 character"; };
+  auto sjis_bytes = [](std::string line) { return "the bytes " + line + " are no Shift-JIS character"; };
+  // A page's body in the run's encoding, or what its one message says.
+  struct Outcome {
+    std::string body;
+    std::string error = {};  // part of the message; empty: converted
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    Outcome shift_jis_run;
+    Outcome utf8_run;
+  } cases[] = {
+      {"UTF-8 with one stray byte", crlf(notice + "です\n") + "\xFF\r\n",
+       {"", "line 2: " + utf8_bytes("FF")}, {crlf(notice + "です<br>\n") + "\xFF<br>\r\n"}},
+      {"UTF-8 that is valid Shift-JIS too", crlf(notice + "\n"),
+       {dos(notice + "<br>\n")}, {crlf(notice + "<br>\n")}},
+      {"UTF-8 valid as Shift-JIS, then a stray byte", notice + "\xFF\r\n",
+       {"", "line 1: " + utf8_bytes("FF")}, {notice + "\xFF<br>\r\n"}},
+      {"Shift-JIS cut inside its last character", dos(text + "\n") + "\x83",
+       {dos(text + "<br>\n") + "\x83\r\n"}, {"", "line 2: " + sjis_bytes("83")}},
+      {"Shift-JIS with a broken pair", sjis(text) + "\x82\x7F\r\n",
+       {sjis(text) + "\x82\x7F<br>\r\n"}, {"", "line 1: " + sjis_bytes("82")}},
+      {"half-width kana only", "\xB1\xB2\xB3\r\n", {"\xB1\xB2\xB3<br>\r\n"}, {crlf("ｱｲｳ<br>\n")}},
+      {"half-width kana that read as UTF-8 beyond Latin-1", "\xC3\xBD\xC4\xB1\r\n",
+       {"\xC3\xBD\xC4\xB1<br>\r\n"}, {crlf("ﾃｽﾄｱ<br>\n")}},
+      {"UTF-8 of Latin-1 characters", crlf("Café 25°C\n"),
+       {"", "line 1: "}, {crlf("Café 25°C<br>\n")}},
+      {"UTF-16 with its mark", "\xFF\xFE" "a\0b\0\r\0\n\0"s, {dos("ab<br>\n")}, {crlf("ab<br>\n")}},
+      {"PDF", "%PDF-1.7\r\n%\xE2\xE3\xCF\xD3\r\n1 0 obj\r\nstream\r\nx\x9C\x00\x01\r\n"s,
+       {"", no_text_file}, {"", no_text_file}},
+      {"ZIP: a spreadsheet", "PK\x03\x04\x14\x00\x06\x00\x08\x00"s, {"", no_text_file}, {"", no_text_file}},
+      {"OLE: a 0x1A before the first zero", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00\x00"s,
+       {"", no_text_file}, {"", no_text_file}},
+      {"PNG", "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR"s, {"", no_text_file}, {"", no_text_file}},
+      {"a zero byte after the 0x1A that ends a text", "text\r\n\x1A\x00"s, {"", no_text_file}, {"", no_text_file}},
+      {"UTF-16 with a U+0000", "\xFF\xFE" "a\0\0\0b\0"s, {"", no_text_file}, {"", no_text_file}},
+  };
+  for (const auto& c : cases) {
+    for (bool utf8_run : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (utf8_run ? ", UTF-8 run" : ", Shift-JIS run"));
+      TearDown();
+      SetUp();
+      write_settings_text(settings_text(utf8_run ? "UTF-8" : "Shift_JIS"));
+      write("prog/設定/head.txt", crlf("<html>\n<body>"));
+      write("prog/設定/foot.txt", crlf("</body>\n</html>\n"));
+      write("prog/設定/rules.txt", html_rules());
+      write("data/b.txt", c.bytes);
+      write("data/out/b.html", "earlier");
+      const Outcome& outcome = utf8_run ? c.utf8_run : c.shift_jis_run;
+
+      RunResult result = run({"data/b.txt"});
+
+      if (outcome.error.empty()) {
+        expect_success(result);
+        EXPECT_EQ(files("data/out"),
+                  (Sandbox::Files{{"b.html", crlf("<html>\n<body>\n") + outcome.body + crlf("\n</body>\n</html>\n")}}));
+      } else {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.errors.find(with_paths_shown(outcome.error)), std::string::npos) << result.errors;
+        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+        EXPECT_EQ(files("data/out"), (Sandbox::Files{{"b.html", "earlier"}}));
+      }
+    }
+  }
+}
+
 struct LacksShiftJis {
   const char* what;
   std::string file;   // in the sandbox
