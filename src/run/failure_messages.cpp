@@ -222,6 +222,8 @@ std::string rule_problem_message(Language language, const RuleProblem& problem) 
   switch (problem.kind) {
     case RuleProblem::Kind::no_pattern:
       return say(language, Text::rule_without_pattern, {rule});
+    case RuleProblem::Kind::blank_after_marker:
+      return say(language, Text::rule_marker_with_blank, {shown(problem.text)});
     case RuleProblem::Kind::empty_pattern:
       return say(language, Text::rule_with_empty_pattern, {rule});
     case RuleProblem::Kind::pattern_twice:

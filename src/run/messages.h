@@ -78,6 +78,7 @@ enum class Text {
   setting_encoding_unknown,
   rules_file_problem,
   rule_without_pattern,
+  rule_marker_with_blank,
   rule_with_empty_pattern,
   rule_without_replacement,
   rule_pattern_twice,

@@ -10,8 +10,43 @@ namespace henkan {
 
 namespace {
 
-// The end marker may also be the file's last line without a line end.
-bool is_end_marker(std::string_view line) { return is_line_of(line, "@END") || line == "@END"; }
+constexpr std::string_view markers[] = {"@BEFORE", "@AFTER", "@END"};
+
+// A marker may also be the file's last line without a line end.
+bool is_marker_line(std::string_view line, std::string_view marker) {
+  return is_line_of(line, marker) || line == marker;
+}
+
+bool is_end_marker(std::string_view line) { return is_marker_line(line, "@END"); }
+
+// Blanks as a user may type them: space, tab, and the full-width space in
+// either encoding a rules file is read as.
+bool is_blanks(std::string_view text) {
+  while (!text.empty()) {
+    if (text.front() == ' ' || text.front() == '\t' || text.front() == '\r') {
+      text.remove_prefix(1);
+    } else if (text.starts_with("\x81\x40")) {
+      text.remove_prefix(2);
+    } else if (text.starts_with("\xE3\x80\x80")) {
+      text.remove_prefix(3);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A marker with blanks after it: meant as a marker, read as an ordinary
+// line, it would lose its rule without a word.
+bool is_marker_with_blanks(std::string_view line) {
+  line = without_line_end(line);
+  for (std::string_view marker : markers) {
+    if (line.size() > marker.size() && line.starts_with(marker) && is_blanks(line.substr(marker.size()))) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // One value of the block being read, and the line of the marker that set it.
 struct BlockValue {
@@ -90,11 +125,16 @@ Result<RulesFile> read_rules(TextReader& reader) {
       return block.begun() ? refuse(RuleProblem::Kind::not_ended, block.first_line()) : file;
     }
     ++line_number;
+    if (is_marker_with_blanks(line)) {
+      file.problem = RuleProblem{RuleProblem::Kind::blank_after_marker, file.rules.size() + 1, line_number, 0,
+                                 std::string(without_line_end(line))};
+      return file;
+    }
     // The tests run one after the other on the current line, so a value
     // line is itself taken as any marker tested after its own.
     for (auto [marker, value, twice] : {std::tuple{"@BEFORE", &block.pattern, RuleProblem::Kind::pattern_twice},
                                         std::tuple{"@AFTER", &block.replacement, RuleProblem::Kind::replacement_twice}}) {
-      if (!is_line_of(line, marker)) {
+      if (!is_marker_line(line, marker)) {
         continue;
       }
       Result<bool> got = read_value(*value, twice);

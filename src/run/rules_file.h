@@ -18,13 +18,22 @@ namespace henkan {
 // read as some rule: either way a rule the user wrote would be lost
 // without a word.
 struct RuleProblem {
-  enum class Kind { no_pattern, empty_pattern, no_replacement, pattern_twice, replacement_twice, not_ended };
+  enum class Kind {
+    no_pattern,      // an @END with no @BEFORE before it in its block
+    empty_pattern,
+    no_replacement,  // an @END with no @AFTER before it in its block
+    pattern_twice,
+    replacement_twice,
+    not_ended,
+    blank_after_marker,  // a marker followed by blanks, which would make it an ordinary line
+  };
   Kind kind;
   std::size_t rule_number;  // from 1
   // From 1: the rule's end marker; for a value set twice, the second
   // marker; for a block the file ends inside, the block's first marker.
   std::size_t line_number;
   std::size_t earlier_line = 0;  // a value set twice: the first marker's line
+  std::string text = {};         // blank_after_marker: the line, without its line end
 };
 
 struct RulesFile {

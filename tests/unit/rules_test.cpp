@@ -20,10 +20,13 @@ std::string rules_of(const std::string& file) {
     return "read error";
   }
   if (const std::optional<RuleProblem>& problem = rules->problem) {
-    const char* kinds[] = {"no pattern",        "empty pattern",     "no replacement",
-                           "pattern twice",     "replacement twice", "not ended"};
+    const char* kinds[] = {"no pattern",        "empty pattern", "no replacement",     "pattern twice",
+                           "replacement twice", "not ended",     "blank after marker"};
     std::string shown = std::string(kinds[static_cast<int>(problem->kind)]) + ": rule " +
                         std::to_string(problem->rule_number) + ", line " + std::to_string(problem->line_number);
+    if (!problem->text.empty()) {
+      shown += " holding \"" + problem->text + "\"";
+    }
     if (problem->earlier_line != 0) {
       shown += " after line " + std::to_string(problem->earlier_line);
     }
@@ -60,7 +63,16 @@ TEST(RulesReader, ReadsBlocksInOrderAndSkipsEverythingElse) {
       {"pattern line reading @AFTER is the after-marker too", "@BEFORE\n@AFTER\nx\n@END\n", "@AFTER>x"},
       {"replacement @END without LF ends the rule", "@BEFORE\na\n@AFTER\n@END", "a>@END"},
       {"replacement @END ends the rule", "@BEFORE\na\n@AFTER\n@END\n", "a>@END"},
-      {"@BEFORE without LF is a comment", "@BEFORE", ""},
+      // A marker meant as one, and read as an ordinary line, would lose its
+      // rule without a word.
+      {"@BEFORE as the last line without LF", "@BEFORE", "not ended: rule 1, line 1"},
+      {"@AFTER as the last line without LF", "@BEFORE\na\n@AFTER\nb\n@END\n@AFTER", "not ended: rule 2, line 6"},
+      {"a marker with a blank after it", "@BEFORE \na\n@AFTER\nb\n@END\n", "blank after marker: rule 1, line 1 holding \"@BEFORE \""},
+      {"a marker with a tab after it, in rule 2", "@BEFORE\na\n@AFTER\nb\n@END\n@AFTER\t\r\n",
+       "blank after marker: rule 2, line 6 holding \"@AFTER\t\""},
+      {"a marker with a full-width blank after it", "@BEFORE\na\n@AFTER\nb\n@END\x81\x40\n",
+       "blank after marker: rule 1, line 5 holding \"@END\x81\x40\""},
+      {"a value with a blank after a marker's text is a value", "@BEFORE\n@END \n@AFTER\nx\n@END\n", "@END >x"},
       {"markers are whole lines", " @BEFORE\na\n@AFTER\nb\n@END\n", "no pattern: rule 1, line 5"},
       {"end marker alone", "@END\n", "no pattern: rule 1, line 1"},
       {"markers only, read as values", "@BEFORE\n@AFTER\n@END\n", "@AFTER>@END"},
@@ -78,7 +90,6 @@ TEST(RulesReader, ReadsBlocksInOrderAndSkipsEverythingElse) {
       {"replacement set twice in rule 2", "@BEFORE\na\n@AFTER\nb\n@END\n@AFTER\nc\n@BEFORE\nd\n@AFTER\ne\n@END\n",
        "replacement twice: rule 2, line 10 after line 6"},
       {"block without end marker", "@BEFORE\na\n@AFTER\nb\n", "not ended: rule 1, line 1"},
-      {"end marker with a blank is no end", "@BEFORE\na\n@AFTER\nb\n@END \n", "not ended: rule 1, line 1"},
       {"@BEFORE as the last line", "@BEFORE\n", "not ended: rule 1, line 1"},
       {"open block after a rule", "@BEFORE\na\n@AFTER\nb\n@END\nnote\n@AFTER\nc\n@BEFORE\n", "not ended: rule 2, line 7"},
   };
