@@ -24,6 +24,10 @@ void EncodingCheck::add(std::string_view bytes) {
     look_for_a_mark();
   }
   while (!decided() && i < bytes.size()) {
+    if (ascii_blocks_ && !utf8_valid_ && sjis_lead_ == 0) {
+      i = add_to_sjis_only(bytes, i);
+      continue;
+    }
     if (ascii_blocks_ && utf8_needed_ == 0 && sjis_lead_ == 0) {
       i = skip_ascii(bytes, i);
       if (i == bytes.size()) {
@@ -127,6 +131,46 @@ void EncodingCheck::add_to_sjis(unsigned char b) {
   } else if (cp932::decode_single(b) == cp932::no_character) {
     sjis_valid_ = false;
   }
+}
+
+// The bulk of a Shift-JIS text, once it is not UTF-8: one tight loop over
+// ASCII, half-width kana and double-byte codes, until the text is broken
+// or the bytes end. Returns where it stopped.
+std::size_t EncodingCheck::add_to_sjis_only(std::string_view bytes, std::size_t i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  bool non_ascii = false;
+  while (i < size) {
+    unsigned char b = p[i];
+    if (b < 0x80) {
+      i = size - i >= simd::width ? skip_ascii(bytes, i) : i + 1;
+      continue;
+    }
+    non_ascii = true;
+    int row = cp932::lead_index(b);
+    if (row >= 0) {
+      if (i + 1 == size) {
+        sjis_lead_ = b;
+        ++i;
+        break;
+      }
+      unsigned char trail = p[i + 1];
+      if (trail < cp932::first_trail || trail > 0xFC || cp932::double_byte_table[row][trail - cp932::first_trail] == 0) {
+        sjis_valid_ = false;
+        i += 2;
+        break;
+      }
+      i += 2;
+    } else if (b >= 0xA1 && b <= 0xDF) {
+      ++i;
+    } else {
+      sjis_valid_ = false;
+      ++i;
+      break;
+    }
+  }
+  sjis_non_ascii_ = sjis_non_ascii_ || non_ascii;
+  return i;
 }
 
 bool EncodingCheck::decided_unless_broken() const {
