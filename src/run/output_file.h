@@ -64,6 +64,9 @@ std::optional<Failure> append_to_output(SourceText& source, const std::string& p
   FileSink sink(*written_to);
   TextWriter writer(sink, buffers.write);
   Status read = copy(source.reader(), writer);
+  if (read.ok()) {
+    read = source.finish_reading();
+  }
   writer.write(tail);
   if (found.provisional && (!read.ok() || writer.failed())) {
     // Whether this counts is for the whole text's verdict to say: the

@@ -1,12 +1,16 @@
 #include "run/sources.h"
 
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace henkan {
 
 namespace {
 
 constexpr std::uint64_t convert_ahead_from = std::uint64_t{4} << 20;
+constexpr std::uint64_t check_ahead_from = std::uint64_t{4} << 20;
 
 bool holds_zero_byte(std::string_view bytes) { return std::memchr(bytes.data(), 0, bytes.size()) != nullptr; }
 
@@ -49,6 +53,7 @@ std::optional<Encoding> as_read(SavedEncoding saved) {
 
 Status SourceText::open(const std::string& path) {
   HENKAN_ASSERT(!file_);
+  path_ = path;
   Result<platform::File> file = platform::File::open(path, platform::File::Mode::read);
   if (!file.ok()) {
     return file.error();
@@ -57,13 +62,130 @@ Status SourceText::open(const std::string& path) {
   return {};
 }
 
-Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bool provisional) {
+namespace {
+
+// What a verdict says the text is saved in; UTF-16 by its mark.
+SavedEncoding saved_encoding_of(Verdict verdict, std::string_view first_bytes) {
+  switch (verdict) {
+    case Verdict::utf8:
+      return SavedEncoding::utf8;
+    case Verdict::shift_jis:
+    case Verdict::broken_in_both:
+      break;
+    case Verdict::utf16:
+      return first_bytes.starts_with("\xFF\xFE") ? SavedEncoding::utf16le : SavedEncoding::utf16be;
+  }
+  return SavedEncoding::shift_jis;
+}
+
+// The second read of a text broken in both encodings: which has fewer
+// broken bytes. Where zero bytes are refused, the file is looked at to its
+// very end for one.
+Result<Verdict> count_broken_bytes(platform::File& file, ByteBuffer& buffer, Encoding expected, bool refuses_zero) {
+  if (Status rewound = file.seek_to_start(); !rewound.ok()) {
+    return rewound.error();
+  }
+  BrokenBytes broken;
+  bool text_ended = false;
+  for (;;) {
+    Result<std::size_t> got = file.read(buffer.data(), buffer.size());
+    if (!got.ok()) {
+      return got.error();
+    }
+    if (*got == 0) {
+      break;
+    }
+    std::string_view bytes(buffer.data(), *got);
+    if (refuses_zero && holds_zero_byte(bytes)) {
+      return IoError{ErrorKind::not_a_text_file, 0};
+    }
+    if (!text_ended) {
+      std::size_t end = bytes.find('\x1A');
+      broken.add(bytes.substr(0, end));
+      text_ended = end != std::string_view::npos;
+    }
+    if (text_ended && !refuses_zero) {
+      break;
+    }
+  }
+  return broken.choose(expected);
+}
+
+}  // namespace
+
+// The check of a long text's whole, on a thread of its own, while the text
+// is read as its start showed: reads the file again through a handle of
+// its own, from the start.
+class SourceText::CheckAhead {
+ public:
+  CheckAhead(const std::string& path, Encoding expected) : path_(path), expected_(expected) {
+    try {
+      thread_.emplace([this] { result_ = check(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the check runs when its result is asked for.
+    }
+  }
+  ~CheckAhead() {
+    stop_ = true;
+    if (thread_) {
+      thread_->join();
+    }
+  }
+  CheckAhead(const CheckAhead&) = delete;
+  CheckAhead& operator=(const CheckAhead&) = delete;
+
+  // What the whole text is saved in, once the check is done.
+  Result<SavedEncoding> wait() {
+    if (thread_) {
+      thread_->join();
+      thread_.reset();
+    } else {
+      result_ = check();
+    }
+    return result_;
+  }
+
+ private:
+  Result<SavedEncoding> check() {
+    SourceText source(SourceKind::input, expected_);
+    if (Status opened = source.open(path_); !opened.ok()) {
+      return opened.error();
+    }
+    ByteBuffer buffer(text_buffer_size);
+    Result<Found> found = source.find_saved_encoding(buffer, false, &stop_);
+    if (!found.ok()) {
+      return found.error();
+    }
+    return found->saved;
+  }
+
+  std::string path_;
+  Encoding expected_;
+  std::atomic<bool> stop_ = false;
+  Result<SavedEncoding> result_ = IoError{ErrorKind::other, 0};
+  std::optional<std::thread> thread_;
+};
+
+SourceText::~SourceText() = default;
+
+Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bool provisional,
+                                                          const std::atomic<bool>* stop) {
   const bool refuses_zero = kind_ == SourceKind::input;
+  // A long input whose start is valid in the run's encoding only is read
+  // as it is while the rest is checked on the other core.
+  bool may_check_ahead = false;
+  if (provisional && refuses_zero) {
+    Result<std::uint64_t> size = file_->size();
+    may_check_ahead = size.ok() && *size >= check_ahead_from;
+  }
   EncodingCheck check(encoding_);
   std::string first_bytes;
   bool text_ended = false;
   bool stopped_early = false;
   for (;;) {
+    if (stop && *stop) {
+      return IoError{ErrorKind::other, 0};
+    }
     Result<std::size_t> got = file_->read(buffer.data(), buffer.size());
     if (!got.ok()) {
       return got.error();
@@ -90,7 +212,7 @@ Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bo
     if (check.decided()) {
       break;
     }
-    if (provisional && check.decided_unless_broken()) {
+    if (provisional && (check.decided_unless_broken() || (may_check_ahead && check.valid_as_expected_only()))) {
       stopped_early = true;
       break;
     }
@@ -98,59 +220,18 @@ Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bo
       break;
     }
   }
-  if (Status rewound = file_->seek_to_start(); !rewound.ok()) {
-    return rewound.error();
-  }
   Verdict verdict = stopped_early ? check.verdict_so_far() : check.finish();
   if (verdict == Verdict::broken_in_both) {
-    Result<Verdict> counted = count_broken_bytes(buffer);
+    Result<Verdict> counted = count_broken_bytes(*file_, buffer, encoding_, refuses_zero);
     if (!counted.ok()) {
       return counted.error();
     }
     verdict = *counted;
   }
-  switch (verdict) {
-    case Verdict::utf8:
-      return Found{SavedEncoding::utf8, stopped_early};
-    case Verdict::shift_jis:
-    case Verdict::broken_in_both:
-      return Found{SavedEncoding::shift_jis, stopped_early};
-    case Verdict::utf16:
-      break;
-  }
-  return Found{first_bytes == "\xFF\xFE" ? SavedEncoding::utf16le : SavedEncoding::utf16be, false};
-}
-
-// The second read of a text broken in both encodings: which has fewer
-// broken bytes. An input is looked at to its very end for a zero byte.
-Result<Verdict> SourceText::count_broken_bytes(ByteBuffer& buffer) {
-  BrokenBytes broken;
-  bool text_ended = false;
-  for (;;) {
-    Result<std::size_t> got = file_->read(buffer.data(), buffer.size());
-    if (!got.ok()) {
-      return got.error();
-    }
-    if (*got == 0) {
-      break;
-    }
-    std::string_view bytes(buffer.data(), *got);
-    if (kind_ == SourceKind::input && holds_zero_byte(bytes)) {
-      return IoError{ErrorKind::not_a_text_file, 0};
-    }
-    if (!text_ended) {
-      std::size_t end = bytes.find('\x1A');
-      broken.add(bytes.substr(0, end));
-      text_ended = end != std::string_view::npos;
-    }
-    if (text_ended && kind_ != SourceKind::input) {
-      break;
-    }
-  }
   if (Status rewound = file_->seek_to_start(); !rewound.ok()) {
     return rewound.error();
   }
-  return broken.choose(encoding_);
+  return Found{saved_encoding_of(verdict, first_bytes), stopped_early && verdict != Verdict::utf16};
 }
 
 void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer, bool provisional) {
@@ -159,6 +240,9 @@ void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer, bool pro
   bytes_.emplace(*file_);
   ByteSource* text = &*bytes_;
   if (as_read(saved) == encoding_) {
+    if (provisional) {
+      check_ahead_ = std::make_unique<CheckAhead>(path_, encoding_);
+    }
     bool drop_mark = row().drops_utf8_mark && encoding_ == Encoding::utf8;
     unmarked_.emplace(*bytes_, drop_mark);
     text = &*unmarked_;
@@ -194,6 +278,20 @@ Status SourceText::open_and_start(const std::string& path, ByteBuffer& buffer) {
     return found.error();
   }
   start_reading(found->saved, &buffer);
+  return {};
+}
+
+Status SourceText::finish_reading() {
+  if (!check_ahead_) {
+    return {};
+  }
+  Result<SavedEncoding> whole = check_ahead_->wait();
+  if (!whole.ok()) {
+    return whole.error();
+  }
+  if (*whole != saved_) {
+    return IoError{ErrorKind::encoding_changed, 0};
+  }
   return {};
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -77,6 +79,7 @@ std::optional<SourceKind> source_kind_of(FailedStep step);
 class SourceText {
  public:
   SourceText(SourceKind kind, Encoding run_encoding);
+  ~SourceText();
   SourceText(const SourceText&) = delete;
   SourceText& operator=(const SourceText&) = delete;
 
@@ -101,13 +104,23 @@ class SourceText {
     SavedEncoding saved;
     bool provisional;
   };
-  Result<Found> find_saved_encoding(ByteBuffer& buffer, bool provisional = false);
+  // A long input valid so far in the run's encoding only is the other
+  // provisional case: it is read as it is while a check of the whole runs
+  // on a thread of its own (see finish_reading). `stop`, where given, ends
+  // the reading early with a failure.
+  Result<Found> find_saved_encoding(ByteBuffer& buffer, bool provisional = false,
+                                    const std::atomic<bool>* stop = nullptr);
   // Reads the open file, saved in `saved`, from its start: its text
   // through reader() afterwards, converted where `saved` is not what it is
   // read as. Where `provisional`, reading fails with
   // ErrorKind::encoding_changed if the text turns out not to be valid in
   // `saved`; read it again with the whole text's verdict.
   void start_reading(SavedEncoding saved, ByteBuffer* buffer = nullptr, bool provisional = false);
+  // After the text was read to its end: where it was read as it is by a
+  // provisional verdict, waits for the check of the whole text and fails
+  // with ErrorKind::encoding_changed where that names another encoding, or
+  // with what the check met (a zero byte, a read failure).
+  Status finish_reading();
   // All three.
   Status open_and_start(const std::string& path, ByteBuffer& buffer);
   platform::File& file() { return *file_; }
@@ -128,7 +141,7 @@ class SourceText {
   }
 
  private:
-  Result<Verdict> count_broken_bytes(ByteBuffer& buffer);
+  class CheckAhead;
 
   SourceKind kind_;
   Encoding encoding_;
@@ -138,6 +151,8 @@ class SourceText {
   std::optional<ConvertingSource> converting_;
   ByteSource* text_ = nullptr;
   std::optional<SavedEncoding> saved_;  // once reading starts
+  std::string path_;
+  std::unique_ptr<CheckAhead> check_ahead_;
   std::optional<TextReader> reader_;
 };
 

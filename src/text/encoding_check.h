@@ -61,6 +61,11 @@ class EncodingCheck {
   // more; expecting UTF-8, valid Shift-JIS and not UTF-8. Converting the
   // rest from that encoding shows whether it stays valid.
   bool decided_unless_broken() const;
+  // Whether the text so far is valid in the run's encoding and not in the
+  // other: its verdict stays the run's unless the rest breaks it.
+  bool valid_as_expected_only() const {
+    return expected_ == Encoding::shift_jis ? sjis_valid_ && !utf8_valid_ : utf8_valid_ && !sjis_valid_;
+  }
   // The verdict on everything added, as the end of the text.
   Verdict finish() const { return verdict(true); }
   // The verdict on everything added, where more is to come: a character

@@ -208,6 +208,13 @@ TEST_F(Run, TakesTheWholeTextsVerdictHoweverLateItComes) {
       // itself as Shift-JIS: broken bytes of the run's own encoding, kept.
       {"UTF-8 with an emoji, then Shift-JIS after megabytes: Shift-JIS as it is",
        crlf("😀\n" + ascii_lines) + sjis("あいう") + "\r\n", "", ""},
+      // Read as it is while the whole is checked on the side.
+      {"Shift-JIS at the start, megabytes of UTF-8 after it: skipped",
+       sjis("あ") + "\r\n" + crlf(ascii_lines + utf8_lines), "",
+       "henkan: the input {data/b.txt}, line 1: the bytes 82 are no UTF-8 character; the output file "
+       "{data/out/b.html} was neither created nor changed\n"},
+      {"a zero byte after megabytes of Shift-JIS: skipped", sjis("あ") + "\r\n" + crlf(ascii_lines + ascii_lines) + "\0"s,
+       "", "henkan: skipped {data/b.txt}: not a text file (it holds a zero byte)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
