@@ -16,6 +16,7 @@
 #include <mach-o/dyld.h>
 #endif
 
+#include "base/write_all.h"
 #include "platform/platform.h"
 #include "platform/posix/names_posix.h"
 
@@ -24,19 +25,18 @@ namespace henkan::platform {
 namespace {
 
 void write_all(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) {
-      continue;
+  henkan::write_all(text.data(), text.size(), [fd](const char* data, std::size_t size) -> std::optional<std::size_t> {
+    for (;;) {
+      ssize_t n = ::write(fd, data, size);
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n < 0) {
+        return std::nullopt;  // nowhere left to write to
+      }
+      return static_cast<std::size_t>(n);
     }
-    if (n <= 0) {
-      return;  // nowhere left to write to
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  });
 }
 
 // The first of the variables that is set and not empty, as the C library

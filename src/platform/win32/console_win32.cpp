@@ -4,9 +4,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "base/write_all.h"
 #include "platform/platform.h"
 #include "platform/win32/names_win32.h"
 
@@ -50,6 +52,9 @@ std::wstring own_file() {
   return *final;
 }
 
+// At most this many units a write: larger writes to a console can fail.
+constexpr std::size_t largest_write = std::size_t{1} << 16;
+
 // Prints text in the display encoding and a line end: a console shows
 // Unicode whatever its code page is set to; a file or pipe gets Shift-JIS
 // with CR LF line ends.
@@ -67,14 +72,25 @@ void print_line(DWORD which, std::string_view text) {
   }
   line += "\r\n";
   DWORD mode = 0;
-  DWORD written = 0;
   if (GetConsoleMode(handle, &mode)) {
     std::optional<std::wstring> wide = wide_from_sjis(line);
     std::wstring shown = wide ? *wide : std::wstring(line.begin(), line.end());
-    WriteConsoleW(handle, shown.data(), static_cast<DWORD>(shown.size()), &written, nullptr);
+    write_all(shown.data(), shown.size(), [handle](const wchar_t* data, std::size_t size) -> std::optional<std::size_t> {
+      DWORD written = 0;
+      if (!WriteConsoleW(handle, data, static_cast<DWORD>(std::min(size, largest_write)), &written, nullptr)) {
+        return std::nullopt;
+      }
+      return written;
+    });
     return;
   }
-  WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  write_all(line.data(), line.size(), [handle](const char* data, std::size_t size) -> std::optional<std::size_t> {
+    DWORD written = 0;
+    if (!WriteFile(handle, data, static_cast<DWORD>(std::min(size, largest_write)), &written, nullptr)) {
+      return std::nullopt;
+    }
+    return written;
+  });
 }
 
 }  // namespace
