@@ -60,4 +60,8 @@ inline std::string of(char32_t c) {
   return std::string(bytes, static_cast<std::size_t>(end - bytes));
 }
 
+// `text` as UTF-16 code units, a byte that is no part of a well-formed
+// character as U+FFFD: to order and match names the system gave as UTF-8.
+std::u16string to_utf16(std::string_view text);
+
 }  // namespace henkan::utf8

@@ -176,6 +176,9 @@ struct FolderEntry {
   // `shown_path` is the whole path as messages show it.
   std::optional<std::string> sjis_name;
   std::string shown_path;
+  // Where the name has no Shift-JIS form: the name in UTF-16, by which it
+  // is ordered and matched among the others.
+  std::u16string utf16_name;
   bool regular_file = false;  // links followed: a link to a file counts
   bool hidden = false;        // a leading dot on POSIX, the hidden attribute on Windows
 };

@@ -68,6 +68,14 @@ std::u16string name_order_key(std::string_view sjis_name) {
   return key;
 }
 
+std::u16string name_order_key(std::u16string_view utf16_name) {
+  std::u16string key(utf16_name);
+  for (char16_t& c : key) {
+    c = upper_case(c);
+  }
+  return key;
+}
+
 void sort_in_name_order(std::vector<std::string>& names) {
   std::vector<std::pair<std::u16string, std::string>> keyed;
   keyed.reserve(names.size());
@@ -110,7 +118,10 @@ bool matches_from(std::u16string_view name, std::u16string_view pattern) {
 }  // namespace
 
 bool matches_wildcard(std::string_view sjis_name, std::string_view sjis_pattern) {
-  std::u16string name = name_order_key(sjis_name);
+  return key_matches_wildcard(name_order_key(sjis_name), sjis_pattern);
+}
+
+bool key_matches_wildcard(std::u16string_view name, std::string_view sjis_pattern) {
   std::u16string pattern = name_order_key(sjis_pattern);
   if (matches_from(name, pattern)) {
     return true;

@@ -17,6 +17,8 @@ bool is_text_file_name(std::string_view name);
 // (those code page 932 has: Latin, full-width Latin, Greek, Cyrillic and
 // the small Roman numerals), as NTFS compares names.
 std::u16string name_order_key(std::string_view sjis_name);
+// The same for a name in UTF-16: one without a Shift-JIS form.
+std::u16string name_order_key(std::u16string_view utf16_name);
 
 // Sorts Shift-JIS names by name_order_key; equal keys keep their order.
 void sort_in_name_order(std::vector<std::string>& names);
@@ -34,6 +36,8 @@ std::string as_folder(std::string_view path);
 // name_order_key), and a pattern ending in ".*" matches the name without
 // it as well ("*.*" matches every name, "a.*" matches "a"). Shift-JIS.
 bool matches_wildcard(std::string_view sjis_name, std::string_view sjis_pattern);
+// The same for a name given by its key (name_order_key).
+bool key_matches_wildcard(std::u16string_view name_key, std::string_view sjis_pattern);
 
 // Whether the last name of a path holds '*' or '?'.
 bool has_wildcard(std::string_view sjis_path);

@@ -60,6 +60,31 @@ std::unordered_set<platform::FileId, platform::FileIdHash> output_folders_of(
   return folders;
 }
 
+// A file a folder lists, with the key it is ordered by.
+struct ListedFile {
+  std::u16string key;
+  const platform::FolderEntry* entry;
+};
+
+ListedFile listed(const platform::FolderEntry& entry) {
+  return {entry.sjis_name ? name_order_key(*entry.sjis_name) : name_order_key(entry.utf16_name), &entry};
+}
+
+// Adds a folder's files in name order: each an input, or, where its name
+// has no Shift-JIS form, an input skipped and reported in its place.
+void add_listed_files(std::vector<ListedFile> files, const std::string& folder, Planner& planner) {
+  std::stable_sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) { return a.key < b.key; });
+  for (const ListedFile& file : files) {
+    ++planner.plan.input_files;
+    if (!file.entry->sjis_name) {
+      planner.reporter.report_for_input(planner.next_order++, Text::skip_name_not_convertible,
+                                        {file.entry->shown_path});
+      continue;
+    }
+    add_candidate(folder, *file.entry->sjis_name, planner);
+  }
+}
+
 // The text files directly in a folder, in name order; a folder without
 // any is reported.
 void add_folder_files(const std::string& path, Planner& planner) {
@@ -70,35 +95,17 @@ void add_folder_files(const std::string& path, Planner& planner) {
     planner.reporter.report(failure);
     return;
   }
-  std::vector<std::string> names;
-  std::vector<std::string> unconvertible;
+  std::vector<ListedFile> files;
   for (const platform::FolderEntry& entry : *entries) {
-    if (!entry.regular_file || entry.hidden) {
-      continue;
-    }
-    if (!entry.sjis_name) {
-      if (is_text_file_name(entry.shown_path)) {
-        unconvertible.push_back(entry.shown_path);
-      }
-    } else if (is_text_file_name(*entry.sjis_name)) {
-      names.push_back(*entry.sjis_name);
+    if (entry.regular_file && !entry.hidden && is_text_file_name(entry.sjis_name ? *entry.sjis_name : entry.shown_path)) {
+      files.push_back(listed(entry));
     }
   }
-  if (names.empty() && unconvertible.empty()) {
+  if (files.empty()) {
     planner.reporter.report_for_input(planner.next_order++, Text::folder_without_text_files, {shown(path)});
     return;
   }
-  std::sort(unconvertible.begin(), unconvertible.end());
-  for (const std::string& shown_path : unconvertible) {
-    ++planner.plan.input_files;
-    planner.reporter.report_for_input(planner.next_order++, Text::skip_name_not_convertible, {shown_path});
-  }
-  sort_in_name_order(names);
-  std::string folder = as_folder(path);
-  for (std::string& name : names) {
-    ++planner.plan.input_files;
-    add_candidate(folder, std::move(name), planner);
-  }
+  add_listed_files(std::move(files), as_folder(path), planner);
 }
 
 // The regular files a wildcard argument matches, in name order, where the
@@ -108,23 +115,20 @@ void add_matching_files(const std::string& pattern_path, Planner& planner) {
   std::string folder(directory_of(pattern_path));
   std::string_view pattern = std::string_view(pattern_path).substr(folder.size());
   Result<std::vector<platform::FolderEntry>> entries = platform::list_folder(folder);
-  std::vector<std::string> names;
+  std::vector<ListedFile> files;
   if (entries.ok()) {
     for (const platform::FolderEntry& entry : *entries) {
-      if (entry.regular_file && entry.sjis_name && matches_wildcard(*entry.sjis_name, pattern)) {
-        names.push_back(*entry.sjis_name);
+      ListedFile file = listed(entry);
+      if (entry.regular_file && key_matches_wildcard(file.key, pattern)) {
+        files.push_back(std::move(file));
       }
     }
   }
-  if (names.empty()) {
+  if (files.empty()) {
     planner.reporter.report_for_input(planner.next_order++, Text::no_files_match, {shown(pattern_path)});
     return;
   }
-  sort_in_name_order(names);
-  for (std::string& name : names) {
-    ++planner.plan.input_files;
-    add_candidate(folder, std::move(name), planner);
-  }
+  add_listed_files(std::move(files), folder, planner);
 }
 
 // The input files, in the order the arguments name them, a folder's in

@@ -97,10 +97,18 @@ TEST_F(Run, FillsTheMarkersOfBothTemplatesForEachInput) {
 }
 
 TEST_F(Run, ConvertsTheTextFilesDirectlyInAFolderInTheOrderWindowsKeepsNames) {
-  // x.a.txt comes before x._.txt once letters are upper-cased ('A' is
-  // 0x41, '_' 0x5F), though not byte by byte: it wins their one output.
-  for (const std::string name : {"b.txt", "A.TXT", "x._.txt", "x.a.txt", "c.csv", ".hidden.txt", "sub/d.txt"}) {
-    write("data/docs/" + name, dos(name + "\n"));
+  // Made in an order unlike name order, and more than a few, so that the
+  // order the disk lists them in cannot give name order by chance. In name
+  // order, letters upper-cased: x.a.txt before x._.txt ('A' is 0x41, '_'
+  // 0x5F), though not byte by byte, so it wins their one output; m😀.txt,
+  // whose name Shift-JIS cannot spell, after B.TXT and before the files
+  // that are no text, each said in its place.
+  const std::string unspellable = "m😀.txt";
+  const std::vector<std::string> not_text = {"n1.txt", "n2.txt", "n3.txt", "n4.txt", "n5.txt"};
+  for (const std::string name : {"x._.txt", "x.a.txt", "n5.txt", "n4.txt", "n3.txt", "n2.txt", "n1.txt", "m😀.txt",
+                                 "c.csv", "b.txt", "A.TXT", ".hidden.txt", "sub/d.txt"}) {
+    bool zero = name.starts_with("n");
+    write("data/docs/" + name, zero ? std::string(1, '\0') : name == unspellable ? crlf("x\n") : dos(name + "\n"));
   }
   make_folder("data/docs/folder.txt");
   Sandbox::Files before = files("data/docs");
@@ -108,9 +116,14 @@ TEST_F(Run, ConvertsTheTextFilesDirectlyInAFolderInTheOrderWindowsKeepsNames) {
   RunResult result = run({"data/docs"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, with_paths_shown("henkan: skipped {data/docs/x._.txt}: its output file name "
-                                            "({data/docs/out/x.html}) would be that of {data/docs/x.a.txt}; rename one "
-                                            "of them\n"));
+  std::string errors = "henkan: skipped " + (under_wine() ? shown("data/docs") + "\\m??.txt" : shown("data/docs/" + unspellable)) +
+                       ": its name holds a character Shift-JIS cannot represent (an emoji, say); rename it\n";
+  for (const std::string& name : not_text) {
+    errors += with_paths_shown("henkan: skipped {data/docs/" + name + "}: not a text file (it holds a zero byte)\n");
+  }
+  errors += with_paths_shown("henkan: skipped {data/docs/x._.txt}: its output file name ({data/docs/out/x.html}) would "
+                             "be that of {data/docs/x.a.txt}; rename one of them\n");
+  EXPECT_EQ(result.errors, errors);
   Sandbox::Files expected = before;
   expected["out"] = "/";
   expected["out/A.html"] = page("A.TXT<br>\n");

@@ -255,5 +255,24 @@ TEST_F(Run, FollowsWindowsConventionsOnlyOnWindows) {
   }
 }
 
+// A wildcard's match whose name Shift-JIS cannot spell is said, as in a
+// folder, never left out without a word.
+TEST_F(Run, SaysWhichWildcardMatchItCannotConvert) {
+  if (!under_wine()) {
+    GTEST_SKIP() << "NOTICE: a shell on Linux and macOS expands wildcards itself";
+  }
+  write("data/ok.txt", dos("ok\n"));
+  write("data/😀.txt", crlf("x\n"));
+  RunOptions options;
+  options.words = {"*.txt"};
+
+  RunResult result = run({}, options);
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "henkan: skipped ??.txt: its name holds a character Shift-JIS cannot represent (an emoji, "
+                           "say); rename it\n");
+  EXPECT_EQ(list("data/out"), std::vector<std::string>{"ok.html"});
+}
+
 }  // namespace
 }  // namespace henkan::e2e

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "base/utf8.h"
 #include "platform/platform.h"
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/names_posix.h"
@@ -49,6 +50,9 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
     FolderEntry found;
     found.sjis_name = sjis_from_native(name);
     found.shown_path = prefix + std::string(name);
+    if (!found.sjis_name) {
+      found.utf16_name = utf8::to_utf16(name);
+    }
     found.hidden = name.front() == '.';
     struct stat info;
     found.regular_file = ::stat(found.shown_path.c_str(), &info) == 0 && S_ISREG(info.st_mode);

@@ -54,6 +54,9 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
     FolderEntry entry;
     entry.sjis_name = sjis_from_wide(name);
     entry.shown_path = prefix + (entry.sjis_name ? *entry.sjis_name : shown_with_question_marks(name));
+    if (!entry.sjis_name) {
+      entry.utf16_name.assign(name.begin(), name.end());
+    }
     DWORD attributes = found.dwFileAttributes;
     entry.regular_file = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
     entry.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
