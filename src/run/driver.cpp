@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/sjis.h"
 #include "run/failure_messages.h"
 #include "run/input_folders.h"
 #include "run/planning.h"
@@ -108,42 +109,19 @@ int show_usage(const ProgramPlace& program, Reporter& reporter) {
   return 2;
 }
 
-// Makes sure an output folder is there; `created_it` tells whether this
-// run made it.
-bool prepare_output_folder(const std::string& folder, bool& created_it, Reporter& reporter) {
-  if (folder.empty()) {
-    return true;  // the working directory
-  }
-  Status created = platform::create_directory(folder);
-  created_it = created.ok();
-  if (!created.ok() && created.error().kind != ErrorKind::already_exists) {
-    reporter.report(Failure{FailedStep::create_output_folder, folder, created.error()});
-    return false;
-  }
-  Result<bool> is_folder = platform::is_directory(folder);
-  if (!is_folder.ok()) {
-    reporter.report(Failure{FailedStep::create_output_folder, folder, is_folder.error()});
-    return false;
-  }
-  if (!*is_folder) {
-    reporter.report(Text::output_folder_not_a_folder, {shown(folder)});
-    return false;
-  }
-  return true;
-}
-
 // The output folders this run created, removed again at its end where no
 // output went into them, however the run ends: also where the name turned
 // out not to be a folder after all (a device name on Windows, such as
-// nul\, makes a folder and then reads as the device).
+// nul\, makes a folder and then reads as the device). The deepest first,
+// so that a level made only to hold another goes with it.
 class CreatedFolders {
  public:
   CreatedFolders() = default;
   CreatedFolders(const CreatedFolders&) = delete;
   CreatedFolders& operator=(const CreatedFolders&) = delete;
   ~CreatedFolders() {
-    for (const std::string& folder : folders_) {
-      platform::remove_empty_directory(folder);
+    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+      platform::remove_empty_directory(*folder);
     }
   }
   void add(const std::string& folder) { folders_.push_back(folder); }
@@ -152,17 +130,90 @@ class CreatedFolders {
   std::vector<std::string> folders_;
 };
 
+// The folder `path` is in (with its separator), or "" where it names none.
+std::string parent_folder(std::string_view path) {
+  if (!path.empty() && (path.back() == '/' || sjis::directory_length(path) == path.size())) {
+    path.remove_suffix(1);
+  }
+  std::size_t slash = path.rfind('/');
+  std::size_t length = sjis::directory_length(path);
+  if (slash != std::string_view::npos && slash + 1 > length) {
+    length = slash + 1;
+  }
+  return std::string(path.substr(0, length));
+}
+
+// Makes `folder` and every missing folder above it, the highest first,
+// each noted in `created`.
+Status create_folder_and_levels(const std::string& folder, CreatedFolders& created) {
+  Status made = platform::create_directory(folder);
+  if (made.ok()) {
+    created.add(folder);
+    return made;
+  }
+  if (made.error().kind != ErrorKind::not_found) {
+    return made;
+  }
+  std::vector<std::string> missing = {folder};
+  for (std::string level = parent_folder(folder); !level.empty(); level = parent_folder(level)) {
+    if (platform::is_directory(level).ok()) {
+      break;
+    }
+    missing.push_back(level);
+  }
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+    Status level_made = platform::create_directory(*level);
+    if (level_made.ok()) {
+      created.add(*level);
+    } else if (level_made.error().kind != ErrorKind::already_exists) {
+      return level_made;
+    }
+  }
+  return {};
+}
+
+// Makes sure an output folder is there, with every level above it, each
+// that this run made noted in `created`. Where it cannot be, the failure
+// names the outputs it cost.
+bool prepare_output_folder(const RunPlan& plan, const PlannedFolder& folder, CreatedFolders& created,
+                           Reporter& reporter) {
+  if (folder.path.empty()) {
+    return true;  // the working directory
+  }
+  auto failure_of = [&](const IoError& error) {
+    Failure failure{FailedStep::create_output_folder, folder.path, error};
+    if (!folder.pages.empty()) {
+      failure.not_written = plan.inputs[folder.pages.front()].output_path;
+      failure.more_not_written = folder.pages.size() - 1;
+    }
+    return failure;
+  };
+  auto report = [&](const IoError& error) {
+    reporter.report(failure_of(error));
+    return false;
+  };
+  Status created_now = create_folder_and_levels(folder.path, created);
+  if (!created_now.ok() && created_now.error().kind != ErrorKind::already_exists) {
+    return report(created_now.error());
+  }
+  Result<bool> is_folder = platform::is_directory(folder.path);
+  if (!is_folder.ok()) {
+    return report(is_folder.error());
+  }
+  if (!*is_folder) {
+    reporter.report(Text::output_folder_not_a_folder,
+                    {shown(folder.path), not_written(reporter.language(), failure_of(IoError{}))});
+    return false;
+  }
+  return true;
+}
+
 // Every output folder the plan names; the inputs of one that cannot be
 // made are left out.
 void prepare_output_folders(const RunPlan& plan, RunProgress& progress, CreatedFolders& created,
                             Reporter& reporter) {
   for (const PlannedFolder& folder : plan.output_folders) {
-    bool created_it = false;
-    bool ready = prepare_output_folder(folder.path, created_it, reporter);
-    if (created_it) {
-      created.add(folder.path);
-    }
-    if (!ready) {
+    if (!prepare_output_folder(plan, folder, created, reporter)) {
       for (std::size_t page : folder.pages) {
         progress.inputs[page].failed = true;
       }

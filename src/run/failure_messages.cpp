@@ -105,17 +105,6 @@ Text kind_name(SourceKind kind) {
   return Text::the_input;
 }
 
-std::string not_written(Language language, const Failure& failure) {
-  if (failure.not_written.empty()) {
-    return "";
-  }
-  if (failure.more_not_written == 0) {
-    return say(language, Text::and_output_not_written, {shown(failure.not_written)});
-  }
-  return say(language, Text::and_outputs_not_written,
-             {shown(failure.not_written), number(failure.more_not_written)});
-}
-
 std::string code_point(std::uint32_t c) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
@@ -174,6 +163,17 @@ std::string conversion_problem(Language language, const Failure& failure, Source
 std::string shown(std::string_view sjis) { return platform::display_name(sjis); }
 
 std::string number(std::uint64_t n) { return std::to_string(n); }
+
+std::string not_written(Language language, const Failure& failure) {
+  if (failure.not_written.empty()) {
+    return "";
+  }
+  if (failure.more_not_written == 0) {
+    return say(language, Text::and_output_not_written, {shown(failure.not_written)});
+  }
+  return say(language, Text::and_outputs_not_written,
+             {shown(failure.not_written), number(failure.more_not_written)});
+}
 
 std::string failure_message(Language language, const Failure& failure) {
   if (failure.step == FailedStep::same_output) {

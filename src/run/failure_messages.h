@@ -22,6 +22,10 @@ std::string number(std::uint64_t n);
 // What went wrong, with which file, why, and which outputs it cost.
 std::string failure_message(Language language, const Failure& failure);
 
+// What a failure kept from being written, as the end of its message ("" for
+// nothing).
+std::string not_written(Language language, const Failure& failure);
+
 // A key missing from the settings file, and the line that is nearly it,
 // where one is.
 std::string missing_setting_message(Language language, const std::string& settings_path, std::string_view key,

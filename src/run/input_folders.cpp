@@ -143,6 +143,40 @@ std::string as_folder(std::string_view path) {
   return folder;
 }
 
+std::vector<std::string> folder_value_levels(std::string_view folder_value) {
+  std::vector<std::string> levels;
+  if (platform::is_absolute_folder(folder_value)) {
+    return levels;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < folder_value.size(); ++i) {
+    auto b = static_cast<unsigned char>(folder_value[i]);
+    if (sjis::is_first_byte(b) && sjis::is_second_byte_at(folder_value, i + 1)) {
+      ++i;
+      continue;
+    }
+    if (b != '\x5C' && b != '/') {
+      continue;
+    }
+    std::string_view name = folder_value.substr(start, i - start);
+    if (name == "..") {
+      return {};
+    }
+    if (!name.empty() && name != ".") {
+      levels.push_back(std::string(folder_value.substr(0, i + 1)));
+    }
+    start = i + 1;
+  }
+  std::string_view last = folder_value.substr(start);
+  if (last == "..") {
+    return {};
+  }
+  if (!last.empty() && last != ".") {
+    levels.push_back(as_folder(folder_value));
+  }
+  return levels;
+}
+
 bool is_named_as_output_folder(std::string_view folder, std::string_view folder_value) {
   auto without_separator = [](std::string_view path) {
     if (!path.empty() && (path.back() == '/' || sjis::directory_length(path) == path.size())) {

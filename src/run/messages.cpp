@@ -116,8 +116,8 @@ constexpr Entry catalog[] = {
      "the settings file",
      "出力ファイル {1} が {2} と同じファイルになるため、変換を中止しました。設定ファイルの @出力フォルダ と @拡張子 "
      "を見直してください"},
-    {Text::output_folder_not_a_folder, "cannot create the output folder {1}: a file or device of that name is there",
-     "出力フォルダー {1} を作れません: 同じ名前のファイルかデバイスがあります"},
+    {Text::output_folder_not_a_folder, "cannot create the output folder {1}: a file or device of that name is there{2}",
+     "出力フォルダー {1} を作れません: 同じ名前のファイルかデバイスがあります{2}"},
     {Text::index_taken_by_page, "the index {1} was not written: the page of {2} has that name",
      "目次 {1} は書きませんでした: {2} のページが同じ名前です"},
     {Text::index_template_problem, "the index template {1}, line {2}: {3}", "目次のファイル {1} の {2} 行目: {3}"},

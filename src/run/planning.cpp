@@ -51,10 +51,17 @@ std::unordered_set<platform::FileId, platform::FileIdHash> output_folders_of(
     if (!own_folders.insert(own).second) {
       continue;
     }
-    Result<platform::FileId> output = folder_identity(output_folder_for(own, planner.plan.folder_value));
     Result<platform::FileId> input = folder_identity(own);
-    if (output.ok() && !(input.ok() && *input == *output)) {
-      folders.insert(*output);
+    // Every level of a value of several, each of which holds outputs only.
+    std::vector<std::string> levels = folder_value_levels(planner.plan.folder_value);
+    if (levels.empty()) {
+      levels.push_back(planner.plan.folder_value);
+    }
+    for (const std::string& level : levels) {
+      Result<platform::FileId> output = folder_identity(output_folder_for(own, level));
+      if (output.ok() && !(input.ok() && *input == *output)) {
+        folders.insert(*output);
+      }
     }
   }
   return folders;

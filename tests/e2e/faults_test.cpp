@@ -34,16 +34,48 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-TEST_F(Run, ReportsAnOutputFolderWhoseParentIsMissing) {
-  write_settings({"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "missing\\out\\"});
-  write("data/a.txt", dos("a\n"));
+TEST_F(Run, MakesEveryLevelOfAnOutputFolderAndRemovesThoseLeftEmpty) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    bool made_before;  // a run before this one made the folders and a page
+    int status;
+    std::string errors;
+    std::vector<std::string> listed;  // data/, after the run
+  } cases[] = {
+      {"every level made", {"data/a.txt"}, false, 0, "",
+       {"a.txt", "missing", "missing/out", "missing/out/a.html", "zero.txt"}},
+      {"every level removed where nothing went into it", {"data/zero.txt"}, false, 1,
+       "henkan: skipped {data/zero.txt}: not a text file (it holds a zero byte)\n", {"a.txt", "zero.txt"}},
+      // A select-all drop after a run: the first level holds outputs only.
+      {"the first level among the inputs is passed over", {"data/a.txt", "data/missing"}, true, 0, "",
+       {"a.txt", "missing", "missing/out", "missing/out/a.html"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    write_settings({"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "missing\\out\\"});
+    write("data/a.txt", dos("a\n"));
+    if (c.made_before) {
+      write("data/missing/out/a.html", "earlier");
+    } else {
+      write("data/zero.txt", std::string(1, '\0'));
+    }
 
-  RunResult result = run({"data/a.txt"});
+    RunResult result = run(c.arguments);
 
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors,
-            "henkan: cannot create the output folder " + shown("data/missing/out/") + ": no such file or folder\n");
-  EXPECT_EQ(list("data"), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.errors, with_paths_shown(c.errors));
+    std::vector<std::string> listed;
+    for (const auto& [path, bytes] : files("data")) {
+      listed.push_back(path);
+    }
+    EXPECT_EQ(listed, c.listed);
+    if (c.status == 0) {
+      EXPECT_EQ(read("data/missing/out/a.html"), page("a<br>\n"));
+    }
+  }
 }
 
 TEST_F(Run, LeavesNoFolderBehindForAnOutputFolderNamedLikeADevice) {
@@ -81,7 +113,8 @@ TEST_F(Run, ReportsAnOutputFolderItMayNotCreate) {
   std::filesystem::permissions(root_ + "/data/sub", std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "henkan: cannot create the output folder " + shown("data/sub/out/") + ": permission denied\n");
+  EXPECT_EQ(result.errors, "henkan: cannot create the output folder " + shown("data/sub/out/") + ": permission denied; the output file " +
+                shown("data/sub/out/a.html") + " was neither created nor changed\n");
   EXPECT_EQ(list("data/sub"), std::vector<std::string>{"a.txt"});
 }
 

@@ -225,7 +225,9 @@ TEST_F(Run, FailsOnlyTheInputsOfAnOutputFolderItCannotMake) {
   RunResult result = run({"data/two/b.txt", "data/one/a.txt"});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, with_paths_shown("henkan: cannot create the output folder {data/two/out/}: a file or device of that name is there\n"));
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: cannot create the output folder {data/two/out/}: a file or device "
+                                            "of that name is there; the output file {data/two/out/b.html} was neither "
+                                            "created nor changed\n"));
   expected["one/out"] = "/";
   expected["one/out/a.html"] = page("a<br>\n");
   EXPECT_EQ(files("data"), expected);

@@ -118,7 +118,11 @@ TEST_F(Run, RefusesBeforeCreatingAnythingWhenTheRunCannotBeDone) {
        },
        [](Run& r) { return "the output file " + r.shown("data/../prog/設定/head.txt") + " would be the same file as " + r.shown("prog/設定/head.txt") + overwrite_advice; }},
       {"an output folder that is a file", [](Run& r) { r.write("data/out", "a file"); },
-       [](Run& r) { return "cannot create the output folder " + r.shown("data/out/") + ": a file or device of that name is there"; }},
+       [](Run& r) {
+         return "cannot create the output folder " + r.shown("data/out/") +
+                ": a file or device of that name is there; the output file " + r.shown("data/out/a.html") +
+                " was neither created nor changed";
+       }},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.what);

@@ -133,12 +133,10 @@ TEST_F(Run, TakesWindowsDrivesSharesAndForwardSlashesAsWindowsDoes) {
   write("data/a.txt", dos("a\n"));
   if (!under_wine()) {
     // Elsewhere a settings file means what it means on Windows, where such
-    // a value is a folder beneath the inputs' folder: here one that
-    // cannot be made.
+    // a value is a folder beneath the inputs' folder, made whole.
     write_settings({"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "C:\\公開\\"});
-    RunResult result = run({"data/a.txt"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.errors, with_paths_shown("henkan: cannot create the output folder {data/C:/公開/}: no such file or folder\n"));
+    expect_success(run({"data/a.txt"}));
+    EXPECT_EQ(files("data/C:"), (Sandbox::Files{{"公開", "/"}, {"公開/a.html", page("a<br>\n")}}));
     return;
   }
   make_folder("pub");

@@ -121,5 +121,28 @@ TEST(InputFolders, MatchWildcardsAsWindowsDoes) {
   }
 }
 
+TEST(InputFolders, ListTheLevelsAnOutputFolderValueMakes) {
+  const struct {
+    const char* what;
+    std::string value;
+    std::vector<std::string> levels;
+  } rows[] = {
+      {"one level", "out\\", {"out\\"}},
+      {"one level without its separator", "out", {"out\\"}},
+      {"two levels", "out\\html\\", {"out\\", "out\\html\\"}},
+      {"forward slashes", "out/html/", {"out/", "out/html/"}},
+      // 出力\表\ (表 ends in the separator's byte)
+      {"a name ending in the separator's byte", "\x8F\x6F\x97\xCD\\\x95\x5C\\",
+       {"\x8F\x6F\x97\xCD\\", "\x8F\x6F\x97\xCD\\\x95\x5C\\"}},
+      {"a dot level", ".\\out\\", {".\\out\\"}},
+      {"climbing out of the input's folder", "..\\pages\\", {}},
+      {"climbing back in", "out\\..\\pages\\", {}},
+      {"the input's own folder", "", {}},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(folder_value_levels(row.value), row.levels) << row.what;
+  }
+}
+
 }  // namespace
 }  // namespace henkan

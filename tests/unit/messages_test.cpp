@@ -139,8 +139,8 @@ TEST(Messages, SayEachMessageInEnglishAndJapanese) {
        "settings file",
        "出力ファイル O が Q と同じファイルになるため、変換を中止しました。設定ファイルの @出力フォルダ と @拡張子 "
        "を見直してください"},
-      {Text::output_folder_not_a_folder, {"F"}, "cannot create the output folder F: a file or device of that name is there",
-       "出力フォルダー F を作れません: 同じ名前のファイルかデバイスがあります"},
+      {Text::output_folder_not_a_folder, {"F", "; S"}, "cannot create the output folder F: a file or device of that name is there; S",
+       "出力フォルダー F を作れません: 同じ名前のファイルかデバイスがあります; S"},
       {Text::summary_settings, {"S"}, "settings file: S", "設定ファイル: S"},
       {Text::summary_folder, {"F", "2"}, "F: 2 converted", "F: 2 個"},
       {Text::summary_all_converted, {"3"}, "every file converted (3)", "3 個のファイルをすべて変換しました"},
