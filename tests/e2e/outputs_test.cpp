@@ -185,6 +185,22 @@ TEST_F(Run, NeverMakesAMissingFileTheUserNamedThroughADanglingLink) {
   EXPECT_EQ(files("data"), before);
 }
 
+// A missing name typed with a final separator is the same name.
+TEST_F(Run, NeverMakesAMissingFileTheUserNamedWithAFinalSeparator) {
+  write("data/a.txt", dos("a\n"));
+  make_folder("data/out");
+  Sandbox::Files before = files("data");
+
+  RunResult result = run({"data/a.txt", "data/out/a.html/"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: the output file {data/out/a.html} would be the same file as "
+                                            "{data/out/a.html/}, so nothing was converted; check @出力フォルダ and "
+                                            "@拡張子 in the settings file\n"
+                                            "henkan: cannot read the input {data/out/a.html/}: no such file or folder\n"));
+  EXPECT_EQ(files("data"), before);
+}
+
 TEST_F(Run, RefusesAReadOnlyOutputAndLeavesItAsItWas) {
   write("data/a.txt", dos("a\n"));
   write("data/b.txt", dos("b\n"));

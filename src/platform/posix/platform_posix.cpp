@@ -262,7 +262,11 @@ Result<FileId> identity_of(std::string_view sjis_path) {
 
 namespace {
 
-Result<FilePlace> place_of_native(const std::string& native) {
+Result<FilePlace> place_of_native(std::string native) {
+  // A name typed with a final separator is the same name.
+  while (native.size() > 1 && native.back() == '/') {
+    native.pop_back();
+  }
   Result<std::string> target = follow_links(native);
   if (!target.ok()) {
     return target.error();

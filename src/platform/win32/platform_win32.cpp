@@ -91,7 +91,13 @@ std::string folded_key(std::wstring wide) {
   return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
 }
 
-Result<FilePlace> place_of_wide(const std::wstring& path) {
+Result<FilePlace> place_of_wide(std::wstring path) {
+  // A name typed with a final separator is the same name; a drive's root
+  // keeps its own.
+  while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/') && path[path.size() - 2] != L':' &&
+         path[path.size() - 2] != L'\\' && path[path.size() - 2] != L'/') {
+    path.pop_back();
+  }
   std::wstring target = follow_link(path);
   std::wstring folder = folder_of(target);
   std::string name = folded_key(target.substr(folder.size()));
