@@ -289,11 +289,14 @@ TEST_F(Run, ReadsTheSettingsFileNamedFirstOnTheCommandLine) {
     const char* what;
     std::string settings_at;  // beneath the sandbox
     std::vector<std::string> first_words;
+    std::string passed_over_at = {};  // another file of that name, which must not be read
   } cases[] = {
       {"in the working folder", "data/ブログ.ini", {"--settings", "ブログ.ini"}},
       {"in one word", "data/ブログ.ini", {"--settings=ブログ.ini"}},
       {"beside the program, as a shortcut names it", "prog/設定/ブログ.ini", {"--settings", "設定|ブログ.ini"}},
       {"by its whole path", "other/ブログ.ini", {"--settings", "{other/ブログ.ini}"}},
+      {"in the working folder and beside the program: the working folder's", "data/ブログ.ini",
+       {"--settings", "ブログ.ini"}, "prog/ブログ.ini"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -302,6 +305,9 @@ TEST_F(Run, ReadsTheSettingsFileNamedFirstOnTheCommandLine) {
     const std::string head = shown("tpl") + (under_wine() ? "\\" : "/") + "head.txt";
     write(c.settings_at,
           dos(settings_text({"htm", head, "設定\\blog_foot.txt", "設定\\rules.txt", "blog\\"})));
+    if (!c.passed_over_at.empty()) {
+      write(c.passed_over_at, dos(settings_text({"wrong", head, "設定\\blog_foot.txt", "設定\\rules.txt", "wrong\\"})));
+    }
     write("tpl/head.txt", dos("<blog>"));
     write("prog/設定/blog_foot.txt", dos("</blog>\n"));
     write("data/a.txt", dos("a\n"));
