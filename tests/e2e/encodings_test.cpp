@@ -244,13 +244,9 @@ TEST_F(Run, TakesTheWholeTextsVerdictHoweverLateItComes) {
       }
       with_breaks += body.substr(from, at - from) + "<br>\r\n";
     }
-    // Compared whole, shown only in part: the texts are a megabyte.
+    // Compared whole, shown only in part: the texts are megabytes.
     std::string expected = dos("<html>\n<body>\n") + with_breaks + dos("\n</body>\n</html>\n");
-    std::string written = read("data/out/b.html");
-    std::size_t differ = std::mismatch(expected.begin(), expected.end(), written.begin(), written.end()).first -
-                         expected.begin();
-    EXPECT_EQ(written.size(), expected.size());
-    EXPECT_EQ(written.substr(differ, 80), expected.substr(differ, 80)) << "first difference at byte " << differ;
+    EXPECT_TRUE(same_bytes(read("data/out/b.html"), expected));
     if (HasFailure()) {
       return;
     }

@@ -100,8 +100,8 @@ TEST_F(Run, ConvertsALineOf10MBWithTheNewlineRule) {
   for (int i = 0; i < 1'000'000; ++i) {
     body += "a&lt;b&amp;c&gt;d\x83\x5C";
   }
-  EXPECT_EQ(read("data/out/long.html"), dos("<html>\n<body>\n") + body + "<br>\r\nshort<br>\r\n" +
-                                            dos("\n</body>\n</html>\n"));
+  EXPECT_TRUE(same_bytes(read("data/out/long.html"),
+                         dos("<html>\n<body>\n") + body + "<br>\r\nshort<br>\r\n" + dos("\n</body>\n</html>\n")));
 }
 
 TEST_F(Run, FindsNoSettingsInAMegabyteOfJunk) {

@@ -204,6 +204,20 @@ std::string Sandbox::with_paths_shown(std::string text) const {
   return text;
 }
 
+testing::AssertionResult Sandbox::same_bytes(std::string_view actual, std::string_view expected) {
+  if (actual == expected) {
+    return testing::AssertionSuccess();
+  }
+  std::size_t at = static_cast<std::size_t>(
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
+  std::size_t from = at < 20 ? 0 : at - 20;
+  return testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                     << " were expected, first different at byte " << at << ": "
+                                     << testing::PrintToString(std::string(actual.substr(from, 60))) << " where "
+                                     << testing::PrintToString(std::string(expected.substr(from, 60)))
+                                     << " was expected (from byte " << from << ")";
+}
+
 Sandbox::Files Sandbox::summary(Files files) {
   for (auto& [name, bytes] : files) {
     if (bytes.size() > 200) {

@@ -107,6 +107,10 @@ class Sandbox : public testing::Test {
   // The files with every content of more than a few lines as its size, for
   // comparisons whose failures must stay readable.
   static Files summary(Files files);
+  // Whether two large texts are the same bytes; where not, says their
+  // sizes and where they first differ, with a few bytes of each there,
+  // rather than handing megabytes to the framework's diff.
+  static testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected);
   // A sandbox path as an argument to the program.
   std::string argument(const std::string& path) const;
 

@@ -287,7 +287,7 @@ TEST_F(Site, ReadsTheTitleByTheWholeTextsVerdictWhereItComesLate) {
   expect_success(result);
   std::string page = read("data/out/b.html");
   EXPECT_EQ(page.substr(0, first_line.size() + 2), first_line + "\r\n");
-  EXPECT_TRUE(page == first_line + "\r\n" + bytes + "\r\n") << "the page is " << page.size() << " bytes";
+  EXPECT_TRUE(same_bytes(page, first_line + "\r\n" + bytes + "\r\n"));
 }
 
 }  // namespace
