@@ -28,6 +28,10 @@ void EncodingCheck::add(std::string_view bytes) {
       i = add_to_sjis_only(bytes, i);
       continue;
     }
+    if (ascii_blocks_ && !sjis_valid_ && utf8_needed_ == 0) {
+      i = add_to_utf8_only(bytes, i);
+      continue;
+    }
     if (ascii_blocks_ && utf8_needed_ == 0 && sjis_lead_ == 0) {
       i = skip_ascii(bytes, i);
       if (i == bytes.size()) {
@@ -170,6 +174,37 @@ std::size_t EncodingCheck::add_to_sjis_only(std::string_view bytes, std::size_t 
     }
   }
   sjis_non_ascii_ = sjis_non_ascii_ || non_ascii;
+  return i;
+}
+
+// The bulk of a UTF-8 text, once it is not Shift-JIS: ASCII sixteen bytes
+// at a time, and characters of three bytes (every kana and kanji) in one
+// tight loop; anything else a byte at a time. Returns where it stopped.
+std::size_t EncodingCheck::add_to_utf8_only(std::string_view bytes, std::size_t i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  while (i < size && utf8_valid_) {
+    unsigned char b = p[i];
+    if (b < 0x80) {
+      i = size - i >= simd::width ? skip_ascii(bytes, i) : i + 1;
+      continue;
+    }
+    // E1-EC and EE-EF take any two continuation bytes; E0 and ED limit
+    // the first, so they go the general way.
+    if (b >= 0xE1 && b <= 0xEF && b != 0xED && size - i >= 3 && (p[i + 1] & 0xC0) == 0x80 &&
+        (p[i + 2] & 0xC0) == 0x80) {
+      utf8_long_ = true;
+      i += 3;
+      continue;
+    }
+    // The general way, to the end of this character.
+    do {
+      add_to_utf8(p[i++]);
+    } while (i < size && utf8_needed_ > 0 && utf8_valid_);
+    if (utf8_needed_ > 0) {
+      break;  // cut by the end of the bytes
+    }
+  }
   return i;
 }
 

@@ -79,6 +79,7 @@ class EncodingCheck {
   void add_to_utf8(unsigned char b);
   void add_to_sjis(unsigned char b);
   std::size_t add_to_sjis_only(std::string_view bytes, std::size_t i);
+  std::size_t add_to_utf8_only(std::string_view bytes, std::size_t i);
   std::size_t skip_ascii(std::string_view bytes, std::size_t from) const;
 
   Encoding expected_;

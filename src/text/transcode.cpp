@@ -1,6 +1,7 @@
 #include "text/transcode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <system_error>
 
@@ -33,19 +34,34 @@ std::size_t ascii_prefix(const char* data, std::size_t size) {
   return i;
 }
 
-// Copies the ASCII byte at `i`, or the sixteen from there where all are
-// ASCII: how many it took; none for a 0x1A, which ends the text.
-inline std::size_t take_ascii(const unsigned char* raw, std::size_t i, std::size_t end, char*& out) {
-  if (raw[i] == 0x1A) {
-    return 0;
+// How many LFs data[0, size) holds, sixteen bytes at a time.
+std::uint64_t count_line_ends(const char* data, std::size_t size) {
+  std::uint64_t count = 0;
+  std::size_t i = 0;
+  for (; size - i >= simd::width; i += simd::width) {
+    count += static_cast<std::uint64_t>(std::popcount(simd::Block::load(data + i).where('\n')));
   }
+  for (; i < size; ++i) {
+    count += data[i] == '\n' ? 1 : 0;
+  }
+  return count;
+}
+
+// Copies the run of ASCII that starts at `i`, as much of it as the next
+// sixteen bytes hold (the whole block is stored, only the run counts): how
+// many bytes it took; none for a 0x1A, which ends the text. Short runs
+// between Japanese characters take one step, not one per byte.
+inline std::size_t take_ascii(const unsigned char* raw, std::size_t i, std::size_t end, char*& out) {
   if (end - i >= simd::width) {
     simd::Block block = simd::Block::load(reinterpret_cast<const char*>(raw + i));
-    if ((block.mask() | block.where('\x1A')) == 0) {
-      std::memcpy(out, raw + i, simd::width);
-      out += simd::width;
-      return simd::width;
-    }
+    unsigned stops = block.mask() | block.where('\x1A');
+    block.store(out);
+    std::size_t taken = stops == 0 ? simd::width : static_cast<std::size_t>(simd::first(stops));
+    out += taken;
+    return taken;
+  }
+  if (raw[i] == 0x1A) {
+    return 0;
   }
   *out++ = static_cast<char>(raw[i]);
   return 1;
@@ -110,7 +126,7 @@ Result<std::size_t> ConvertingSource::produce(char* out) {
       continue;
     }
     std::size_t size = convert(out, source_ended_);
-    lines_before_ += static_cast<std::uint64_t>(std::count(out, out + size, '\n'));
+    lines_before_ += count_line_ends(out, size);
     if (size > 0) {
       return size;
     }
