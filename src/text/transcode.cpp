@@ -34,6 +34,46 @@ std::size_t ascii_prefix(const char* data, std::size_t size) {
   return i;
 }
 
+// Every Shift-JIS character in UTF-8, packed for common_run_into_utf8: its
+// bytes from the lowest byte up, its length in the highest; 0 where a byte
+// or code is no character.
+struct ShiftJisAsUtf8 {
+  std::uint32_t singles[256];
+  std::uint32_t doubles[cp932::lead_count][cp932::trail_count];
+};
+
+std::uint32_t packed_utf8(char32_t c) {
+  char bytes[4];
+  char* end = bytes;
+  utf8::put(end, c);
+  std::uint32_t packed = static_cast<std::uint32_t>(end - bytes) << 24;
+  for (int k = 0; k < end - bytes && k < 3; ++k) {
+    packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
+  }
+  return packed;
+}
+
+const ShiftJisAsUtf8& shift_jis_as_utf8() {
+  static const ShiftJisAsUtf8* const table = [] {
+    auto* made = new ShiftJisAsUtf8{};
+    for (unsigned b = 0x80; b < 256; ++b) {
+      char32_t c = cp932::decode_single(static_cast<unsigned char>(b));
+      if (cp932::lead_index(static_cast<unsigned char>(b)) < 0 && c != cp932::no_character) {
+        made->singles[b] = packed_utf8(c);
+      }
+    }
+    for (std::size_t row = 0; row < cp932::lead_count; ++row) {
+      for (std::size_t t = 0; t < cp932::trail_count; ++t) {
+        std::uint16_t c = cp932::double_byte_table[row][t];
+        // Never more than three bytes: the table holds the first plane only.
+        made->doubles[row][t] = c == 0 ? 0 : packed_utf8(c);
+      }
+    }
+    return made;
+  }();
+  return *table;
+}
+
 // How many LFs data[0, size) holds, sixteen bytes at a time.
 std::uint64_t count_line_ends(const char* data, std::size_t size) {
   std::uint64_t count = 0;
@@ -385,14 +425,14 @@ std::size_t ConvertingSource::common_run_into_utf8(const unsigned char* raw, std
       i += taken;
       continue;
     }
-    char32_t c;
+    // The character's UTF-8, packed: three bytes are stored whatever its
+    // length (there is room: no code is longer in UTF-8 than three bytes
+    // for each of its own), and only its length counts.
+    std::uint32_t packed;
     std::size_t taken;
     int row = cp932::lead_index(b);
     if (row < 0) {
-      c = cp932::decode_single(b);
-      if (c == cp932::no_character) {
-        break;
-      }
+      packed = shift_jis_as_utf8().singles[b];
       taken = 1;
     } else {
       if (end - i < 2) {
@@ -402,13 +442,16 @@ std::size_t ConvertingSource::common_run_into_utf8(const unsigned char* raw, std
       if (trail < cp932::first_trail || trail > 0xFC) {
         break;
       }
-      c = cp932::double_byte_table[row][trail - cp932::first_trail];
-      if (c == 0) {
-        break;
-      }
+      packed = shift_jis_as_utf8().doubles[row][trail - cp932::first_trail];
       taken = 2;
     }
-    utf8::put(out, c);
+    if (packed == 0) {
+      break;
+    }
+    out[0] = static_cast<char>(packed);
+    out[1] = static_cast<char>(packed >> 8);
+    out[2] = static_cast<char>(packed >> 16);
+    out += packed >> 24;
     i += taken;
   }
   w = out;

@@ -92,7 +92,9 @@ TEST_F(Run, LeavesNoFolderBehindForAnOutputFolderNamedLikeADevice) {
     RunResult result = run({"data/a.txt"});
 
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.errors, "henkan: cannot create the output folder " + shown("data/" + device + "/") + ": a file or device of that name is there\n");
+    EXPECT_EQ(result.errors, "henkan: cannot create the output folder " + shown("data/" + device + "/") +
+                  ": a file or device of that name is there; the output file " + shown("data/" + device + "/a.html") +
+                  " was neither created nor changed\n");
     EXPECT_EQ(list("data"), std::vector<std::string>{"a.txt"});
     if (HasFailure()) {
       return;
@@ -187,7 +189,8 @@ TEST_F(Run, ReportsANameWindowsDoesNotTakeAsSuch) {
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.errors, with_paths_shown("henkan: cannot create the output folder {data/out*/}: the name holds a "
-                                            "character file names may not hold\n"));
+                                            "character file names may not hold; the output file {data/out*/a.html} "
+                                            "was neither created nor changed\n"));
   EXPECT_EQ(files("data"), before);
 }
 
