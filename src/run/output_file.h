@@ -68,15 +68,18 @@ std::optional<Failure> append_to_output(SourceText& source, const std::string& p
     read = source.finish_reading();
   }
   writer.write(tail);
-  if (found.provisional && (!read.ok() || writer.failed())) {
+  // A write's failure shows for certain only once all is written out.
+  Status flushed = found.provisional ? writer.flush() : Status{};
+  if (found.provisional && (!read.ok() || !flushed.ok())) {
     // Whether this counts is for the whole text's verdict to say: the
     // output goes back to what it held, to be appended to again.
-    Status flushed = writer.flush();
     Status cut = written_to->truncate(*size_before);
     Status closed = written_to->close();
     for (const Status& step : {cut, closed}) {
       if (!step.ok()) {
-        return Failure{FailedStep::write_output, output_path, step.error()};
+        // Told by the system's own words, as a kind the body stage never
+        // appends again after: the output was not cut back.
+        return Failure{FailedStep::write_output, output_path, IoError{ErrorKind::other, step.error().code}};
       }
     }
     if (!read.ok()) {

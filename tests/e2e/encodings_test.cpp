@@ -357,6 +357,13 @@ TEST_F(Run, NamesACharacterShiftJisLacks) {
        "henkan: the settings file {prog/設定/基本設定.ini}, line 12: {cat} (U+1F408) has no Shift-JIS form, in which "
        "the settings are read\n"},
       {"in a comment of the settings", "prog/設定/基本設定.ini", crlf(cat + "\n" + settings), ""},
+      // Broken bytes of another encoding than the run's refuse the run as
+      // such a character does, where they matter.
+      {"a stray byte in a UTF-8 header template", "prog/設定/head.txt", crlf("<html>\n<body>お知らせ") + "\xFF\r\n",
+       "henkan: the header file {prog/設定/head.txt}, line 2: the bytes FF are no UTF-8 character\n"},
+      {"a stray byte in a UTF-8 rule", "prog/設定/rules.txt", crlf(rules + "@BEFORE\nねこ\xFF\n@AFTER\nx\n@END\n"),
+       "henkan: the rules file {prog/設定/rules.txt}, line 12: the bytes FF are no UTF-8 character\n"},
+      {"a stray byte in a comment of UTF-8 rules", "prog/設定/rules.txt", crlf("ねこ\xFF\n" + rules), ""},
   };
   for (const LacksShiftJis& c : cases) {
     SCOPED_TRACE(c.what);
