@@ -230,8 +230,10 @@ constexpr Stage page_stages[] = {run_header_stage, run_body_stage, run_footer_st
 
 void write_outputs(const RunPlan& plan, RunProgress& progress, Terminal& terminal, Reporter& reporter) {
   if (terminal.owns_console()) {
-    progress.on_step = [&terminal, &plan](std::size_t steps) {
-      terminal.show_progress(steps / std::size(page_stages), plan.inputs.size());
+    progress.on_step = [&terminal, &plan, language = reporter.language()](std::size_t steps) {
+      std::size_t done = steps / std::size(page_stages);
+      terminal.show_progress(done, plan.inputs.size(),
+                             say(language, Text::progress_converting, {number(done), number(plan.inputs.size())}));
     };
   }
   Failures failures;
@@ -411,6 +413,11 @@ int run_program(const std::vector<platform::Argument>& arguments, Terminal& term
     if (only_input_is(line.inputs, "--version")) {
       terminal.output_line(say(language, Text::version, {HENKAN_VERSION}));
       return 0;
+    }
+    if (terminal.owns_console()) {
+      // A drop of thousands of files is checked a while before the first
+      // is converted: the window says so at once.
+      terminal.show_status(say(language, Text::status_checking));
     }
     plan = make_plan(line.inputs, *program, reporter);
     if (plan && plan->common_folder && !plan->common_folder->empty() && terminal.owns_console()) {

@@ -132,6 +132,8 @@ constexpr Entry catalog[] = {
      "{{/各ページ}} の前に {{各ページ}} がありません"},
     {Text::index_left_open, "the {{各ページ}} begun here has no {{/各ページ}} after it",
      "ここから始まる {{各ページ}} のあとに {{/各ページ}} がありません"},
+    {Text::status_checking, "checking the files…", "ファイルを確認しています…"},
+    {Text::progress_converting, "converting {1} / {2}", "変換中 {1} / {2}"},
     {Text::summary_settings, "settings file: {1}", "設定ファイル: {1}"},
     {Text::summary_folder_of_inputs, "folder: {1}", "フォルダー: {1}"},
     {Text::summary_folder, "{1}: {2} converted", "{1}: {2} 個"},

@@ -95,6 +95,9 @@ enum class Text {
   index_closing_outside,
   index_left_open,
   // What a run started from Explorer shows before its window closes.
+  // What a run in a window of its own is doing.
+  status_checking,
+  progress_converting,
   summary_settings,
   summary_folder_of_inputs,
   summary_folder,

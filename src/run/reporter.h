@@ -44,7 +44,7 @@ class Reporter {
   void release_input_problems() {
     std::stable_sort(held_.begin(), held_.end(), [](const Held& a, const Held& b) { return a.order < b.order; });
     for (const Held& held : held_) {
-      terminal_.error_line("henkan: " + with_paths_shortened(held.message));
+      terminal_.error_line(prefix() + with_paths_shortened(held.message));
     }
     held_.clear();
   }
@@ -71,9 +71,13 @@ class Reporter {
 
  private:
   void report_line(const std::string& said) {
-    terminal_.error_line("henkan: " + with_paths_shortened(said));
+    terminal_.error_line(prefix() + with_paths_shortened(said));
     ++problems_;
   }
+
+  // A shell's user may run many programs at once: each line says whose it
+  // is. A window of the program's own is its alone.
+  std::string prefix() { return terminal_.owns_console() ? "" : "henkan: "; }
 
   void hold(std::size_t order, std::string said) {
     held_.push_back(Held{order, std::move(said)});

@@ -15,12 +15,18 @@ void SystemTerminal::output_line(std::string_view text) {
   platform::print_output_line(text);
 }
 
-void SystemTerminal::show_progress(std::size_t done, std::size_t total) {
+void SystemTerminal::show_status(std::string_view text) {
+  platform::show_progress_line(text);
+  shown_ = true;
+}
+
+void SystemTerminal::show_progress(std::size_t done, std::size_t total, std::string_view text) {
   auto now = std::chrono::steady_clock::now();
-  if (now - started_ < quiet_start || (shown_ && now - shown_at_ < step && done < total)) {
+  if (now - started_ < quiet_start || (shown_at_ != std::chrono::steady_clock::time_point{} &&
+                                       now - shown_at_ < step && done < total)) {
     return;
   }
-  platform::show_progress_line(std::to_string(done) + " / " + std::to_string(total));
+  platform::show_progress_line(text);
   shown_ = true;
   shown_at_ = now;
 }

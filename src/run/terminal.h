@@ -21,11 +21,14 @@ class Terminal {
   // Opens a folder in the file manager, or a page in the default browser,
   // without waiting for it.
   virtual void open(std::string_view sjis_path) = 0;
-  // How far a run in a console of its own has come, `done` of `total`
-  // input files; called often. A terminal shows it only once the run has
-  // taken a while.
-  virtual void show_progress(std::size_t done, std::size_t total) = 0;
-  // Takes the progress line away, if one is shown.
+  // What a run in a console of its own is doing, shown at once in the
+  // place of the progress line.
+  virtual void show_status(std::string_view text) = 0;
+  // How far such a run has come, `done` of `total` input files, as `text`
+  // says it; called often. A terminal shows it only once the run has taken
+  // a while, in the place of the status line.
+  virtual void show_progress(std::size_t done, std::size_t total, std::string_view text) = 0;
+  // Takes the status or progress line away, if one is shown.
   virtual void clear_progress() = 0;
 };
 
@@ -36,7 +39,8 @@ class SystemTerminal : public Terminal {
   bool owns_console() override { return platform::owns_console(); }
   platform::Key wait_for_key() override { return platform::wait_for_key(); }
   void open(std::string_view sjis_path) override { platform::open_in_shell(sjis_path); }
-  void show_progress(std::size_t done, std::size_t total) override;
+  void show_status(std::string_view text) override;
+  void show_progress(std::size_t done, std::size_t total, std::string_view text) override;
   void clear_progress() override;
 
  private:

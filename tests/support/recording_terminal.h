@@ -26,8 +26,12 @@ class RecordingTerminal : public Terminal {
     return key_;
   }
   void open(std::string_view sjis_path) override { opened.emplace_back(sjis_path); }
-  void show_progress(std::size_t done, std::size_t total) override {
-    progress.push_back(std::to_string(done) + " / " + std::to_string(total));
+  void show_status(std::string_view text) override {
+    progress.emplace_back(text);
+    progress_shown = true;
+  }
+  void show_progress(std::size_t, std::size_t, std::string_view text) override {
+    progress.emplace_back(text);
     progress_shown = true;
   }
   void clear_progress() override { progress_shown = false; }
@@ -36,7 +40,7 @@ class RecordingTerminal : public Terminal {
   std::string output;
   int waits = 0;
   std::vector<std::string> opened;    // folders and pages opened, as the program names them
-  std::vector<std::string> progress;  // every progress line asked for
+  std::vector<std::string> progress;  // every status and progress line asked for
   bool progress_shown = false;
   bool progress_shown_at_output = false;  // a line was printed while a progress line stood
 

@@ -83,20 +83,20 @@ TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndOpensTheResultOnEnter) {
       {"another key", {"data/a.txt", "data/b.txt"}, Language::english, Key::other, 0, "",
        "\nfolder: {data/}\n[out/]: 2 converted\nevery file converted (2)\n" + enter, {}},
       {"one missing, named from the folder; the one page opens", {"data/a.txt", "data/missing.txt"}, Language::english,
-       Key::enter, 1, "henkan: cannot read the input missing.txt: no such file or folder\n",
+       Key::enter, 1, "cannot read the input missing.txt: no such file or folder\n",
        "\nfolder: {data/}\n[out/]: 1 converted\n1 of 2 files converted\nproblems: 1; see the messages above\n" +
            enter_page,
        {"data/out/a.html"}},
       {"nothing converted: nothing to open", {"data/missing.txt"}, Language::english, Key::enter, 1,
-       "henkan: cannot read the input missing.txt: no such file or folder\n",
+       "cannot read the input missing.txt: no such file or folder\n",
        "\nfolder: {data/}\nno file was converted\nproblems: 1; see the messages above\nPress any key to close.\n", {}},
       {"two folders, named in full; the first opens", {"data/a.txt", "other/c.txt", "data/missing.txt"},
-       Language::english, Key::enter, 1, "henkan: cannot read the input {data/missing.txt}: no such file or folder\n",
+       Language::english, Key::enter, 1, "cannot read the input {data/missing.txt}: no such file or folder\n",
        "\n{data/out/}: 1 converted\n{other/out/}: 1 converted\n2 of 3 files converted\n"
        "problems: 1; see the messages above\n" + enter,
        {"data/out/"}},
       {"in Japanese", {"data/a.txt", "data/missing.txt"}, Language::japanese, Key::other, 1,
-       "henkan: 入力ファイル missing.txt を読み込めません: ファイルまたはフォルダーが見つかりません\n",
+       "入力ファイル missing.txt を読み込めません: ファイルまたはフォルダーが見つかりません\n",
        "\nフォルダー: {data/}\n[out/]: 1 個\n2 個中 1 個のファイルを変換しました\n"
        "問題が 1 件ありました。上のメッセージを確認してください。\nEnter キー: ページを開く　ほかのキー: 閉じる\n",
        {}},
@@ -124,8 +124,10 @@ TEST_F(Console, OfItsOwnShowsHowFarTheRunHasComeAndTakesItAwayBeforeTheSummary) 
   test::RecordingTerminal terminal(true);
   EXPECT_EQ(run({"data/a.txt", "data/b.txt"}, terminal), 0);
   // Header, body and footer take up each input in turn.
+  // At once what it does, then the inputs converted, labelled.
   EXPECT_EQ(terminal.progress,
-            (std::vector<std::string>{"0 / 2", "0 / 2", "1 / 2", "1 / 2", "1 / 2", "2 / 2"}));
+            (std::vector<std::string>{"checking the files…", "converting 0 / 2", "converting 0 / 2", "converting 1 / 2",
+                                      "converting 1 / 2", "converting 1 / 2", "converting 2 / 2"}));
   EXPECT_FALSE(terminal.progress_shown_at_output);
 
   test::RecordingTerminal shell(false);
@@ -212,8 +214,8 @@ TEST_F(Console, OfItsOwnStaysOpenOnARefusedRunToo) {
   std::filesystem::remove(native_path("prog/設定/rules.txt"));
   test::RecordingTerminal terminal(true);
   EXPECT_EQ(run({"data/a.txt"}, terminal), 1);
-  EXPECT_EQ(terminal.errors, "henkan: cannot read the rules file " + shown("prog/設定/rules.txt") +
-                                 ": no such file or folder\n");
+  // The window is the program's own: its lines need no name before them.
+  EXPECT_EQ(terminal.errors, "cannot read the rules file " + shown("prog/設定/rules.txt") + ": no such file or folder\n");
   EXPECT_EQ(terminal.output,
             "\nno file was converted\nproblems: 1; see the messages above\nPress any key to close.\n");
   EXPECT_EQ(terminal.waits, 1);

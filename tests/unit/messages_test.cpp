@@ -141,6 +141,8 @@ TEST(Messages, SayEachMessageInEnglishAndJapanese) {
        "を見直してください"},
       {Text::output_folder_not_a_folder, {"F", "; S"}, "cannot create the output folder F: a file or device of that name is there; S",
        "出力フォルダー F を作れません: 同じ名前のファイルかデバイスがあります; S"},
+      {Text::status_checking, {}, "checking the files…", "ファイルを確認しています…"},
+      {Text::progress_converting, {"1332", "4000"}, "converting 1332 / 4000", "変換中 1332 / 4000"},
       {Text::summary_settings, {"S"}, "settings file: S", "設定ファイル: S"},
       {Text::summary_folder, {"F", "2"}, "F: 2 converted", "F: 2 個"},
       {Text::summary_all_converted, {"3"}, "every file converted (3)", "3 個のファイルをすべて変換しました"},
