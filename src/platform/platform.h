@@ -62,6 +62,10 @@ struct Argument {
   std::string native;
   std::optional<FileId> file;
   std::optional<FilePlace> place = std::nullopt;  // where `file` is missing
+  // Windows: typed as '/' and a name without a further separator ("/x",
+  // "/?"), the form of a Windows program's option; `sjis` has its '/' as
+  // '\' all the same.
+  bool slash_option = false;
 };
 
 // The command line as the system's entry point hands it over: argument 0

@@ -27,10 +27,66 @@ struct CommandLine {
   std::optional<std::string> settings_file;
   std::optional<std::string> unconvertible_settings_file;  // as the system gave it
   bool settings_file_missing = false;                     // --settings without a FILE
+  // The first argument that reads as an option the program does not know
+  // (or --settings past the first), as typed: a usage error.
+  std::optional<std::string> unknown_option;
+  bool settings_not_first = false;
+  std::vector<platform::Argument> kept;  // the inputs, "--" left out
   std::span<const platform::Argument> inputs;
 };
 
 inline constexpr std::string_view settings_option = "--settings";
+
+// How an argument reads as an option, as typed; nothing where it reads as a
+// name: one that names an existing file or folder, or has no option's form
+// ('-' first; on Windows also '/' and a name).
+std::optional<std::string> as_option(const platform::Argument& argument) {
+  if (!argument.sjis || argument.file) {
+    return std::nullopt;
+  }
+  const std::string& word = *argument.sjis;
+  if (platform::windows_conventions() && argument.slash_option) {
+    std::string typed = word;
+    typed.front() = '/';  // the system's '/' became '\' on its way in
+    return typed;
+  }
+  if (!word.starts_with("-")) {
+    return std::nullopt;
+  }
+  return word;
+}
+
+// Whether an option is one the program knows where it is not first: those
+// that count only alone stay names among files.
+bool is_known_option(std::string_view option) {
+  return option == "--help" || option == "--version" || (platform::windows_conventions() && option == "/?");
+}
+
+// The inputs with "--" taken out, every argument after it a name; notes the
+// first option the program does not know.
+void read_options(std::span<const platform::Argument> inputs, CommandLine& line) {
+  bool options_ended = false;
+  for (const platform::Argument& argument : inputs) {
+    if (!options_ended && argument.sjis && *argument.sjis == "--") {
+      options_ended = true;
+      continue;
+    }
+    line.kept.push_back(argument);
+    if (options_ended || line.unknown_option || line.settings_not_first) {
+      continue;
+    }
+    std::optional<std::string> option = as_option(argument);
+    if (!option) {
+      continue;
+    }
+    if (*option == settings_option || option->starts_with(std::string(settings_option) + "=")) {
+      line.settings_not_first = true;
+    } else if (!is_known_option(*option) || (*option == "/?" && inputs.size() > 1)) {
+      line.unknown_option = *option;
+    }
+  }
+  line.inputs = line.kept;
+}
 
 // Only as the first argument, so that a file named "--settings" can still
 // be converted by naming it after another.
@@ -38,8 +94,8 @@ CommandLine read_command_line(const std::vector<platform::Argument>& arguments) 
   CommandLine line;
   std::span<const platform::Argument> rest(arguments);
   rest = rest.subspan(std::min<std::size_t>(1, rest.size()));
-  if (rest.empty() || !rest[0].sjis) {
-    line.inputs = rest;
+  if (rest.empty() || !rest[0].sjis || rest[0].file) {
+    read_options(rest, line);
     return line;
   }
   const std::string& first = *rest[0].sjis;
@@ -53,13 +109,13 @@ CommandLine read_command_line(const std::vector<platform::Argument>& arguments) 
     } else {
       line.unconvertible_settings_file = rest[1].native;
     }
-    line.inputs = rest.subspan(2);
+    read_options(rest.subspan(2), line);
   } else if (first.starts_with(std::string(settings_option) + "=")) {
     line.settings_file = first.substr(settings_option.size() + 1);
     line.settings_file_missing = line.settings_file->empty();
-    line.inputs = rest.subspan(1);
+    read_options(rest.subspan(1), line);
   } else {
-    line.inputs = rest;
+    read_options(rest, line);
   }
   return line;
 }
@@ -106,6 +162,21 @@ int show_usage(const ProgramPlace& program, Reporter& reporter) {
   terminal.output_line("");
   terminal.output_line(say(language, Text::press_a_key));
   terminal.wait_for_key();
+  return 2;
+}
+
+// A command line the program cannot take: what is wrong with it, then how
+// the program is used; a window of its own waits for a key first.
+int show_usage_error(const ProgramPlace& program, Reporter& reporter, const std::string& problem) {
+  Terminal& terminal = reporter.terminal();
+  Language language = reporter.language();
+  reporter.report_message(problem);
+  terminal.error_line(usage(program, language));
+  if (terminal.owns_console()) {
+    terminal.output_line("");
+    terminal.output_line(say(language, Text::press_a_key));
+    terminal.wait_for_key();
+  }
   return 2;
 }
 
@@ -403,7 +474,16 @@ int run_program(const std::vector<platform::Argument>& arguments, Terminal& term
                  line.settings_file && !line.settings_file_missing
                      ? locate_chosen_settings(arguments, *line.settings_file)
                      : locate_program(arguments, reporter)) {
-    if (line.inputs.empty() || line.settings_file_missing) {
+    if (line.settings_file_missing) {
+      return show_usage_error(*program, reporter, say(language, Text::settings_file_not_given));
+    }
+    if (line.settings_not_first) {
+      return show_usage_error(*program, reporter, say(language, Text::settings_option_not_first));
+    }
+    if (line.unknown_option) {
+      return show_usage_error(*program, reporter, say(language, Text::no_such_option, {shown(*line.unknown_option)}));
+    }
+    if (line.inputs.empty()) {
       return show_usage(*program, reporter);
     }
     if (only_input_is(line.inputs, "--help") || asks_for_help_as_on_windows(line.inputs)) {

@@ -95,6 +95,10 @@ enum class Text {
   index_closing_outside,
   index_left_open,
   // What a run started from Explorer shows before its window closes.
+  // A command line the program cannot take.
+  no_such_option,
+  settings_file_not_given,
+  settings_option_not_first,
   // What a run in a window of its own is doing.
   status_checking,
   progress_converting,

@@ -20,6 +20,8 @@ std::string without_cr(std::string text) {
 
 TEST_F(Run, ExplainsItselfWithoutInputsOrWhenAsked) {
   write("data/a.txt", dos("a\n"));
+  write("data/-y.txt", dos("y\n"));
+  write("data/--", dos("never read\n"));
   const std::string usage = "Usage: henkan [--settings SETTINGS] FILE_OR_FOLDER...\n";
   const struct {
     const char* what;
@@ -30,15 +32,26 @@ TEST_F(Run, ExplainsItselfWithoutInputsOrWhenAsked) {
   } cases[] = {
       {"no inputs", {}, 2, "", usage},
       {"--help", {"--help"}, 0, usage, ""},
-      {"--settings without a file", {"--settings"}, 2, "", usage},
-      {"--settings= without a file", {"--settings=", "a.txt"}, 2, "", usage},
+      {"--settings without a file", {"--settings"}, 2, "",
+       "henkan: write the settings file after --settings\n" + usage},
+      {"--settings= without a file", {"--settings=", "a.txt"}, 2, "",
+       "henkan: write the settings file after --settings\n" + usage},
       {"--settings and a file, no inputs", {"--settings", "prog/設定/基本設定.ini"}, 2, "", usage},
-      {"--settings later is a file's name", {"--help", "--settings"}, 1, "",
-       "henkan: cannot read the input --help: no such file or folder\n"
-       "henkan: cannot read the input --settings: no such file or folder\n"},
+      {"--settings later", {"a.txt", "--settings", "x.ini"}, 2, "",
+       "henkan: --settings must come first, before the files\n" + usage},
       {"--version", {"--version"}, 0, "henkan " HENKAN_VERSION "\n", ""},
       {"among files, an option's name is a file's", {"--version", "--help"}, 1, "",
        "henkan: cannot read the input --version: no such file or folder\n"},
+      // A near miss, a short option, and "-" alone: options the program
+      // does not have, refused before anything is read.
+      {"an option one letter short", {"--setting", "x.ini", "a.txt"}, 2, "",
+       "henkan: there is no option --setting\n" + usage},
+      {"a short option", {"-h"}, 2, "", "henkan: there is no option -h\n" + usage},
+      {"a dash alone", {"-", "a.txt"}, 2, "", "henkan: there is no option -\n" + usage},
+      // "--" ends the options: what follows is a name, whatever it looks like.
+      {"a missing file after --", {"--", "-x"}, 1, "", "henkan: cannot read the input -x: no such file or folder\n"},
+      {"an existing file named like an option", {"-y.txt"}, 0, "", ""},
+      {"an existing file after --", {"--", "-y.txt"}, 0, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -51,7 +64,11 @@ TEST_F(Run, ExplainsItselfWithoutInputsOrWhenAsked) {
     EXPECT_TRUE(output.starts_with(c.output_start) && (c.output_start.empty() == output.empty())) << output;
     EXPECT_TRUE(result.errors.starts_with(c.errors_start) && (c.errors_start.empty() == result.errors.empty()))
         << result.errors;
-    EXPECT_EQ(files("data"), before);
+    // Only where it converts does it write, and then only beneath out/.
+    Sandbox::Files after = files("data");
+    std::erase_if(after, [](const auto& file) { return file.first.starts_with("out"); });
+    EXPECT_EQ(after, before);
+    fs::remove_all(root_ + "/data/out");
   }
 }
 
@@ -250,6 +267,35 @@ TEST_F(Run, FollowsWindowsConventionsOnlyOnWindows) {
     EXPECT_EQ(result.errors, c.errors);
     std::vector<std::string> outputs = exists("data/out") ? list("data/out") : std::vector<std::string>{};
     EXPECT_EQ(outputs, c.outputs);
+  }
+}
+
+// On Windows '/' and a name is an option, as Windows programs take it; one
+// the program does not have is a usage error, named as typed. A longer path
+// that starts with '/' stays a path.
+TEST_F(Run, TakesSlashOptionsAsWindowsProgramsDo) {
+  if (!under_wine()) {
+    GTEST_SKIP() << "NOTICE: '/' starts a path on Linux and macOS";
+  }
+  write("data/a.txt", dos("a\n"));
+  const struct {
+    const char* what;
+    std::vector<std::string> words;
+    int status;
+    std::string errors_start;
+  } cases[] = {
+      {"an option the program does not have", {"/x"}, 2, "henkan: there is no option /x\nUsage: henkan"},
+      {"/? among files", {"a.txt", "/?"}, 2, "henkan: there is no option /?\nUsage: henkan"},
+      {"a path from the root", {"/data/gone.txt"}, 1, "henkan: cannot read the input \\data\\gone.txt: no such file or folder\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions options;
+    options.words = c.words;
+    RunResult result = run({}, options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_TRUE(result.errors.starts_with(c.errors_start)) << result.errors;
+    EXPECT_FALSE(exists("data/out"));
   }
 }
 

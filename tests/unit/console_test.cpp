@@ -126,7 +126,7 @@ TEST_F(Console, OfItsOwnShowsHowFarTheRunHasComeAndTakesItAwayBeforeTheSummary) 
   // Header, body and footer take up each input in turn.
   // At once what it does, then the inputs converted, labelled.
   EXPECT_EQ(terminal.progress,
-            (std::vector<std::string>{"checking the files…", "converting 0 / 2", "converting 0 / 2", "converting 1 / 2",
+            (std::vector<std::string>{text("checking the files…"), "converting 0 / 2", "converting 0 / 2", "converting 1 / 2",
                                       "converting 1 / 2", "converting 1 / 2", "converting 2 / 2"}));
   EXPECT_FALSE(terminal.progress_shown_at_output);
 
