@@ -222,6 +222,17 @@ TEST_F(Console, OfItsOwnStaysOpenOnARefusedRunToo) {
   EXPECT_FALSE(std::filesystem::exists(native_path("data/out")));
 }
 
+TEST_F(Console, OfItsOwnWaitsForAKeyAfterAUsageError) {
+  test::RecordingTerminal terminal(true);
+  std::vector<platform::Argument> arguments = {{program_path("prog/henkan"), "", std::nullopt},
+                                               {std::string("--setting"), "", std::nullopt},
+                                               {program_path("data/a.txt"), "", std::nullopt}};
+  EXPECT_EQ(run_program(arguments, terminal, Language::english), 2);
+  EXPECT_TRUE(terminal.errors.starts_with("there is no option --setting\nUsage: henkan")) << terminal.errors;
+  EXPECT_EQ(terminal.waits, 1);
+  EXPECT_FALSE(std::filesystem::exists(native_path("data/out")));
+}
+
 TEST_F(Console, OfAShellHearsNothingOfASuccessAndIsNeverHeldUp) {
   test::RecordingTerminal terminal(false);
   EXPECT_EQ(run({"data/a.txt", "data/missing.txt"}, terminal), 1);
