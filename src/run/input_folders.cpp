@@ -91,28 +91,83 @@ void sort_in_name_order(std::vector<std::string>& names) {
 
 namespace {
 
-bool matches_from(std::u16string_view name, std::u16string_view pattern) {
-  // The plain way with one fallback point: the last '*' seen.
-  std::size_t n = 0, p = 0;
-  std::size_t star = std::u16string_view::npos, resume = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
-      ++n;
-      ++p;
-    } else if (p < pattern.size() && pattern[p] == u'*') {
-      star = p++;
-      resume = n;
-    } else if (star != std::u16string_view::npos) {
-      p = star + 1;
-      n = ++resume;
+// A pattern as Windows reads it for a folder listing. Where '*' comes
+// before a dot it matches up to the name's last dot at most; '?' matches
+// one unit, or nothing where the name ends or has a dot there; a dot before
+// '?' or '*' or at the pattern's end matches a dot or the name's end
+// ("*." stands for names without an extension, "a.*" matches "a").
+enum class Token : char32_t {
+  star = 0x110000,  // any units
+  star_before_dot,  // any units, up to and with the name's last dot
+  question,         // one unit, or none at the name's end or a dot
+  dot,              // a dot, or the name's end
+};
+
+std::u32string windows_pattern(std::u16string_view pattern) {
+  std::u32string tokens;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char16_t c = pattern[i];
+    char16_t next = i + 1 < pattern.size() ? pattern[i + 1] : u'\0';
+    if (c == u'*') {
+      tokens += static_cast<char32_t>(next == u'.' ? Token::star_before_dot : Token::star);
+    } else if (c == u'?') {
+      tokens += static_cast<char32_t>(Token::question);
+    } else if (c == u'.' && (next == u'?' || next == u'*' || next == u'\0')) {
+      tokens += static_cast<char32_t>(Token::dot);
     } else {
-      return false;
+      tokens += c;
     }
   }
-  while (p < pattern.size() && pattern[p] == u'*') {
-    ++p;
+  return tokens;
+}
+
+// Whether name[n, end) matches tokens[t, end), each pair of places tried
+// once (`tried` remembers those that failed).
+bool matches_from(std::u16string_view name, std::u32string_view tokens, std::size_t n, std::size_t t,
+                  std::vector<bool>& tried) {
+  std::size_t key = n * (tokens.size() + 1) + t;
+  if (tried[key]) {
+    return false;
   }
-  return p == pattern.size();
+  tried[key] = true;
+  if (t == tokens.size()) {
+    return n == name.size();
+  }
+  char32_t token = tokens[t];
+  switch (static_cast<Token>(token)) {
+    case Token::star:
+      for (std::size_t k = n; k <= name.size(); ++k) {
+        if (matches_from(name, tokens, k, t + 1, tried)) {
+          return true;
+        }
+      }
+      return false;
+    case Token::star_before_dot: {
+      std::size_t last_dot = name.rfind(u'.');
+      std::size_t most = last_dot == std::u16string_view::npos || last_dot < n ? name.size() : last_dot + 1;
+      for (std::size_t k = n; k <= most; ++k) {
+        if (matches_from(name, tokens, k, t + 1, tried)) {
+          return true;
+        }
+      }
+      return false;
+    }
+    case Token::question:
+      if (n == name.size() || name[n] == u'.') {
+        std::size_t after = t;
+        while (after < tokens.size() && tokens[after] == static_cast<char32_t>(Token::question)) {
+          ++after;
+        }
+        return matches_from(name, tokens, n, after, tried);
+      }
+      return matches_from(name, tokens, n + 1, t + 1, tried);
+    case Token::dot:
+      if (n == name.size()) {
+        return matches_from(name, tokens, n, t + 1, tried);
+      }
+      return name[n] == u'.' && matches_from(name, tokens, n + 1, t + 1, tried);
+  }
+  return n < name.size() && name[n] == token && matches_from(name, tokens, n + 1, t + 1, tried);
 }
 
 }  // namespace
@@ -122,11 +177,9 @@ bool matches_wildcard(std::string_view sjis_name, std::string_view sjis_pattern)
 }
 
 bool key_matches_wildcard(std::u16string_view name, std::string_view sjis_pattern) {
-  std::u16string pattern = name_order_key(sjis_pattern);
-  if (matches_from(name, pattern)) {
-    return true;
-  }
-  return pattern.ends_with(u".*") && matches_from(name, std::u16string_view(pattern).substr(0, pattern.size() - 2));
+  std::u32string tokens = windows_pattern(name_order_key(sjis_pattern));
+  std::vector<bool> tried((name.size() + 1) * (tokens.size() + 1));
+  return matches_from(name, tokens, 0, 0, tried);
 }
 
 bool has_wildcard(std::string_view sjis_path) {

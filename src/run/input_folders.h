@@ -31,10 +31,13 @@ void sort_in_name_order(std::vector<std::string>& names);
 // working folder, or the inputs' own.
 std::string as_folder(std::string_view path);
 
-// Whether a name matches a pattern as Windows matches names: '*' stands
-// for any characters, '?' for any one, letter case ignored (as in
-// name_order_key), and a pattern ending in ".*" matches the name without
-// it as well ("*.*" matches every name, "a.*" matches "a"). Shift-JIS.
+// Whether a name matches a pattern as Windows matches long names in a
+// folder listing, letter case ignored (as in name_order_key): '*' stands
+// for any UTF-16 units, '?' for any one; '?' where the name ends or has a
+// dot, and a dot of the pattern before '?' or '*' or at its end, also match
+// nothing ("a?.txt" matches "a.txt", "*." the names without an extension,
+// "*.*" every name, "a.*" "a"); '*' before a dot reaches no further than
+// the name's last dot. Shift-JIS.
 bool matches_wildcard(std::string_view sjis_name, std::string_view sjis_pattern);
 // The same for a name given by its key (name_order_key).
 bool key_matches_wildcard(std::u16string_view name_key, std::string_view sjis_pattern);

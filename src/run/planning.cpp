@@ -117,7 +117,8 @@ void add_folder_files(const std::string& path, Planner& planner) {
 
 // The regular files a wildcard argument matches, in name order, where the
 // shell has left wildcards to the program (cmd); one that matches none is
-// reported.
+// reported. Hidden files are left out, as a folder drop and cmd's own
+// commands leave them out.
 void add_matching_files(const std::string& pattern_path, Planner& planner) {
   std::string folder(directory_of(pattern_path));
   std::string_view pattern = std::string_view(pattern_path).substr(folder.size());
@@ -126,7 +127,7 @@ void add_matching_files(const std::string& pattern_path, Planner& planner) {
   if (entries.ok()) {
     for (const platform::FolderEntry& entry : *entries) {
       ListedFile file = listed(entry);
-      if (entry.regular_file && key_matches_wildcard(file.key, pattern)) {
+      if (entry.regular_file && !entry.hidden && key_matches_wildcard(file.key, pattern)) {
         files.push_back(std::move(file));
       }
     }

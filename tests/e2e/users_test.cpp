@@ -235,7 +235,9 @@ namespace {
 // help; a shell on Linux and macOS expands wildcards itself, and "/?" is a
 // name there.
 TEST_F(Run, FollowsWindowsConventionsOnlyOnWindows) {
-  for (const std::string name : {"b.txt", "a.TXT", "c.csv", "notes.txt.bak"}) {
+  // .hidden.txt is hidden to Windows programs under Wine: a wildcard leaves
+  // it out, as a folder drop does.
+  for (const std::string name : {"b.txt", "a.TXT", "c.csv", "notes.txt.bak", "notes", ".hidden.txt"}) {
     write("data/" + name, dos(name + "\n"));
   }
   const struct {
@@ -249,6 +251,10 @@ TEST_F(Run, FollowsWindowsConventionsOnlyOnWindows) {
       {"/? alone", {"/?"}, 0, "Usage: henkan", "", {}},
       {"a wildcard", {"*.txt"}, 0, "", "", {"a.html", "b.html"}},
       {"a wildcard that matches nothing", {"*.doc", "b.txt"}, 1, "", "henkan: no files match *.doc\n", {"b.html"}},
+      // As Windows matches: '?' before a dot may match nothing; "*." is
+      // the names without an extension.
+      {"a question mark before the dot", {"b?.txt"}, 0, "", "", {"b.html"}},
+      {"names without an extension", {"*."}, 0, "", "", {"notes.html"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -107,14 +107,23 @@ TEST(InputFolders, MatchWildcardsAsWindowsDoes) {
       {"another extension", "report.csv", "*.txt", false},
       {"a longer extension", "report.txtx", "*.txt", false},
       {"a question mark is one character", "a1.txt", "a?.txt", true},
-      {"not none", "a.txt", "a?.txt", false},
+      {"not two", "a12.txt", "a?.txt", false},
+      {"or none before a dot", "a.txt", "a?.txt", true},
+      {"question marks before a dot, fewer used", "ab.txt", "a???.txt", true},
+      {"or none at the end", "memo", "memo??", true},
+      {"not none inside a name", "ac", "a?c", false},
+      {"star dot: a name without an extension", "README", "*.", true},
+      {"star dot: not one with an extension", "a.txt", "*.", false},
+      {"a star before a dot stops at the last dot", "a.b.txt", "*.txt", true},
+      {"a star before a dot, not past the last", "a.txt.bak", "*.txt", false},
       // 議事録.2026.txt and 議事*.txt
       {"a star after kanji", "\x8B\x63\x8E\x96\x98\x5E.2026.txt", "\x8B\x63\x8E\x96*.txt", true},
       {"kanji before", "\x95\x5C.txt", "*.txt", true},  // 表.txt
       {"star dot star matches a name without a dot", "README", "*.*", true},
       {"dot star matches the name without it", "memo", "memo.*", true},
       {"two stars", "a.b.c", "*.*.*", true},
-      {"too few characters", "ab", "???", false},
+      {"fewer characters at the end", "ab", "???", true},
+      {"at most as many as there are", "abcd", "???", false},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(matches_wildcard(row.file, row.pattern), row.matches) << row.name;
