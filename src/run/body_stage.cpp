@@ -20,21 +20,6 @@ std::optional<Failure> append_input(const PlannedInput& input, Encoding encoding
   return append_to_output(source, input.path, saved_as, output, input.output_path, convert, "\n", buffers);
 }
 
-// What the whole text is saved in, read to its end, into `verdict`.
-std::optional<Failure> find_whole_text_verdict(const PlannedInput& input, Encoding encoding, StageBuffers& buffers,
-                                               SavedEncoding& verdict) {
-  SourceText source(SourceKind::input, encoding);
-  if (Status opened = source.open(input.path); !opened.ok()) {
-    return source.failure(input.path, opened.error());
-  }
-  Result<SourceText::Found> found = source.find_saved_encoding(buffers.read);
-  if (!found.ok()) {
-    return source.failure(input.path, found.error());
-  }
-  verdict = found->saved;
-  return std::nullopt;
-}
-
 // Whether `failure`, met reading by a verdict on the text's start, counts
 // only once the whole text's verdict agrees: a character the run's
 // encoding lacks, bytes that are no text, a write that the provisional
@@ -62,10 +47,11 @@ std::optional<Failure> append_by_the_whole_verdict(const RunPlan& plan, std::siz
                                                    MarkerValues& values, Convert& convert, StageBuffers& buffers,
                                                    SavedEncoding first_verdict, Failure failure) {
   const PlannedInput& input = plan.inputs[i];
-  SavedEncoding verdict = first_verdict;
-  if (std::optional<Failure> whole = find_whole_text_verdict(input, plan.encoding, buffers, verdict)) {
-    return whole;
+  Result<SavedEncoding> whole = whole_text_verdict(input.path, plan.encoding, buffers.read);
+  if (!whole.ok()) {
+    return Failure{FailedStep::read_input, input.path, whole.error()};
   }
+  SavedEncoding verdict = *whole;
   if (verdict == first_verdict && failure.error.kind != ErrorKind::encoding_changed) {
     return failure;
   }

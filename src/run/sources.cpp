@@ -147,16 +147,8 @@ class SourceText::CheckAhead {
 
  private:
   Result<SavedEncoding> check() {
-    SourceText source(SourceKind::input, expected_);
-    if (Status opened = source.open(path_); !opened.ok()) {
-      return opened.error();
-    }
     ByteBuffer buffer(text_buffer_size);
-    Result<Found> found = source.find_saved_encoding(buffer, false, &stop_);
-    if (!found.ok()) {
-      return found.error();
-    }
-    return found->saved;
+    return whole_text_verdict(path_, expected_, buffer, &stop_);
   }
 
   std::string path_;
@@ -167,6 +159,19 @@ class SourceText::CheckAhead {
 };
 
 SourceText::~SourceText() = default;
+
+Result<SavedEncoding> whole_text_verdict(const std::string& path, Encoding run_encoding, ByteBuffer& buffer,
+                                         const std::atomic<bool>* stop) {
+  SourceText source(SourceKind::input, run_encoding);
+  if (Status opened = source.open(path); !opened.ok()) {
+    return opened.error();
+  }
+  Result<SourceText::Found> found = source.find_saved_encoding(buffer, false, stop);
+  if (!found.ok()) {
+    return found.error();
+  }
+  return found->saved;
+}
 
 Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bool provisional,
                                                           const std::atomic<bool>* stop) {

@@ -156,6 +156,12 @@ class SourceText {
   std::optional<TextReader> reader_;
 };
 
+// What the whole text of the input at `path` is saved in, read to its end
+// through `buffer` (a zero byte fails with ErrorKind::not_a_text_file).
+// `stop`, where given, ends the reading early with a failure.
+Result<SavedEncoding> whole_text_verdict(const std::string& path, Encoding run_encoding, ByteBuffer& buffer,
+                                         const std::atomic<bool>* stop = nullptr);
+
 // The encoding `saved` is, where the run reads it as is; nothing where it
 // must be converted.
 std::optional<Encoding> as_read(SavedEncoding saved);
