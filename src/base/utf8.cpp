@@ -137,38 +137,66 @@ bool has_whole_characters(std::string_view text) {
   return has_whole_characters_plainly(std::string_view(p, static_cast<std::size_t>(end - p)));
 }
 
+Decoded decode_at(std::string_view text, std::size_t at) {
+  auto b = static_cast<unsigned char>(text[at]);
+  std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (length == 0) {
+    return {not_a_character, 1};
+  }
+  char32_t c = length == 1 ? b : b & (0x7F >> length);
+  // The second byte's range rules out overlong forms, surrogates and code
+  // points past U+10FFFF.
+  unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+  unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+  for (std::size_t k = 1; k < length; ++k) {
+    if (at + k >= text.size()) {
+      return {not_a_character, 1};
+    }
+    auto next = static_cast<unsigned char>(text[at + k]);
+    if (next < low || next > high) {
+      return {not_a_character, 1};
+    }
+    low = 0x80;
+    high = 0xBF;
+    c = c << 6 | (next & 0x3F);
+  }
+  return {c, length};
+}
+
 std::u16string to_utf16(std::string_view text) {
   std::u16string units;
   for (std::size_t i = 0; i < text.size();) {
-    auto b = static_cast<unsigned char>(text[i]);
-    int length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    char32_t c = length == 1 ? b : b & (0x7F >> length);
-    unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
-    unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
-    int k = 1;
-    for (; k < length && i + static_cast<std::size_t>(k) < text.size(); ++k) {
-      auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if (next < low || next > high) {
-        break;
-      }
-      low = 0x80;
-      high = 0xBF;
-      c = c << 6 | (next & 0x3F);
-    }
-    if (length == 0 || k < length) {
+    Decoded d = decode_at(text, i);
+    i += d.size;
+    if (d.c == not_a_character) {
       units += u'\xFFFD';
-      ++i;
-      continue;
-    }
-    if (c >= 0x10000) {
-      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else if (d.c >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((d.c - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((d.c - 0x10000) & 0x3FF));
     } else {
-      units += static_cast<char16_t>(c);
+      units += static_cast<char16_t>(d.c);
     }
-    i += static_cast<std::size_t>(length);
   }
   return units;
+}
+
+std::string shown(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    Decoded d = decode_at(text, i);
+    if (d.c == not_a_character) {
+      auto b = static_cast<unsigned char>(text[i]);
+      shown += "\\x";
+      shown += hex[b >> 4];
+      shown += hex[b & 0xF];
+    } else {
+      shown.append(text, i, d.size);
+    }
+    i += d.size;
+  }
+  return shown;
 }
 
 }  // namespace henkan::utf8

@@ -60,8 +60,23 @@ inline std::string of(char32_t c) {
   return std::string(bytes, static_cast<std::size_t>(end - bytes));
 }
 
+// The well-formed character that starts at byte `at` of `text` (no
+// overlong form, no surrogate, nothing past U+10FFFF) and its size in
+// bytes; `not_a_character` and size 1 where none starts there.
+inline constexpr char32_t not_a_character = 0xFFFFFFFF;
+struct Decoded {
+  char32_t c;
+  std::size_t size;
+};
+Decoded decode_at(std::string_view text, std::size_t at);
+
 // `text` as UTF-16 code units, a byte that is no part of a well-formed
 // character as U+FFFD: to order and match names the system gave as UTF-8.
 std::u16string to_utf16(std::string_view text);
+
+// `text` with its well-formed characters as they are and every other byte
+// written as \xFF: a name the system gave, shown without bytes a terminal
+// would garble.
+std::string shown(std::string_view text);
 
 }  // namespace henkan::utf8

@@ -52,15 +52,26 @@ struct LocalDate {
   friend bool operator==(const LocalDate&, const LocalDate&) = default;
 };
 
-// A command-line argument: its Shift-JIS form, or, when it has none, the
-// text as the system gave it, for messages; and the file it names, if one
-// exists, or else where writing it would make one, so that no output
+// Why a name the system gave has no Shift-JIS form, for its message: the
+// first character Shift-JIS lacks, or, on POSIX, the first bytes of the
+// name that are no UTF-8 character.
+struct NameFault {
+  std::string character;    // UTF-8; empty where bytes are at fault
+  char32_t code_point = 0;  // of `character`, a whole one (never half of a surrogate pair)
+  std::string bytes;        // where no character is: the bytes as hexadecimal pairs ("FF")
+  friend bool operator==(const NameFault&, const NameFault&) = default;
+};
+
+// A command-line argument: its Shift-JIS form, or, when it has none, why
+// not; the text as it was typed, for messages; and the file it names, if
+// one exists, or else where writing it would make one, so that no output
 // replaces or makes a file the user named, whether the run can use it or
 // not.
 struct Argument {
   std::optional<std::string> sjis;
-  std::string native;
-  std::optional<FileId> file;
+  std::string typed;  // as display_name shows names: UTF-8, every character as it is
+  NameFault fault = {};  // where `sjis` is missing
+  std::optional<FileId> file = std::nullopt;
   std::optional<FilePlace> place = std::nullopt;  // where `file` is missing
   // Windows: typed as '/' and a name without a further separator ("/x",
   // "/?"), the form of a Windows program's option; `sjis` has its '/' as
@@ -177,9 +188,11 @@ Result<bool> is_directory(std::string_view sjis_path);
 // One entry of a folder, as a listing finds it.
 struct FolderEntry {
   // Its name, or nothing where the name has no Shift-JIS form; then
-  // `shown_path` is the whole path as messages show it.
+  // `shown_path` is the whole path as messages show it, and `fault` says
+  // why.
   std::optional<std::string> sjis_name;
   std::string shown_path;
+  NameFault fault = {};
   // Where the name has no Shift-JIS form: the name in UTF-16, by which it
   // is ordered and matched among the others.
   std::u16string utf16_name;
@@ -206,21 +219,24 @@ std::string name_key(std::string_view sjis_path);
 // Removes a folder the run created, if it is empty.
 void remove_empty_directory(std::string_view sjis_path);
 
-// A name as the user knows it, in the encoding messages are printed in.
+// Messages are UTF-8 on every system, so that they can show every
+// character of a name as the user sees it; only where they are printed
+// does a stream that takes no Unicode get them otherwise.
+
+// A name as the user knows it, in UTF-8, with the system's separator;
+// bytes that are no Shift-JIS character as \xFF.
 std::string display_name(std::string_view sjis_name);
 
-// Prints one line of `text` (in the display encoding) on standard error.
+// Prints one line of `text` (UTF-8) on standard error. Windows writes a
+// console's lines as Unicode, and Shift-JIS with '?' for what it lacks to
+// a file or pipe, with CR LF line ends.
 void print_error_line(std::string_view text);
 
-// Prints `text` (in the display encoding), a line or more, on standard
-// output.
+// Prints `text` (UTF-8), a line or more, on standard output, as above.
 void print_output_line(std::string_view text);
 
-// The program's own text (UTF-8) in the display encoding.
-std::string display_text(std::string_view utf8);
-
-// The system's own words for its error number `code`, in the display
-// encoding; empty where it has none.
+// The system's own words for its error number `code`, in UTF-8; empty
+// where it has none.
 std::string system_error_text(int code);
 
 enum class Language { english, japanese };
@@ -238,7 +254,7 @@ enum class Key { enter, other };
 // Waits until the user presses a key in the console, and says which.
 Key wait_for_key();
 
-// Rewrites the console's last line with `text` (in the display encoding),
+// Rewrites the console's last line with `text` (UTF-8),
 // the cursor left at its start, so that the next line or progress line
 // takes its place; empty text clears it.
 void show_progress_line(std::string_view text);

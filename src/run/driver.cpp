@@ -44,16 +44,13 @@ std::optional<std::string> as_option(const platform::Argument& argument) {
   if (!argument.sjis || argument.file) {
     return std::nullopt;
   }
-  const std::string& word = *argument.sjis;
   if (platform::windows_conventions() && argument.slash_option) {
-    std::string typed = word;
-    typed.front() = '/';  // the system's '/' became '\' on its way in
-    return typed;
+    return argument.typed;
   }
-  if (!word.starts_with("-")) {
+  if (!argument.typed.starts_with("-")) {
     return std::nullopt;
   }
-  return word;
+  return argument.typed;
 }
 
 // Whether an option is one the program knows where it is not first: those
@@ -107,7 +104,7 @@ CommandLine read_command_line(const std::vector<platform::Argument>& arguments) 
     if (rest[1].sjis) {
       line.settings_file = *rest[1].sjis;
     } else {
-      line.unconvertible_settings_file = rest[1].native;
+      line.unconvertible_settings_file = rest[1].typed;
     }
     read_options(rest.subspan(2), line);
   } else if (first.starts_with(std::string(settings_option) + "=")) {
@@ -481,7 +478,7 @@ int run_program(const std::vector<platform::Argument>& arguments, Terminal& term
       return show_usage_error(*program, reporter, say(language, Text::settings_option_not_first));
     }
     if (line.unknown_option) {
-      return show_usage_error(*program, reporter, say(language, Text::no_such_option, {shown(*line.unknown_option)}));
+      return show_usage_error(*program, reporter, say(language, Text::no_such_option, {*line.unknown_option}));
     }
     if (line.inputs.empty()) {
       return show_usage(*program, reporter);

@@ -105,17 +105,32 @@ Text kind_name(SourceKind kind) {
   return Text::the_input;
 }
 
+// Characters of a settings line or key, one after the other; a blank,
+// which would show as nothing at all, by name.
+std::string characters_shown(Language language, const std::vector<std::string>& characters) {
+  std::string text;
+  for (const std::string& character : characters) {
+    text += character == " " || character == "\x81\x40" ? say(language, Text::a_blank) : shown(character);
+  }
+  return text;
+}
+
 std::string code_point(std::uint32_t c) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
   return text;
 }
 
-// Bytes as hexadecimal pairs: one, or two where the value needs them.
-std::string bytes_shown(std::uint32_t value) {
+// Bytes as hexadecimal pairs: one, or two where the value needs them, in
+// the order the file holds them (a UTF-16 LE unit low byte first).
+std::string bytes_shown(std::uint32_t value, std::optional<SavedEncoding> saved) {
   char text[16];
-  if (value > 0xFF) {
-    std::snprintf(text, sizeof text, "%02X %02X", static_cast<unsigned>(value >> 8), static_cast<unsigned>(value & 0xFF));
+  auto high = static_cast<unsigned>(value >> 8);
+  auto low = static_cast<unsigned>(value & 0xFF);
+  if (value > 0xFF && saved == SavedEncoding::utf16le) {
+    std::snprintf(text, sizeof text, "%02X %02X", low, high);
+  } else if (value > 0xFF) {
+    std::snprintf(text, sizeof text, "%02X %02X", high, low);
   } else {
     std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
   }
@@ -146,9 +161,9 @@ std::string conversion_problem(Language language, const Failure& failure, Source
   const std::string line = number(failure.error.line);
   const auto value = static_cast<std::uint32_t>(failure.error.code);
   if (failure.error.kind == ErrorKind::not_text) {
-    return say(language, Text::bytes_not_text, {kind_text, path, line, bytes_shown(value), encoding_name(failure.saved_in)});
+    return say(language, Text::bytes_not_text, {kind_text, path, line, bytes_shown(value, failure.saved_in), encoding_name(failure.saved_in)});
   }
-  const std::string character = platform::display_text(utf8::of(value));
+  const std::string character = utf8::of(value);
   if (!row_of(kind).in_run_encoding) {
     return say(language, Text::character_without_shift_jis_form_in_settings,
                {kind_text, path, line, character, code_point(value)});
@@ -202,17 +217,25 @@ std::string failure_message(Language language, const Failure& failure) {
          not_written(language, failure);
 }
 
+std::string name_fault_message(Language language, std::string_view shown_name, const platform::NameFault& fault) {
+  if (fault.character.empty()) {
+    return say(language, Text::skip_name_not_utf8, {shown_name, fault.bytes});
+  }
+  return say(language, Text::skip_name_not_convertible, {shown_name, fault.character, code_point(fault.code_point)});
+}
+
 std::string missing_setting_message(Language language, const std::string& settings_path, std::string_view key,
                                     const std::optional<NearMiss>& near_miss) {
   std::string said = say(language, Text::setting_missing, {shown(settings_path), shown(key)});
   if (!near_miss) {
     return said;
   }
-  std::string differing;
-  for (const std::string& character : near_miss->differing) {
-    // A blank would show as nothing at all.
-    differing += character == " " || character == "\x81\x40" ? say(language, Text::a_blank) : shown(character);
-  }
+  const Difference& difference = near_miss->difference;
+  std::string line_has = characters_shown(language, difference.line_has);
+  std::string key_has = characters_shown(language, difference.key_has);
+  std::string differing = line_has.empty()  ? say(language, Text::near_miss_lacks, {key_has})
+                          : key_has.empty() ? say(language, Text::near_miss_adds, {line_has})
+                                            : say(language, Text::near_miss_instead_of, {line_has, key_has});
   return said + say(language, Text::setting_near_miss,
                     {number(near_miss->line), shown(near_miss->text), shown(key), differing});
 }

@@ -26,6 +26,10 @@ std::string failure_message(Language language, const Failure& failure);
 // nothing).
 std::string not_written(Language language, const Failure& failure);
 
+// A file or argument skipped because its name, `shown` as messages show
+// it, has no Shift-JIS form, and which of its characters or bytes is why.
+std::string name_fault_message(Language language, std::string_view shown_name, const platform::NameFault& fault);
+
 // A key missing from the settings file, and the line that is nearly it,
 // where one is.
 std::string missing_setting_message(Language language, const std::string& settings_path, std::string_view key,

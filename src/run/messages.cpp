@@ -72,9 +72,10 @@ constexpr Entry catalog[] = {
     {Text::same_output, "skipped {1}: its output file name ({2}) would be that of {3}; rename one of them",
      "{1} はスキップしました: {3} と出力ファイル名（{2}）が同じになります。どちらかの名前を変えてください"},
     {Text::same_output_given_twice, "skipped {1}: it was given twice", "{1} はスキップしました: 2 回指定されています"},
-    {Text::skip_name_not_convertible,
-     "skipped {1}: its name holds a character Shift-JIS cannot represent (an emoji, say); rename it",
-     "{1} はスキップしました: ファイル名に Shift-JIS で表せない文字（絵文字など）があります。名前を変えてください"},
+    {Text::skip_name_not_convertible, "skipped {1}: the {2} ({3}) in its name has no Shift-JIS form; rename it",
+     "{1} はスキップしました: 名前の {2}（{3}）は Shift-JIS にない文字です。名前を変えてください"},
+    {Text::skip_name_not_utf8, "skipped {1}: the byte {2} in its name is no UTF-8 character; rename it",
+     "{1} はスキップしました: 名前のバイト {2} は UTF-8 の文字ではありません。名前を変えてください"},
     {Text::folder_without_text_files, "the folder {1} holds no .txt files",
      "フォルダー {1} に .txt のファイルがありません"},
     {Text::no_files_to_convert, "no files to convert", "変換するファイルがありません"},
@@ -95,7 +96,10 @@ constexpr Entry catalog[] = {
      "設定ファイル {1} に「{2}」の行がありません。キーは一字一句このとおりに書いてください"},
     {Text::setting_near_miss, "; line {1}, \"{2}\", differs from it ({4})",
      "。{1} 行目の「{2}」は「{3}」（{4}）と違います"},
-    {Text::a_blank, "a blank", "空白"},
+    {Text::near_miss_instead_of, "{1}, not {2}", "{1} ではなく {2}"},
+    {Text::near_miss_lacks, "{1} missing", "{1} がありません"},
+    {Text::near_miss_adds, "an extra {1}", "余分な {1}"},
+    {Text::a_blank, "blank", "空白"},
     {Text::setting_encoding_unknown, "the settings file {1} sets {2} to {3}: it takes UTF-8 or Shift_JIS",
      "設定ファイル {1} の {2} が {3} になっています: UTF-8 か Shift_JIS を指定してください"},
     {Text::rules_file_problem, "the rules file {1}, line {2}: {3}", "ルールのファイル {1} の {2} 行目: {3}"},
@@ -199,9 +203,6 @@ std::string_view catalog_text(Language language, Text text) {
   return language == Language::japanese ? entry.japanese : entry.english;
 }
 
-// Placeholders are found in the UTF-8 text, and each piece between them is
-// turned into the display encoding on its own: in Shift-JIS a brace can be
-// the second byte of a character.
 std::string say(Language language, Text text, std::initializer_list<std::string_view> arguments) {
   const std::string_view pattern = catalog_text(language, text);
   std::string said;
@@ -213,12 +214,12 @@ std::string say(Language language, Text text, std::initializer_list<std::string_
     }
     auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
     HENKAN_ASSERT(n < arguments.size());
-    said += platform::display_text(pattern.substr(piece, i - piece));
+    said += pattern.substr(piece, i - piece);
     said += *(arguments.begin() + n);
     i += 2;
     piece = i + 1;
   }
-  said += platform::display_text(pattern.substr(piece));
+  said += pattern.substr(piece);
   return said;
 }
 

@@ -1,9 +1,9 @@
 // Every text the program shows, in English and Japanese, in one catalog.
 //
 // A message is a template whose {1}, {2} and {3} are filled with its
-// arguments (names, numbers, other messages) already in the display
-// encoding; the catalog's own text is UTF-8 and is turned into the
-// display encoding as the message is made.
+// arguments (names, numbers, other messages). Messages are UTF-8 from the
+// catalog to the terminal, which alone turns them into what its stream
+// takes.
 #pragma once
 
 #include <initializer_list>
@@ -63,6 +63,7 @@ enum class Text {
   same_output,
   same_output_given_twice,
   skip_name_not_convertible,
+  skip_name_not_utf8,
   folder_without_text_files,
   no_files_to_convert,
   no_files_match,
@@ -74,6 +75,9 @@ enum class Text {
   // The settings and rules files' contents.
   setting_missing,
   setting_near_miss,
+  near_miss_instead_of,
+  near_miss_lacks,
+  near_miss_adds,
   a_blank,
   setting_encoding_unknown,
   rules_file_problem,

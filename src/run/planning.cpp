@@ -84,8 +84,8 @@ void add_listed_files(std::vector<ListedFile> files, const std::string& folder, 
   for (const ListedFile& file : files) {
     ++planner.plan.input_files;
     if (!file.entry->sjis_name) {
-      planner.reporter.report_for_input(planner.next_order++, Text::skip_name_not_convertible,
-                                        {file.entry->shown_path});
+      planner.reporter.report_message_for_input(
+          planner.next_order++, name_fault_message(planner.reporter.language(), file.entry->shown_path, file.entry->fault));
       continue;
     }
     add_candidate(folder, *file.entry->sjis_name, planner);
@@ -146,7 +146,7 @@ void gather_inputs(std::span<const platform::Argument> arguments, Planner& plann
   std::vector<bool> is_folder(arguments.size());
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const platform::Argument& argument = arguments[i];
-    std::string shown_name = argument.sjis ? shown(*argument.sjis) : argument.native;
+    std::string shown_name = argument.sjis ? shown(*argument.sjis) : argument.typed;
     if (argument.file) {
       planner.protected_files.add(*argument.file, shown_name);
     } else if (argument.place) {
@@ -162,7 +162,8 @@ void gather_inputs(std::span<const platform::Argument> arguments, Planner& plann
     const platform::Argument& argument = arguments[i];
     if (!argument.sjis) {
       ++planner.plan.input_files;
-      planner.reporter.report_for_input(planner.next_order++, Text::skip_name_not_convertible, {argument.native});
+      planner.reporter.report_message_for_input(
+          planner.next_order++, name_fault_message(planner.reporter.language(), argument.typed, argument.fault));
       continue;
     }
     const std::string& path = *argument.sjis;
@@ -405,7 +406,7 @@ std::optional<ProgramPlace> locate_program(const std::vector<platform::Argument>
   if (!arguments.empty()) {
     const platform::Argument& program = arguments[0];
     if (!program.sjis) {
-      reporter.report(Text::program_name_not_convertible, {program.native});
+      reporter.report(Text::program_name_not_convertible, {program.typed});
       return std::nullopt;
     }
     place.directory = directory_of(*program.sjis);

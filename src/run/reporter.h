@@ -41,6 +41,8 @@ class Reporter {
   void report_for_input(std::size_t order, Text text, std::initializer_list<std::string_view> arguments) {
     hold(order, say(language_, text, arguments));
   }
+  // A message made before, of the input at `order`.
+  void report_message_for_input(std::size_t order, std::string said) { hold(order, std::move(said)); }
   void release_input_problems() {
     std::stable_sort(held_.begin(), held_.end(), [](const Held& a, const Held& b) { return a.order < b.order; });
     for (const Held& held : held_) {

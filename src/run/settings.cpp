@@ -33,15 +33,15 @@ void note_near_misses(std::string_view line, std::size_t line_number, Settings& 
     if (settings.near_misses[k]) {
       continue;
     }
-    if (std::optional<std::vector<std::string>> differing = near_miss_of(line, setting_keys[k])) {
-      settings.near_misses[k] = NearMiss{line_number, std::string(line), std::move(*differing)};
+    if (std::optional<Difference> difference = near_miss_of(line, setting_keys[k])) {
+      settings.near_misses[k] = NearMiss{line_number, std::string(line), std::move(*difference)};
     }
   }
 }
 
 }  // namespace
 
-std::optional<std::vector<std::string>> near_miss_of(std::string_view line, std::string_view key) {
+std::optional<Difference> near_miss_of(std::string_view line, std::string_view key) {
   // A character is one or two bytes: a line this long has too many.
   if (line.size() > 2 * (key.size() + near_miss_distance)) {
     return std::nullopt;
@@ -52,8 +52,9 @@ std::optional<std::vector<std::string>> near_miss_of(std::string_view line, std:
   if (longer - std::min(a.size(), b.size()) > near_miss_distance) {
     return std::nullopt;
   }
-  // Edit distance by characters, and back from its end which of the key's
-  // characters were changed or removed, and which the line added.
+  // Edit distance by characters, and back from its end which characters
+  // of the key the line changed or left out, and which it has instead or
+  // adds.
   std::vector<std::vector<std::size_t>> cost(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
   for (std::size_t i = 0; i <= a.size(); ++i) {
     for (std::size_t j = 0; j <= b.size(); ++j) {
@@ -69,12 +70,14 @@ std::optional<std::vector<std::string>> near_miss_of(std::string_view line, std:
   if (distance == 0 || distance > near_miss_distance) {
     return std::nullopt;
   }
-  std::vector<std::string> of_key;
-  std::vector<std::string> of_line;
+  Difference difference;
+  std::vector<std::string>& of_key = difference.key_has;
+  std::vector<std::string>& of_line = difference.line_has;
   for (std::size_t i = a.size(), j = b.size(); i > 0 || j > 0;) {
     if (i > 0 && j > 0 && cost[i][j] == cost[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)) {
       if (a[i - 1] != b[j - 1]) {
         of_key.emplace_back(a[i - 1]);
+        of_line.emplace_back(b[j - 1]);
       }
       --i;
       --j;
@@ -84,9 +87,9 @@ std::optional<std::vector<std::string>> near_miss_of(std::string_view line, std:
       of_line.emplace_back(b[--j]);
     }
   }
-  std::vector<std::string>& differing = of_key.empty() ? of_line : of_key;
-  std::reverse(differing.begin(), differing.end());
-  return differing;
+  std::reverse(of_key.begin(), of_key.end());
+  std::reverse(of_line.begin(), of_line.end());
+  return difference;
 }
 
 std::optional<Encoding> encoding_named(std::string_view value) {

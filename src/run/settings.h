@@ -47,14 +47,21 @@ std::optional<Encoding> encoding_named(std::string_view value);
 // The settings file's name under the program's folder: 設定\基本設定.ini
 inline constexpr std::string_view settings_file_name = "\x90\xDD\x92\xE8\x5C\x8A\xEE\x96\x7B\x90\xDD\x92\xE8.ini";
 
+// Where a line differs from a key, character by character: what the line
+// has in the key's place (or adds), and what the key has there (or the
+// line lacks); either may be empty, never both.
+struct Difference {
+  std::vector<std::string> line_has;
+  std::vector<std::string> key_has;
+  friend bool operator==(const Difference&, const Difference&) = default;
+};
+
 // A line that is nearly a key, but not quite: what a user who retyped or
 // "corrected" a key wrote.
 struct NearMiss {
   std::size_t line = 0;  // from 1
   std::string text;
-  // The key's characters the line lacks or has otherwise; where it only
-  // adds characters, those it adds.
-  std::vector<std::string> differing;
+  Difference difference;
 };
 
 // At most this many characters inserted, removed or changed make a line
@@ -64,7 +71,7 @@ inline constexpr std::size_t near_miss_distance = 2;
 // How `line` differs from `key`, where it is nearly that key; nothing
 // where it differs more (or not at all). Both Shift-JIS, compared by
 // character.
-std::optional<std::vector<std::string>> near_miss_of(std::string_view line, std::string_view key);
+std::optional<Difference> near_miss_of(std::string_view line, std::string_view key);
 
 struct Settings {
   std::array<std::optional<std::string>, setting_count> values;

@@ -1,6 +1,8 @@
 #include "text/cp932.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 
 #include "base/utf8.h"
@@ -65,22 +67,68 @@ Code encode(char32_t c) { return c < 0x10000 ? encode_table().codes[c] : Code{};
 
 const Code* codes() { return encode_table().codes.data(); }
 
+namespace {
+
+// The character at byte `i` of `sjis`, `i` moved to its last byte;
+// no_character for a byte that is none.
+char32_t character_at(std::string_view sjis, std::size_t& i) {
+  auto first = static_cast<unsigned char>(sjis[i]);
+  if (lead_index(first) >= 0 && i + 1 < sjis.size()) {
+    char32_t pair = decode_double(first, static_cast<unsigned char>(sjis[i + 1]));
+    if (pair != no_character) {
+      ++i;
+      return pair;
+    }
+  }
+  return decode_single(first);
+}
+
+}  // namespace
+
 std::string utf8_from_sjis(std::string_view sjis) {
   std::string text;
   text.reserve(sjis.size() * 3 / 2);
   for (std::size_t i = 0; i < sjis.size(); ++i) {
-    auto first = static_cast<unsigned char>(sjis[i]);
-    char32_t c = decode_single(first);
-    if (lead_index(first) >= 0 && i + 1 < sjis.size()) {
-      char32_t pair = decode_double(first, static_cast<unsigned char>(sjis[i + 1]));
-      if (pair != no_character) {
-        c = pair;
-        ++i;
-      }
-    }
+    char32_t c = character_at(sjis, i);
     text += utf8::of(c == no_character ? char32_t{0xFFFD} : c);
   }
   return text;
+}
+
+std::string shown(std::string_view sjis, char separator) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(sjis.size() * 3 / 2);
+  for (std::size_t i = 0; i < sjis.size(); ++i) {
+    char32_t c = character_at(sjis, i);
+    if (c == 0x5C) {
+      text += separator;
+    } else if (c == no_character) {
+      auto b = static_cast<unsigned char>(sjis[i]);
+      text += "\\x";
+      text += hex[b >> 4];
+      text += hex[b & 0xF];
+    } else {
+      text += utf8::of(c);
+    }
+  }
+  return text;
+}
+
+std::string sjis_shown(std::string_view utf8) {
+  std::string sjis;
+  sjis.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    utf8::Decoded d = utf8::decode_at(utf8, i);
+    i += d.size;
+    bool look_alike = std::any_of(std::begin(one_way), std::end(one_way), [&](const OneWay& w) { return w.from == d.c; });
+    Code code = d.c == utf8::not_a_character || look_alike ? Code{} : encode(d.c);
+    if (code.size == 2) {
+      sjis += static_cast<char>(code.bytes >> 8);
+    }
+    sjis += code.size == 0 ? '?' : static_cast<char>(code.bytes & 0xFF);
+  }
+  return sjis;
 }
 
 }  // namespace henkan::cp932

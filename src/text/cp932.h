@@ -97,4 +97,15 @@ const Code* codes();
 // that is no character becomes U+FFFD.
 std::string utf8_from_sjis(std::string_view sjis);
 
+// A Shift-JIS name as messages show it: UTF-8, the byte 5C as
+// `separator`, and each byte that is no character as \xFF, so that a
+// message still points at it.
+std::string shown(std::string_view sjis, char separator);
+
+// UTF-8 text (messages) as Shift-JIS, for a stream that takes no Unicode:
+// '?' for each character code page 932 lacks, for each it has only a
+// look-alike of (the one-way codes above), and for each byte that is no
+// part of a character, so that nothing is ever shown as something else.
+std::string sjis_shown(std::string_view utf8);
+
 }  // namespace henkan::cp932

@@ -296,6 +296,11 @@ TEST_F(Utf8Run, ReadsEachTextAsWhatItIsOrSaysWhyNot) {
       {"PNG", "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR"s, {"", no_text_file}, {"", no_text_file}},
       {"a zero byte after the 0x1A that ends a text", "text\r\n\x1A\x00"s, {"", no_text_file}, {"", no_text_file}},
       {"UTF-16 with a U+0000", "\xFF\xFE" "a\0\0\0b\0"s, {"", no_text_file}, {"", no_text_file}},
+      // A lone surrogate is named by its bytes as the file holds them.
+      {"UTF-16 LE with a lone surrogate", "\xFF\xFE" "a\0\r\0\n\0\x00\xD8" "b\0"s,
+       {"", "line 2: the bytes 00 D8 are no UTF-16 character"}, {"", "line 2: the bytes 00 D8 are no UTF-16 character"}},
+      {"UTF-16 BE with a lone surrogate", "\xFE\xFF" "\0a\xDC\x01\0b"s,
+       {"", "line 1: the bytes DC 01 are no UTF-16 character"}, {"", "line 1: the bytes DC 01 are no UTF-16 character"}},
   };
   for (const auto& c : cases) {
     for (bool utf8_run : {false, true}) {
@@ -374,10 +379,10 @@ TEST_F(Run, NamesACharacterShiftJisLacks) {
     write(c.file, c.bytes);
     Sandbox::Files before = files("data");
     std::string errors = c.errors;
-    // A console in code page 932 shows each half of a character beyond
-    // the first plane that it lacks as a question mark.
+    // Standard error redirected on Windows gets Shift-JIS, with one
+    // question mark for each character it lacks.
     for (std::size_t at; (at = errors.find("{cat}")) != std::string::npos;) {
-      errors.replace(at, 5, under_wine() ? "??" : cat);
+      errors.replace(at, 5, under_wine() ? "?" : cat);
     }
 
     RunResult result = run({"data/a.txt", "data/b.txt"});

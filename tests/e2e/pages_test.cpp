@@ -116,8 +116,8 @@ TEST_F(Run, ConvertsTheTextFilesDirectlyInAFolderInTheOrderWindowsKeepsNames) {
   RunResult result = run({"data/docs"});
 
   EXPECT_EQ(result.status, 1);
-  std::string errors = "henkan: skipped " + (under_wine() ? shown("data/docs") + "\\m??.txt" : shown("data/docs/" + unspellable)) +
-                       ": its name holds a character Shift-JIS cannot represent (an emoji, say); rename it\n";
+  std::string errors = "henkan: skipped " + (under_wine() ? shown("data/docs") + "\\m?.txt" : shown("data/docs/" + unspellable)) +
+                       ": the " + (under_wine() ? "?" : "😀") + " (U+1F600) in its name has no Shift-JIS form; rename it\n";
   for (const std::string& name : not_text) {
     errors += with_paths_shown("henkan: skipped {data/docs/" + name + "}: not a text file (it holds a zero byte)\n");
   }

@@ -191,26 +191,49 @@ TEST_F(Run, HandlesPathsLongerThanTheSystemsShortLimit) {
   EXPECT_EQ(read(folder + "/out/a.html"), page("deep<br>\n"));
 }
 
+// A name Shift-JIS cannot spell is said as the user sees it, every
+// character as it is, with the first one Shift-JIS lacks and its code
+// point; under Wine, standard error is a file and gets Shift-JIS, '?' for
+// each such character. Bytes that are no UTF-8 (a Linux name only) are
+// shown as \xFF, never raw.
 TEST_F(Run, ReportsAnArgumentWithoutAShiftJisForm) {
-  if (under_wine()) {
-    GTEST_SKIP() << "the name is shown as the system gives it, which differs under Wine";
-  }
-  const std::vector<std::string> names = {
-      "data/😀.txt",          // a character Shift-JIS lacks
-      "data/\xFF\xFE.txt",  // not UTF-8 at all
-      "data/\xE8\xA8.txt",  // a UTF-8 character cut short
+  const struct {
+    const char* what;
+    std::string name;
+    std::string shown;  // as the native program shows it
+    std::string reason;
+    std::string shown_under_wine;  // empty where Wine cannot make such a name
+    std::string reason_under_wine;
+  } cases[] = {
+      {"an emoji", "data/😀.txt", "data/😀.txt", "the 😀 (U+1F600) in its name has no Shift-JIS form",
+       "data\\?.txt", "the ? (U+1F600) in its name has no Shift-JIS form"},
+      {"a character beyond the first plane, after one Shift-JIS has", "data/𠮷野家.txt", "data/𠮷野家.txt",
+       "the 𠮷 (U+20BB7) in its name has no Shift-JIS form", "data\\?野家.txt",
+       "the ? (U+20BB7) in its name has no Shift-JIS form"},
+      {"a Latin letter, never shown as its look-alike", "data/Café_メニュー.txt", "data/Café_メニュー.txt",
+       "the é (U+00E9) in its name has no Shift-JIS form", "data\\Caf?_メニュー.txt",
+       "the ? (U+00E9) in its name has no Shift-JIS form"},
+      {"not UTF-8 at all", "data/\xFF\xFE.txt", "data/\\xFF\\xFE.txt", "the byte FF in its name is no UTF-8 character",
+       "", ""},
+      {"a UTF-8 character cut short", "data/a\xE8\xA8.txt", "data/a\\xE8\\xA8.txt",
+       "the byte E8 in its name is no UTF-8 character", "", ""},
   };
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (under_wine() && c.shown_under_wine.empty()) {
+      continue;
+    }
     TearDown();
     SetUp();
     write("data/a.txt", dos("a\n"));
-    write(name, dos("x\n"));
+    write(c.name, dos("x\n"));
 
-    RunResult result = run({name, "data/a.txt"});
+    RunResult result = run({c.name, "data/a.txt"});
 
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.errors, "henkan: skipped " + shown(name) + ": its name holds a character Shift-JIS cannot represent (an emoji, say); rename it\n");
+    const std::string shown_name = under_wine() ? shown("") + c.shown_under_wine : shown(c.shown);
+    EXPECT_EQ(result.errors,
+              "henkan: skipped " + shown_name + ": " + (under_wine() ? c.reason_under_wine : c.reason) + "; rename it\n");
     EXPECT_EQ(list("data/out"), std::vector<std::string>{"a.html"});
     EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
     if (HasFailure()) {

@@ -190,11 +190,14 @@ TEST_F(Run, NamesTheLineThatIsNearlyAKeyTheSettingsLack) {
     std::string differing;
     bool japanese;
   } cases[] = {
-      {"ダ for タ", 1, "@ヘッダーパス", "タ", false},
-      {"full-width brackets", 0, "@拡張子(無変換の場合は「NOCHANGE」)", "｢｣", false},
-      {"a blank after it", 3, "@変換パス ", "a blank", false},
-      {"no @", 4, "出力フォルダ", "@", false},
-      {"in Japanese", 1, "@ヘッダーパス", "タ", true},
+      {"ダ for タ", 1, "@ヘッダーパス", "ダ, not タ", false},
+      {"full-width brackets", 0, "@拡張子(無変換の場合は「NOCHANGE」)", "「」, not ｢｣", false},
+      {"a blank after it", 3, "@変換パス ", "an extra blank", false},
+      {"no @", 4, "出力フォルダ", "@ missing", false},
+      {"in Japanese", 1, "@ヘッダーパス", "ダ ではなく タ", true},
+      {"full-width brackets, in Japanese", 0, "@拡張子(無変換の場合は「NOCHANGE」)", "「」 ではなく ｢｣", true},
+      {"a full-width blank after it, in Japanese", 2, "@フッターパス　", "余分な 空白", true},
+      {"no @, in Japanese", 4, "出力フォルダ", "@ がありません", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -319,8 +322,7 @@ TEST_F(Run, SaysWhichWildcardMatchItCannotConvert) {
   RunResult result = run({}, options);
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "henkan: skipped ??.txt: its name holds a character Shift-JIS cannot represent (an emoji, "
-                           "say); rename it\n");
+  EXPECT_EQ(result.errors, "henkan: skipped ?.txt: the ? (U+1F600) in its name has no Shift-JIS form; rename it\n");
   EXPECT_EQ(list("data/out"), std::vector<std::string>{"ok.html"});
 }
 

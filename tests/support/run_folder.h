@@ -11,10 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "run/settings.h"
 #include "support/test_folder.h"
 
 namespace henkan::test {
+
+// An argument naming `sjis`, typed as messages show it.
+inline platform::Argument argument_of(const std::string& sjis) { return {sjis, platform::display_name(sjis)}; }
 
 class RunFolder : public testing::Test {
  protected:

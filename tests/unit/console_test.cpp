@@ -36,15 +36,13 @@ class Console : public test::RunFolder {
  protected:
   int run(const std::vector<std::string>& inputs, test::RecordingTerminal& terminal,
           Language language = Language::english) const {
-    std::vector<platform::Argument> arguments = {{program_path("prog/henkan"), "", std::nullopt}};
+    std::vector<platform::Argument> arguments = {test::argument_of(program_path("prog/henkan"))};
     for (const std::string& input : inputs) {
-      arguments.push_back({program_path(input), "", std::nullopt});
+      arguments.push_back(test::argument_of(program_path(input)));
     }
     return run_program(arguments, terminal, language);
   }
 };
-
-std::string text(std::string_view utf8) { return platform::display_text(utf8); }
 
 // {path} as the program shows it in full; [path] as it shows a path in
 // data/ from there, as in a window where every input lies in data/.
@@ -107,8 +105,8 @@ TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndOpensTheResultOnEnter) {
     SCOPED_TRACE(c.what);
     test::RecordingTerminal terminal(true, c.key);
     EXPECT_EQ(run(c.inputs, terminal, c.language), c.status);
-    EXPECT_EQ(terminal.errors, text(with_paths(*this, c.errors)));
-    EXPECT_EQ(terminal.output, text(with_paths(*this, c.output)));
+    EXPECT_EQ(terminal.errors, with_paths(*this, c.errors));
+    EXPECT_EQ(terminal.output, with_paths(*this, c.output));
     EXPECT_EQ(terminal.waits, 1);
     std::vector<std::string> opened;
     for (const std::string& folder : c.opened) {
@@ -126,7 +124,7 @@ TEST_F(Console, OfItsOwnShowsHowFarTheRunHasComeAndTakesItAwayBeforeTheSummary) 
   // Header, body and footer take up each input in turn.
   // At once what it does, then the inputs converted, labelled.
   EXPECT_EQ(terminal.progress,
-            (std::vector<std::string>{text("checking the files…"), "converting 0 / 2", "converting 0 / 2", "converting 1 / 2",
+            (std::vector<std::string>{"checking the files…", "converting 0 / 2", "converting 0 / 2", "converting 1 / 2",
                                       "converting 1 / 2", "converting 1 / 2", "converting 2 / 2"}));
   EXPECT_FALSE(terminal.progress_shown_at_output);
 
@@ -145,11 +143,11 @@ TEST_F(Console, NamesASettingsFileChosenOnTheCommandLineInTheSummaryAndTheUsage)
     settings += std::string(setting_keys[k]) + "\r\n" + values[k] + "\r\n";
   }
   put("prog/設定/blog.ini", settings);
-  const std::vector<platform::Argument> chosen = {{program_path("prog/henkan"), "", std::nullopt},
-                                                  {"--settings", "", std::nullopt},
-                                                  {program_path("prog/設定/blog.ini"), "", std::nullopt}};
+  const std::vector<platform::Argument> chosen = {test::argument_of(program_path("prog/henkan")),
+                                                  test::argument_of("--settings"),
+                                                  test::argument_of(program_path("prog/設定/blog.ini"))};
   std::vector<platform::Argument> arguments = chosen;
-  arguments.push_back({program_path("data/a.txt"), "", std::nullopt});
+  arguments.push_back(test::argument_of(program_path("data/a.txt")));
   test::RecordingTerminal terminal(true);
   EXPECT_EQ(run_program(arguments, terminal, Language::english), 0);
   EXPECT_EQ(terminal.output, "\nsettings file: " + shown("prog/設定/blog.ini") + "\nfolder: " + shown("data/") + "\n" +
@@ -203,7 +201,7 @@ TEST_F(Console, OpensTheIndexOnEnterAndSaysWhenItListsPartOfAFolder) {
     test::RecordingTerminal terminal(true, platform::Key::enter);
     EXPECT_EQ(run(c.inputs, terminal), 0);
     EXPECT_EQ(terminal.errors, "");
-    EXPECT_EQ(terminal.output, text(with_paths(*this, c.output)));
+    EXPECT_EQ(terminal.output, with_paths(*this, c.output));
     EXPECT_EQ(terminal.opened, std::vector<std::string>{program_path(c.opened)});
     std::filesystem::remove_all(native_path("data/out"));
     std::filesystem::remove_all(native_path("other/out"));
@@ -224,9 +222,9 @@ TEST_F(Console, OfItsOwnStaysOpenOnARefusedRunToo) {
 
 TEST_F(Console, OfItsOwnWaitsForAKeyAfterAUsageError) {
   test::RecordingTerminal terminal(true);
-  std::vector<platform::Argument> arguments = {{program_path("prog/henkan"), "", std::nullopt},
-                                               {std::string("--setting"), "", std::nullopt},
-                                               {program_path("data/a.txt"), "", std::nullopt}};
+  std::vector<platform::Argument> arguments = {test::argument_of(program_path("prog/henkan")),
+                                               test::argument_of(std::string("--setting")),
+                                               test::argument_of(program_path("data/a.txt"))};
   EXPECT_EQ(run_program(arguments, terminal, Language::english), 2);
   EXPECT_TRUE(terminal.errors.starts_with("there is no option --setting\nUsage: henkan")) << terminal.errors;
   EXPECT_EQ(terminal.waits, 1);
@@ -257,7 +255,7 @@ TEST_F(Console, ShowsTheUsageWithoutInputsAndCreatesNothing) {
     // and on Windows how to drop files after it.
     EXPECT_TRUE(terminal.errors.starts_with(owns ? drop + "\n" + usage : usage)) << terminal.errors;
     EXPECT_EQ(terminal.errors.ends_with(drop), !owns && platform::takes_dropped_files()) << terminal.errors;
-    EXPECT_NE(terminal.errors.find(shown("prog/設定/") + text("基本設定.ini")), std::string::npos) << terminal.errors;
+    EXPECT_NE(terminal.errors.find(shown("prog/設定/") + "基本設定.ini"), std::string::npos) << terminal.errors;
     EXPECT_EQ(terminal.output, owns ? "\nPress any key to close.\n" : "");
     EXPECT_EQ(terminal.waits, owns ? 1 : 0);
     EXPECT_FALSE(std::filesystem::exists(native_path("data/out")));
@@ -269,9 +267,9 @@ TEST_F(Console, SaysPlainlyOnADoubleClickThatTheSettingsFileIsNotThere) {
   for (Language language : {Language::english, Language::japanese}) {
     test::RecordingTerminal terminal(true);
     EXPECT_EQ(run({}, terminal, language), 2);
-    const std::string settings = shown("prog/設定/") + text("基本設定.ini");
+    const std::string settings = shown("prog/設定/") + "基本設定.ini";
     std::string missing = language == Language::english ? "The settings file " + settings + " is not there.\n"
-                                                        : text("設定ファイル ") + settings + text(" が見つかりません。\n");
+                                                        : "設定ファイル " + settings + " が見つかりません。\n";
     std::size_t first_line_end = terminal.errors.find('\n');
     EXPECT_EQ(terminal.errors.substr(first_line_end + 1, missing.size()), missing) << terminal.errors;
   }

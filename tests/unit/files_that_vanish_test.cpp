@@ -105,9 +105,9 @@ TEST_F(FilesThatVanish, FailTheRunAndSpareTheOtherOutputs) {
     });
 
     test::RecordingTerminal terminal;
-    int status = run_program({{program_path("prog/henkan"), "", std::nullopt},
-                              {program_path("data/a.txt"), "", std::nullopt},
-                              {program_path("data/b.txt"), "", std::nullopt}},
+    int status = run_program({test::argument_of(program_path("prog/henkan")),
+                              test::argument_of(program_path("data/a.txt")),
+                              test::argument_of(program_path("data/b.txt"))},
                              terminal, platform::Language::english);
     const std::string& errors = terminal.errors;
     platform::observe_opens(nullptr);
@@ -154,9 +154,9 @@ TEST_F(FilesThatVanish, AnOutputReplacedByAnotherProgramIsNoLongerAnyInputsOutpu
   });
 
   test::RecordingTerminal terminal;
-  int status = run_program({{program_path("prog/henkan"), "", std::nullopt},
-                            {program_path("data/a.txt"), "", std::nullopt},
-                            {program_path("data/b.txt"), "", std::nullopt}},
+  int status = run_program({test::argument_of(program_path("prog/henkan")),
+                            test::argument_of(program_path("data/a.txt")),
+                            test::argument_of(program_path("data/b.txt"))},
                            terminal, platform::Language::english);
   platform::observe_opens(nullptr);
 

@@ -94,9 +94,12 @@ TEST(Messages, SayEachMessageInEnglishAndJapanese) {
       {Text::same_output, {"L", "O", "E"}, "skipped L: its output file name (O) would be that of E; rename one of them",
        "L はスキップしました: E と出力ファイル名（O）が同じになります。どちらかの名前を変えてください"},
       {Text::same_output_given_twice, {"L"}, "skipped L: it was given twice", "L はスキップしました: 2 回指定されています"},
-      {Text::skip_name_not_convertible, {"N"},
-       "skipped N: its name holds a character Shift-JIS cannot represent (an emoji, say); rename it",
-       "N はスキップしました: ファイル名に Shift-JIS で表せない文字（絵文字など）があります。名前を変えてください"},
+      {Text::skip_name_not_convertible, {"Café.txt", "é", "U+00E9"},
+       "skipped Café.txt: the é (U+00E9) in its name has no Shift-JIS form; rename it",
+       "Café.txt はスキップしました: 名前の é（U+00E9）は Shift-JIS にない文字です。名前を変えてください"},
+      {Text::skip_name_not_utf8, {"\\xE9.txt", "E9"},
+       "skipped \\xE9.txt: the byte E9 in its name is no UTF-8 character; rename it",
+       "\\xE9.txt はスキップしました: 名前のバイト E9 は UTF-8 の文字ではありません。名前を変えてください"},
       {Text::folder_without_text_files, {"F"}, "the folder F holds no .txt files", "フォルダー F に .txt のファイルがありません"},
       {Text::no_files_to_convert, {}, "no files to convert", "変換するファイルがありません"},
       {Text::no_files_match, {"P"}, "no files match P", "P に一致するファイルがありません"},
@@ -117,7 +120,10 @@ TEST(Messages, SayEachMessageInEnglishAndJapanese) {
        "設定ファイル P に「K」の行がありません。キーは一字一句このとおりに書いてください"},
       {Text::setting_near_miss, {"5", "L", "K", "D"}, "; line 5, \"L\", differs from it (D)",
        "。5 行目の「L」は「K」（D）と違います"},
-      {Text::a_blank, {}, "a blank", "空白"},
+      {Text::near_miss_instead_of, {"「」", "｢｣"}, "「」, not ｢｣", "「」 ではなく ｢｣"},
+      {Text::near_miss_lacks, {"@"}, "@ missing", "@ がありません"},
+      {Text::near_miss_adds, {"blank"}, "an extra blank", "余分な blank"},
+      {Text::a_blank, {}, "blank", "空白"},
       {Text::setting_encoding_unknown, {"P", "K", "V"}, "the settings file P sets K to V: it takes UTF-8 or Shift_JIS",
        "設定ファイル P の K が V になっています: UTF-8 か Shift_JIS を指定してください"},
       {Text::rules_file_problem, {"P", "3", "W"}, "the rules file P, line 3: W", "ルールのファイル P の 3 行目: W"},
@@ -163,8 +169,8 @@ TEST(Messages, SayEachMessageInEnglishAndJapanese) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(catalog_text(Language::english, row.text)));
-    EXPECT_EQ(said(Language::english, row), platform::display_text(row.english));
-    EXPECT_EQ(said(Language::japanese, row), platform::display_text(row.japanese));
+    EXPECT_EQ(said(Language::english, row), row.english);
+    EXPECT_EQ(said(Language::japanese, row), row.japanese);
   }
 }
 
@@ -173,9 +179,9 @@ TEST(Messages, FillTheUsageWithTheSettingsFile) {
   std::string japanese = say(Language::japanese, Text::usage, {"S"});
   EXPECT_TRUE(english.starts_with("Usage: henkan [--settings SETTINGS] FILE_OR_FOLDER...\n")) << english;
   EXPECT_NE(english.find("The settings file is S.\n"), std::string::npos) << english;
-  EXPECT_TRUE(japanese.starts_with(platform::display_text("使い方: henkan [--settings 設定ファイル] ファイルまたはフォルダー...\n")))
+  EXPECT_TRUE(japanese.starts_with("使い方: henkan [--settings 設定ファイル] ファイルまたはフォルダー...\n"))
       << japanese;
-  EXPECT_NE(japanese.find(platform::display_text("設定ファイルは S です。\n")), std::string::npos) << japanese;
+  EXPECT_NE(japanese.find("設定ファイルは S です。\n"), std::string::npos) << japanese;
 }
 
 TEST(Messages, TakeArgumentsAsTheyStandEvenWithBraces) {

@@ -116,7 +116,7 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
     write_settings("html", row.folder_value, row.index);
     std::vector<platform::Argument> arguments;
     for (const std::string& input : row.inputs) {
-      arguments.push_back({program_path(input), "", std::nullopt});
+      arguments.push_back(test::argument_of(program_path(input)));
     }
     test::RecordingTerminal terminal;
     Reporter reporter(terminal, Language::english);
@@ -136,7 +136,7 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
       errors.replace(open, close - open + 1, path);
       open += path.size();
     }
-    EXPECT_EQ(terminal.errors, platform::display_text(errors));
+    EXPECT_EQ(terminal.errors, errors);
     for (const std::string& file : row.files) {
       std::filesystem::remove(native_path(file));
     }

@@ -103,24 +103,27 @@ const std::string ta = "\x83\x5E";
 TEST(SettingsReader, FindsALineThatIsNearlyAKey) {
   const std::string header_key(setting_keys[1]);
   const std::string extension_key(setting_keys[0]);
+  using Characters = std::vector<std::string>;
   const struct {
     const char* name;
     std::string line;
     std::string key;
-    std::optional<std::vector<std::string>> differing;
+    std::optional<Difference> difference;
   } rows[] = {
-      {"ダ for タ", "@\x83\x77\x83\x62" + da + "\x81\x5B\x83\x70\x83\x58", header_key, std::vector<std::string>{ta}},
+      {"ダ for タ", "@\x83\x77\x83\x62" + da + "\x81\x5B\x83\x70\x83\x58", header_key, Difference{{da}, {ta}}},
       {"full-width brackets for half-width",
        "@\x8A\x67\x92\xA3\x8E\x71(\x96\xB3\x95\xCF\x8A\xB7\x82\xCC\x8F\xEA\x8D\x87\x82\xCD\x81\x75NOCHANGE\x81\x76)",
-       extension_key, std::vector<std::string>{"\xA2", "\xA3"}},
-      {"a blank after it", header_key + " ", header_key, std::vector<std::string>{" "}},
-      {"no @", header_key.substr(1), header_key, std::vector<std::string>{"@"}},
+       extension_key, Difference{{"\x81\x75", "\x81\x76"}, {"\xA2", "\xA3"}}},
+      {"a blank after it", header_key + " ", header_key, Difference{{" "}, {}}},
+      {"no @", header_key.substr(1), header_key, Difference{{}, {"@"}}},
+      {"one changed, one left out", "@\x83\x77\x83\x62" + da + "\x83\x70\x83\x58", header_key,
+       Difference{{da}, Characters{ta, "\x81\x5B"}}},
       {"the key itself", header_key, header_key, std::nullopt},
       {"three characters off", "@\x83\x77" + da + da + "\x81\x5B\x83\x70", header_key, std::nullopt},
       {"a value", "html", header_key, std::nullopt},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(near_miss_of(row.line, row.key), row.differing) << row.name;
+    EXPECT_EQ(near_miss_of(row.line, row.key), row.difference) << row.name;
   }
 }
 

@@ -79,8 +79,6 @@ void print_error_line(std::string_view text) { write_all(STDERR_FILENO, std::str
 
 void print_output_line(std::string_view text) { write_all(STDOUT_FILENO, std::string(text) + "\n"); }
 
-std::string display_text(std::string_view utf8) { return std::string(utf8); }
-
 std::string system_error_text(int code) {
   const char* text = std::strerror(code);
   return text ? text : "";

@@ -49,13 +49,15 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
     }
     FolderEntry found;
     found.sjis_name = sjis_from_native(name);
-    found.shown_path = prefix + std::string(name);
+    const std::string native = prefix + std::string(name);
     if (!found.sjis_name) {
+      found.shown_path = utf8::shown(native);
+      found.fault = fault_of(name);
       found.utf16_name = utf8::to_utf16(name);
     }
     found.hidden = name.front() == '.';
     struct stat info;
-    found.regular_file = ::stat(found.shown_path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    found.regular_file = ::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     entries.push_back(std::move(found));
   }
 }

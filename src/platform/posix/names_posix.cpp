@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/utf8.h"
 #include "platform/posix/errors_posix.h"
 
 namespace henkan::platform {
@@ -83,6 +84,23 @@ std::optional<std::string> sjis_from_native(std::string_view native) {
   }
   std::replace(sjis->begin(), sjis->end(), '/', '\x5C');
   return sjis;
+}
+
+NameFault fault_of(std::string_view native) {
+  for (std::size_t i = 0; i < native.size();) {
+    utf8::Decoded d = utf8::decode_at(native, i);
+    if (d.c == utf8::not_a_character) {
+      static constexpr char hex[] = "0123456789ABCDEF";
+      auto b = static_cast<unsigned char>(native[i]);
+      return NameFault{{}, 0, {hex[b >> 4], hex[b & 0xF]}};
+    }
+    std::string_view character = native.substr(i, d.size);
+    i += d.size;
+    if (character != "/" && !sjis_from_native(character)) {
+      return NameFault{std::string(character), d.c, {}};
+    }
+  }
+  return {};
 }
 
 std::optional<std::string> native_from_sjis(std::string_view sjis) {

@@ -7,12 +7,17 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "platform/platform.h"
 
 namespace henkan::platform {
 
 // Nothing when the name is not UTF-8, holds a character Shift-JIS lacks, or
 // holds a backslash (which Shift-JIS names use as their separator).
 std::optional<std::string> sjis_from_native(std::string_view native);
+
+// Why a name without a Shift-JIS form has none: its first bytes that are
+// no UTF-8 character, or else its first character Shift-JIS lacks.
+NameFault fault_of(std::string_view native);
 
 // Nothing when the name is not valid Shift-JIS or holds a NUL byte.
 std::optional<std::string> native_from_sjis(std::string_view sjis);

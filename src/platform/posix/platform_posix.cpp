@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/utf8.h"
 #include "platform/observe_opens.h"
 #include "platform/platform.h"
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/names_posix.h"
+#include "text/cp932.h"
 
 namespace henkan::platform {
 
@@ -306,28 +308,17 @@ std::string display_name(std::string_view sjis_name) {
   if (std::optional<std::string> native = native_from_sjis(sjis_name)) {
     return *native;
   }
-  // Not valid Shift-JIS: show the bytes, so the message still points at it.
-  std::string shown;
-  for (char c : sjis_name) {
-    auto b = static_cast<unsigned char>(c);
-    if (b == 0x5C) {
-      shown += '/';
-    } else if (b >= 0x20 && b < 0x7F) {
-      shown += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      shown += hex;
-    }
-  }
-  return shown;
+  return cp932::shown(sjis_name, '/');
 }
 
 std::vector<Argument> arguments_from(int argc, char** argv) {
   std::vector<Argument> arguments;
   arguments.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) {
-    Argument argument{sjis_from_native(argv[i]), argv[i], std::nullopt};
+    Argument argument{sjis_from_native(argv[i]), utf8::shown(argv[i])};
+    if (!argument.sjis) {
+      argument.fault = fault_of(argv[i]);
+    }
     struct stat info;
     if (i > 0 && ::stat(argv[i], &info) == 0) {
       argument.file = FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};

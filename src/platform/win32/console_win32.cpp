@@ -11,29 +11,11 @@
 #include "base/write_all.h"
 #include "platform/platform.h"
 #include "platform/win32/names_win32.h"
+#include "text/cp932.h"
 
 namespace henkan::platform {
 
 namespace {
-
-std::wstring wide_from_utf8(std::string_view utf8) {
-  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  }
-  return wide;
-}
-
-// Shift-JIS, with '?' for what it lacks: for text shown, never for names.
-std::string shown_sjis_from_wide(std::wstring_view wide) {
-  int size = WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string sjis(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), sjis.data(), size, nullptr, nullptr);
-  }
-  return sjis;
-}
 
 // The program's own file, links followed, in the form people know rather
 // than the \\?\ form Windows answers with.
@@ -55,9 +37,8 @@ std::wstring own_file() {
 // At most this many units a write: larger writes to a console can fail.
 constexpr std::size_t largest_write = std::size_t{1} << 16;
 
-// Prints text in the display encoding and a line end: a console shows
-// Unicode whatever its code page is set to; a file or pipe gets Shift-JIS
-// with CR LF line ends.
+// Prints UTF-8 text and a line end: a console shows Unicode whatever its
+// code page is set to; a file or pipe gets Shift-JIS with CR LF line ends.
 void print_line(DWORD which, std::string_view text) {
   HANDLE handle = GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
@@ -73,8 +54,7 @@ void print_line(DWORD which, std::string_view text) {
   line += "\r\n";
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode)) {
-    std::optional<std::wstring> wide = wide_from_sjis(line);
-    std::wstring shown = wide ? *wide : std::wstring(line.begin(), line.end());
+    std::wstring shown = wide_from_utf8(line);
     write_all(shown.data(), shown.size(), [handle](const wchar_t* data, std::size_t size) -> std::optional<std::size_t> {
       DWORD written = 0;
       if (!WriteConsoleW(handle, data, static_cast<DWORD>(std::min(size, largest_write)), &written, nullptr)) {
@@ -84,6 +64,7 @@ void print_line(DWORD which, std::string_view text) {
     });
     return;
   }
+  line = cp932::sjis_shown(line);
   write_all(line.data(), line.size(), [handle](const char* data, std::size_t size) -> std::optional<std::size_t> {
     DWORD written = 0;
     if (!WriteFile(handle, data, static_cast<DWORD>(std::min(size, largest_write)), &written, nullptr)) {
@@ -98,8 +79,6 @@ void print_line(DWORD which, std::string_view text) {
 void print_error_line(std::string_view text) { print_line(STD_ERROR_HANDLE, text); }
 
 void print_output_line(std::string_view text) { print_line(STD_OUTPUT_HANDLE, text); }
-
-std::string display_text(std::string_view utf8) { return shown_sjis_from_wide(wide_from_utf8(utf8)); }
 
 std::string system_error_text(int code) {
   wchar_t* buffer = nullptr;
@@ -116,7 +95,7 @@ std::string system_error_text(int code) {
                            text.back() == L'.' || text.back() == L'\x3002')) {
     text.pop_back();
   }
-  return shown_sjis_from_wide(text);
+  return utf8_from_wide(text);
 }
 
 Language user_language() {
@@ -154,8 +133,7 @@ void show_progress_line(std::string_view text) {
     return;
   }
   // Blanks over what a longer line left, then back to the line's start.
-  std::optional<std::wstring> wide = wide_from_sjis(text);
-  std::wstring line = L"\r" + (wide ? *wide : std::wstring()) + std::wstring(24, L' ') + L"\r";
+  std::wstring line = L"\r" + wide_from_utf8(text) + std::wstring(24, L' ') + L"\r";
   DWORD written = 0;
   WriteConsoleW(output, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

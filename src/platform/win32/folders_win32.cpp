@@ -11,17 +11,6 @@ namespace henkan::platform {
 
 namespace {
 
-// A name Shift-JIS cannot hold, for messages: '?' for what it lacks.
-std::string shown_with_question_marks(std::wstring_view wide) {
-  std::string shown;
-  int size = WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  if (size > 0) {
-    shown.resize(static_cast<std::size_t>(size));
-    WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), shown.data(), size, nullptr, nullptr);
-  }
-  return shown;
-}
-
 struct SearchCloser {
   void operator()(HANDLE search) const { FindClose(search); }
 };
@@ -53,8 +42,9 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
     }
     FolderEntry entry;
     entry.sjis_name = sjis_from_wide(name);
-    entry.shown_path = prefix + (entry.sjis_name ? *entry.sjis_name : shown_with_question_marks(name));
     if (!entry.sjis_name) {
+      entry.shown_path = display_name(prefix) + utf8_from_wide(name);
+      entry.fault = fault_of(name);
       entry.utf16_name.assign(name.begin(), name.end());
     }
     DWORD attributes = found.dwFileAttributes;

@@ -30,6 +30,40 @@ std::optional<std::string> sjis_from_wide(std::wstring_view wide) {
   return sjis;
 }
 
+std::string utf8_from_wide(std::wstring_view wide) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr, nullptr);
+  }
+  return utf8;
+}
+
+std::wstring wide_from_utf8(std::string_view utf8) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+  if (size > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  }
+  return wide;
+}
+
+NameFault fault_of(std::wstring_view name) {
+  for (std::size_t i = 0; i < name.size();) {
+    // A surrogate pair is one character.
+    bool pair = name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+                name[i + 1] <= 0xDFFF;
+    std::wstring_view character = name.substr(i, pair ? 2 : 1);
+    i += character.size();
+    if (sjis_from_wide(character)) {
+      continue;
+    }
+    char32_t code_point = pair ? 0x10000 + ((character[0] - 0xD800) << 10) + (character[1] - 0xDC00) : character[0];
+    return NameFault{utf8_from_wide(character), code_point, {}};
+  }
+  return {};
+}
+
 std::optional<std::wstring> wide_from_sjis(std::string_view sjis) {
   if (sjis.find('\0') != std::string_view::npos) {
     return std::nullopt;

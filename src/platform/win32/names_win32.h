@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace henkan::platform {
 
 // Nothing when a character has no Shift-JIS form (no look-alike is taken).
@@ -12,6 +14,14 @@ std::optional<std::string> sjis_from_wide(std::wstring_view wide);
 
 // Nothing when the bytes are not valid Shift-JIS or hold a NUL.
 std::optional<std::wstring> wide_from_sjis(std::string_view sjis);
+
+// UTF-16 as UTF-8 and back, for messages; a lone surrogate becomes U+FFFD.
+std::string utf8_from_wide(std::wstring_view wide);
+std::wstring wide_from_utf8(std::string_view utf8);
+
+// The first character of a name without a Shift-JIS form that Shift-JIS
+// lacks.
+NameFault fault_of(std::wstring_view name);
 
 // The program's own file as the system started it.
 std::wstring module_file_name();

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/win32/errors_win32.h"
 #include "platform/win32/names_win32.h"
+#include "text/cp932.h"
 
 namespace henkan::platform {
 
@@ -122,14 +123,9 @@ Argument argument_from(std::wstring_view wide) {
     // double-byte character.
     std::replace(argument.sjis->begin(), argument.sjis->end(), '/', '\x5C');
   }
+  argument.typed = utf8_from_wide(wide);
   if (!argument.sjis) {
-    // For the message only: Shift-JIS with '?' for what it lacks.
-    int size = WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    if (size > 0) {
-      argument.native.resize(static_cast<std::size_t>(size));
-      WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), argument.native.data(), size,
-                          nullptr, nullptr);
-    }
+    argument.fault = fault_of(wide);
   }
   std::optional<std::wstring> path = argument.sjis ? system_path(*argument.sjis) : std::nullopt;
   std::wstring system_name = path ? *path : std::wstring(wide);
@@ -342,7 +338,7 @@ void remove_empty_directory(std::string_view sjis_path) {
   }
 }
 
-std::string display_name(std::string_view sjis_name) { return std::string(sjis_name); }
+std::string display_name(std::string_view sjis_name) { return cp932::shown(sjis_name, '\x5C'); }
 
 std::vector<Argument> arguments_from(int argc, wchar_t** argv) {
   std::vector<Argument> arguments;
