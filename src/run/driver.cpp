@@ -128,6 +128,17 @@ bool asks_for_help_as_on_windows(std::span<const platform::Argument> inputs) {
   return platform::windows_conventions() && only_input_is(inputs, "\x5C?");
 }
 
+// What a run in a window of its own says while it plans: how many files
+// it checks, where the arguments say (none is a folder or a wildcard).
+std::string checking_status(std::span<const platform::Argument> inputs, Language language) {
+  bool counted = std::none_of(inputs.begin(), inputs.end(), [](const platform::Argument& argument) {
+    return argument.folder || (platform::windows_conventions() && !argument.file && argument.sjis &&
+                               has_wildcard(*argument.sjis));
+  });
+  return counted ? say(language, Text::status_checking_files, {number(inputs.size())})
+                 : say(language, Text::status_checking);
+}
+
 // How the program is used from a shell; where files are dropped onto
 // programs, how they are dropped too.
 std::string usage(const ProgramPlace& program, Language language) {
@@ -494,7 +505,7 @@ int run_program(const std::vector<platform::Argument>& arguments, Terminal& term
     if (terminal.owns_console()) {
       // A drop of thousands of files is checked a while before the first
       // is converted: the window says so at once.
-      terminal.show_status(say(language, Text::status_checking));
+      terminal.show_status(checking_status(line.inputs, language));
     }
     plan = make_plan(line.inputs, *program, reporter);
     if (plan && plan->common_folder && !plan->common_folder->empty() && terminal.owns_console()) {

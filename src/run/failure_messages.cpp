@@ -40,6 +40,8 @@ Text reason_text(ErrorKind kind) {
       return Text::reason_invalid_name;
     case ErrorKind::not_a_file:
       return Text::reason_not_a_file;
+    case ErrorKind::device_name:
+      return Text::reason_device_name;
     case ErrorKind::out_of_memory:
       return Text::reason_out_of_memory;
     case ErrorKind::no_shift_jis_form:

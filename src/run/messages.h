@@ -44,6 +44,7 @@ enum class Text {
   reason_bad_name,
   reason_invalid_name,
   reason_not_a_file,
+  reason_device_name,
   reason_out_of_memory,
   reason_system_error,
   reason_system_error_without_text,
@@ -105,6 +106,7 @@ enum class Text {
   settings_option_not_first,
   // What a run in a window of its own is doing.
   status_checking,
+  status_checking_files,
   progress_converting,
   summary_settings,
   summary_folder_of_inputs,

@@ -102,6 +102,30 @@ TEST_F(Run, LeavesNoFolderBehindForAnOutputFolderNamedLikeADevice) {
   }
 }
 
+// A file named like a device, given or found in a folder, is said to be
+// one, rather than as the system's error for the device it opens; Linux
+// and macOS give such names no meaning of their own and convert it.
+TEST_F(Run, SaysAnInputNamedLikeAWindowsDeviceIsOne) {
+  write("data/con.txt", dos("c\n"));
+  write("data/docs/NUL.backup.txt", dos("n\n"));
+  write("data/docs/b.txt", dos("b\n"));
+
+  RunResult result = run({"data/con.txt", "data/docs"});
+
+  if (!under_wine()) {
+    expect_success(result);
+    EXPECT_EQ(list("data/out"), std::vector<std::string>{"con.html"});
+    EXPECT_EQ(list("data/docs/out"), (std::vector<std::string>{"NUL.html", "b.html"}));
+    return;
+  }
+  const std::string reason = ": Windows keeps the name for a device (CON, NUL and the like); rename the file\n";
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "henkan: cannot read the input " + shown("data/con.txt") + reason +
+                               "henkan: cannot read the input " + shown("data/docs/NUL.backup.txt") + reason);
+  EXPECT_FALSE(exists("data/out"));
+  EXPECT_EQ(list("data/docs/out"), std::vector<std::string>{"b.html"});
+}
+
 TEST_F(Run, ReportsAnOutputFolderItMayNotCreate) {
   write("data/sub/a.txt", dos("a\n"));
   if (!run_as_ordinary_user()) {

@@ -17,8 +17,14 @@
 
 namespace henkan::test {
 
-// An argument naming `sjis`, typed as messages show it.
-inline platform::Argument argument_of(const std::string& sjis) { return {sjis, platform::display_name(sjis)}; }
+// An argument naming `sjis`, typed as messages show it, a folder where
+// it names one.
+inline platform::Argument argument_of(const std::string& sjis) {
+  platform::Argument argument{sjis, platform::display_name(sjis)};
+  Result<bool> folder = platform::is_directory(sjis);
+  argument.folder = folder.ok() && *folder;
+  return argument;
+}
 
 class RunFolder : public testing::Test {
  protected:

@@ -124,13 +124,39 @@ TEST_F(Console, OfItsOwnShowsHowFarTheRunHasComeAndTakesItAwayBeforeTheSummary) 
   // Header, body and footer take up each input in turn.
   // At once what it does, then the inputs converted, labelled.
   EXPECT_EQ(terminal.progress,
-            (std::vector<std::string>{"checking the files…", "converting 0 / 2", "converting 0 / 2", "converting 1 / 2",
+            (std::vector<std::string>{"checking the files (2)…", "converting 0 / 2", "converting 0 / 2", "converting 1 / 2",
                                       "converting 1 / 2", "converting 1 / 2", "converting 2 / 2"}));
   EXPECT_FALSE(terminal.progress_shown_at_output);
 
   test::RecordingTerminal shell(false);
   EXPECT_EQ(run({"data/a.txt", "data/b.txt"}, shell), 0);
   EXPECT_TRUE(shell.progress.empty());
+}
+
+// A drop of a big folder: the window says at once that it checks the
+// files (it cannot count a folder's before reading it), then how far it
+// has come, labelled; a name Shift-JIS cannot spell is said with its very
+// characters, without the prefix a shell's lines carry.
+TEST_F(Console, OfItsOwnSaysWhatItDoesThroughoutADropOfAFolderOfThousands) {
+  constexpr int files = 5000;
+  std::filesystem::create_directories(native_path("drop"));
+  for (int i = 0; i < files - 1; ++i) {
+    std::ofstream(native_path("drop/" + std::to_string(i) + ".txt"), std::ios::binary) << i << "\r\n";
+  }
+  std::ofstream(native_path("drop/𠮷野家.txt"), std::ios::binary) << "x\r\n";
+  test::RecordingTerminal terminal(true);
+
+  EXPECT_EQ(run({"drop"}, terminal, Language::japanese), 1);
+
+  ASSERT_FALSE(terminal.progress.empty());
+  EXPECT_EQ(terminal.progress.front(), "ファイルを確認しています…");
+  // The counter counts the files to convert: the one skipped is not.
+  EXPECT_EQ(terminal.progress.back(), "変換中 4999 / 4999");
+  auto labelled = [](const std::string& line) { return line.starts_with("変換中 ") && line.ends_with(" / 4999"); };
+  EXPECT_TRUE(std::all_of(terminal.progress.begin() + 1, terminal.progress.end(), labelled));
+  EXPECT_EQ(terminal.errors, "𠮷野家.txt はスキップしました: 名前の 𠮷（U+20BB7）は Shift-JIS にない文字です。名前を変えてください\n");
+  EXPECT_NE(terminal.output.find("5000 個中 4999 個のファイルを変換しました"), std::string::npos) << terminal.output;
+  EXPECT_FALSE(terminal.progress_shown_at_output);
 }
 
 TEST_F(Console, NamesASettingsFileChosenOnTheCommandLineInTheSummaryAndTheUsage) {

@@ -213,3 +213,50 @@ TEST(CodePage932, TurnsNamesIntoUtf8) {
 
 }  // namespace
 }  // namespace henkan
+
+namespace henkan {
+namespace {
+
+TEST(CodePage932, ShowsNamesInMessagesAsUtf8) {
+  const struct {
+    const char* name;
+    std::string sjis;
+    char separator;
+    std::string shown;
+  } rows[] = {
+      {"a path, separators as Windows writes them", "C:\\data\\\x95\x5C.txt", '\\', "C:\\data\\表.txt"},
+      {"a path, separators as POSIX writes them", "\\data\\\x83\x5C.txt", '/', "/data/ソ.txt"},
+      {"a byte that is no character", "a\x80.txt", '/', "a\\x80.txt"},
+      {"a first byte at the end", "a\x95", '/', "a\\x95"},
+      {"a first byte before one that cannot follow it", "\x95\x20", '/', "\\x95 "},
+      {"an unassigned double-byte code", "\x85\x40", '/', "\\x85@"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(cp932::shown(row.sjis, row.separator), row.shown) << row.name;
+  }
+}
+
+// What a redirected stream gets: never a look-alike of a character.
+TEST(CodePage932, ShowsMessagesToAStreamWithoutUnicode) {
+  const struct {
+    const char* name;
+    std::string utf8;
+    std::string sjis;
+  } rows[] = {
+      {"ASCII and Japanese", "a.txt: 表とｱ", "a.txt: \x95\x5C\x82\xC6\xB1"},
+      {"a Latin letter", "Café", "Caf?"},
+      {"a character beyond the first plane: one mark", "𠮷野家", "?\x96\xEC\x89\xC6"},
+      {"an emoji", "😀.txt", "?.txt"},
+      {"a yen sign, which has only a look-alike", "¥100", "?100"},
+      {"a wave dash, which has only a look-alike", "〜", "?"},
+      {"a no-break space, which has only a look-alike", "a\xC2\xA0" "b", "a?b"},
+      {"bytes that are no UTF-8", "a\xFF\xE3\x81", "a???"},
+      {"line ends as they are", "a\r\nb\n", "a\r\nb\n"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(cp932::sjis_shown(row.utf8), row.sjis) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace henkan

@@ -153,6 +153,7 @@ TEST(Messages, SayEachMessageInEnglishAndJapanese) {
       {Text::settings_option_not_first, {}, "--settings must come first, before the files",
        "--settings は、ファイルより前の最初に書いてください"},
       {Text::status_checking, {}, "checking the files…", "ファイルを確認しています…"},
+      {Text::status_checking_files, {"4000"}, "checking the files (4000)…", "ファイルを確認しています…（4000 個）"},
       {Text::progress_converting, {"1332", "4000"}, "converting 1332 / 4000", "変換中 1332 / 4000"},
       {Text::summary_settings, {"S"}, "settings file: S", "設定ファイル: S"},
       {Text::summary_folder, {"F", "2"}, "F: 2 converted", "F: 2 個"},

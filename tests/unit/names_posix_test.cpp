@@ -50,5 +50,23 @@ TEST(PosixNames, ShiftJisNamesBecomeFileSystemNames) {
   }
 }
 
+// What a message says of a name without a Shift-JIS form.
+TEST(PosixNames, FindWhyANameHasNoShiftJisForm) {
+  const struct {
+    const char* name;
+    std::string native;
+    NameFault fault;
+  } cases[] = {
+      {"a character beyond the first plane", "data/𠮷野家.txt", {"𠮷", 0x20BB7, ""}},
+      {"the first of two", "Café_😀.txt", {"é", 0xE9, ""}},
+      {"a look-alike is no form", "¥100.txt", {"¥", 0xA5, ""}},
+      {"bytes that are no UTF-8", "a\xFF\xFE.txt", {"", 0, "FF"}},
+      {"a character cut short", "\xE8\xA8.txt", {"", 0, "E8"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fault_of(c.native), c.fault) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace henkan::platform

@@ -50,5 +50,47 @@ TEST(Utf8, SixteenAtATimeAgreesWithThePlainReading) {
   }
 }
 
+TEST(Utf8, DecodesOnlyWellFormedCharacters) {
+  const struct {
+    const char* name;
+    std::string text;
+    char32_t c;
+    std::size_t size;
+  } cases[] = {
+      {"ASCII", "a", U'a', 1},
+      {"two bytes", "\xC3\xA9", U'\u00E9', 2},
+      {"three bytes", "\xE3\x81\x82", U'\u3042', 3},
+      {"four bytes", "\xF0\xA0\xAE\xB7", U'\U00020BB7', 4},
+      {"a continuation byte", "\x82", utf8::not_a_character, 1},
+      {"an overlong form", "\xC0\xAF", utf8::not_a_character, 1},
+      {"an overlong three-byte form", "\xE0\x80\xAF", utf8::not_a_character, 1},
+      {"a surrogate", "\xED\xA0\x80", utf8::not_a_character, 1},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", utf8::not_a_character, 1},
+      {"cut short", "\xE3\x81", utf8::not_a_character, 1},
+  };
+  for (const auto& c : cases) {
+    utf8::Decoded d = utf8::decode_at(c.text, 0);
+    EXPECT_EQ(d.c, c.c) << c.name;
+    EXPECT_EQ(d.size, c.size) << c.name;
+  }
+  EXPECT_EQ(utf8::to_utf16("a\xF0\xA0\xAE\xB7\xFF"), u"a\U00020BB7\uFFFD");
+}
+
+TEST(Utf8, ShowsBytesThatAreNoCharacterInHexadecimal) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"characters as they are", "/data/Café_𠮷.txt", "/data/Café_𠮷.txt"},
+      {"a byte of Latin-1", "Caf\xE9.txt", "Caf\\xE9.txt"},
+      {"a character cut short, each byte", "a\xE8\xA8.txt", "a\\xE8\\xA8.txt"},
+      {"a continuation byte alone", "\x82", "\\x82"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8::shown(c.text), c.shown) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace henkan

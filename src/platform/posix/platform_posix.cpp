@@ -322,6 +322,7 @@ std::vector<Argument> arguments_from(int argc, char** argv) {
     struct stat info;
     if (i > 0 && ::stat(argv[i], &info) == 0) {
       argument.file = FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+      argument.folder = S_ISDIR(info.st_mode);
     } else if (i > 0) {
       if (Result<FilePlace> place = place_of_native(argv[i]); place.ok()) {
         argument.place = std::move(*place);

@@ -64,6 +64,30 @@ NameFault fault_of(std::wstring_view name) {
   return {};
 }
 
+bool names_a_device(std::wstring_view path) {
+  std::size_t separator = path.find_last_of(L"\\/");
+  std::wstring_view name = separator == std::wstring_view::npos ? path : path.substr(separator + 1);
+  // What comes before the first dot, trailing blanks ignored, in any case.
+  name = name.substr(0, name.find(L'.'));
+  while (!name.empty() && name.back() == L' ') {
+    name.remove_suffix(1);
+  }
+  std::wstring upper(name);
+  for (wchar_t& c : upper) {
+    if (c >= L'a' && c <= L'z') {
+      c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+  }
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+    if (upper == device) {
+      return true;
+    }
+  }
+  bool numbered = upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) && upper[3] >= L'0' &&
+                  upper[3] <= L'9';
+  return numbered;
+}
+
 std::optional<std::wstring> wide_from_sjis(std::string_view sjis) {
   if (sjis.find('\0') != std::string_view::npos) {
     return std::nullopt;

@@ -23,6 +23,10 @@ std::wstring wide_from_utf8(std::string_view utf8);
 // lacks.
 NameFault fault_of(std::wstring_view name);
 
+// Whether the last name of `path` is one Windows keeps for a device
+// wherever it stands (CON, NUL.TXT, com1.log), so that it opens no file.
+bool names_a_device(std::wstring_view path);
+
 // The program's own file as the system started it.
 std::wstring module_file_name();
 

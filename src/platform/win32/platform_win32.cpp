@@ -64,7 +64,11 @@ bool names_directory(const std::wstring& path) {
 // The identity of the file at a wide path, even one another program holds
 // open exclusively: opening with no access right reads it, and the flag
 // admits folders.
-Result<FileId> identity_of_wide(const std::wstring& path) {
+// `is_folder`, where given, is told whether the file is a folder.
+Result<FileId> identity_of_wide(const std::wstring& path, bool* is_folder = nullptr) {
+  if (names_a_device(path)) {
+    return IoError{ErrorKind::device_name, 0};
+  }
   HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -76,6 +80,9 @@ Result<FileId> identity_of_wide(const std::wstring& path) {
   CloseHandle(handle);
   if (!got) {
     return error;
+  }
+  if (is_folder) {
+    *is_folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
   return id_from(info);
 }
@@ -129,7 +136,7 @@ Argument argument_from(std::wstring_view wide) {
   }
   std::optional<std::wstring> path = argument.sjis ? system_path(*argument.sjis) : std::nullopt;
   std::wstring system_name = path ? *path : std::wstring(wide);
-  Result<FileId> id = identity_of_wide(system_name);
+  Result<FileId> id = identity_of_wide(system_name, &argument.folder);
   if (id.ok()) {
     argument.file = *id;
   } else if (Result<FilePlace> place = place_of_wide(system_name); place.ok()) {
@@ -146,6 +153,9 @@ Result<File> File::open(std::string_view sjis_path, Mode mode) {
   std::optional<std::wstring> path = system_path(sjis_path);
   if (!path) {
     return bad_name;
+  }
+  if (names_a_device(*path)) {
+    return IoError{ErrorKind::device_name, 0};
   }
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
