@@ -138,7 +138,14 @@ TEST_F(Console, OfItsOwnShowsHowFarTheRunHasComeAndTakesItAwayBeforeTheSummary) 
 // has come, labelled; a name Shift-JIS cannot spell is said with its very
 // characters, without the prefix a shell's lines carry.
 TEST_F(Console, OfItsOwnSaysWhatItDoesThroughoutADropOfAFolderOfThousands) {
+#ifdef _WIN32
+  // Under Wine each file takes a hundred times as long to make and convert;
+  // the lines are the same.
+  constexpr int files = 500;
+#else
   constexpr int files = 5000;
+#endif
+  const std::string total = std::to_string(files - 1);
   std::filesystem::create_directories(native_path("drop"));
   for (int i = 0; i < files - 1; ++i) {
     std::ofstream(native_path("drop/" + std::to_string(i) + ".txt"), std::ios::binary) << i << "\r\n";
@@ -151,11 +158,12 @@ TEST_F(Console, OfItsOwnSaysWhatItDoesThroughoutADropOfAFolderOfThousands) {
   ASSERT_FALSE(terminal.progress.empty());
   EXPECT_EQ(terminal.progress.front(), "ファイルを確認しています…");
   // The counter counts the files to convert: the one skipped is not.
-  EXPECT_EQ(terminal.progress.back(), "変換中 4999 / 4999");
-  auto labelled = [](const std::string& line) { return line.starts_with("変換中 ") && line.ends_with(" / 4999"); };
+  EXPECT_EQ(terminal.progress.back(), "変換中 " + total + " / " + total);
+  auto labelled = [&](const std::string& line) { return line.starts_with("変換中 ") && line.ends_with(" / " + total); };
   EXPECT_TRUE(std::all_of(terminal.progress.begin() + 1, terminal.progress.end(), labelled));
   EXPECT_EQ(terminal.errors, "𠮷野家.txt はスキップしました: 名前の 𠮷（U+20BB7）は Shift-JIS にない文字です。名前を変えてください\n");
-  EXPECT_NE(terminal.output.find("5000 個中 4999 個のファイルを変換しました"), std::string::npos) << terminal.output;
+  EXPECT_NE(terminal.output.find(std::to_string(files) + " 個中 " + total + " 個のファイルを変換しました"), std::string::npos)
+      << terminal.output;
   EXPECT_FALSE(terminal.progress_shown_at_output);
 }
 
