@@ -139,7 +139,11 @@ bool has_whole_characters(std::string_view text) {
 
 Decoded decode_at(std::string_view text, std::size_t at) {
   auto b = static_cast<unsigned char>(text[at]);
-  std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  std::size_t length = b < 0x80                ? 1
+                       : b >= 0xC2 && b <= 0xDF ? 2
+                       : b >= 0xE0 && b <= 0xEF ? 3
+                       : b >= 0xF0 && b <= 0xF4 ? 4
+                                                : 0;
   if (length == 0) {
     return {not_a_character, 1};
   }

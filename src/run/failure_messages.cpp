@@ -163,7 +163,8 @@ std::string conversion_problem(Language language, const Failure& failure, Source
   const std::string line = number(failure.error.line);
   const auto value = static_cast<std::uint32_t>(failure.error.code);
   if (failure.error.kind == ErrorKind::not_text) {
-    return say(language, Text::bytes_not_text, {kind_text, path, line, bytes_shown(value, failure.saved_in), encoding_name(failure.saved_in)});
+    return say(language, Text::bytes_not_text,
+               {kind_text, path, line, bytes_shown(value, failure.saved_in), encoding_name(failure.saved_in)});
   }
   const std::string character = utf8::of(value);
   if (!row_of(kind).in_run_encoding) {

@@ -84,8 +84,9 @@ void add_listed_files(std::vector<ListedFile> files, const std::string& folder, 
   for (const ListedFile& file : files) {
     ++planner.plan.input_files;
     if (!file.entry->sjis_name) {
-      planner.reporter.report_message_for_input(
-          planner.next_order++, name_fault_message(planner.reporter.language(), file.entry->shown_path, file.entry->fault));
+      const Language language = planner.reporter.language();
+      planner.reporter.report_message_for_input(planner.next_order++,
+                                                name_fault_message(language, file.entry->shown_path, file.entry->fault));
       continue;
     }
     add_candidate(folder, *file.entry->sjis_name, planner);

@@ -121,7 +121,8 @@ std::string sjis_shown(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
     utf8::Decoded d = utf8::decode_at(utf8, i);
     i += d.size;
-    bool look_alike = std::any_of(std::begin(one_way), std::end(one_way), [&](const OneWay& w) { return w.from == d.c; });
+    bool look_alike =
+        std::any_of(std::begin(one_way), std::end(one_way), [&](const OneWay& w) { return w.from == d.c; });
     Code code = d.c == utf8::not_a_character || look_alike ? Code{} : encode(d.c);
     if (code.size == 2) {
       sjis += static_cast<char>(code.bytes >> 8);
