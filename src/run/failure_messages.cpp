@@ -224,6 +224,10 @@ std::string name_fault_message(Language language, std::string_view shown_name, c
   if (fault.character.empty()) {
     return say(language, Text::skip_name_not_utf8, {shown_name, fault.bytes});
   }
+  // Shift-JIS has the byte, but names use it as their separator.
+  if (fault.code_point == '\\') {
+    return say(language, Text::skip_name_with_backslash, {shown_name});
+  }
   return say(language, Text::skip_name_not_convertible, {shown_name, fault.character, code_point(fault.code_point)});
 }
 

@@ -78,6 +78,8 @@ constexpr Entry catalog[] = {
      "{1} はスキップしました: 名前の {2}（{3}）は Shift-JIS にない文字です。名前を変えてください"},
     {Text::skip_name_not_utf8, "skipped {1}: the byte {2} in its name is no UTF-8 character; rename it",
      "{1} はスキップしました: 名前のバイト {2} は UTF-8 の文字ではありません。名前を変えてください"},
+    {Text::skip_name_with_backslash, "skipped {1}: its name holds a \\, which Windows takes for a separator; rename it",
+     "{1} はスキップしました: 名前に Windows がフォルダーの区切りとする \\ があります。名前を変えてください"},
     {Text::folder_without_text_files, "the folder {1} holds no .txt files",
      "フォルダー {1} に .txt のファイルがありません"},
     {Text::no_files_to_convert, "no files to convert", "変換するファイルがありません"},

@@ -65,6 +65,7 @@ enum class Text {
   same_output_given_twice,
   skip_name_not_convertible,
   skip_name_not_utf8,
+  skip_name_with_backslash,
   folder_without_text_files,
   no_files_to_convert,
   no_files_match,

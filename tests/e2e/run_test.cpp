@@ -217,6 +217,8 @@ TEST_F(Run, ReportsAnArgumentWithoutAShiftJisForm) {
        "", ""},
       {"a UTF-8 character cut short", "data/a\xE8\xA8.txt", "data/a\\xE8\\xA8.txt",
        "the byte E8 in its name is no UTF-8 character", "", ""},
+      {"a backslash, which Windows names cannot hold", "data/a\\b.txt", "data/a\\b.txt",
+       "its name holds a \\, which Windows takes for a separator", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

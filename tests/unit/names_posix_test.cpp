@@ -62,6 +62,7 @@ TEST(PosixNames, FindWhyANameHasNoShiftJisForm) {
       {"a look-alike is no form", "¥100.txt", {"¥", 0xA5, ""}},
       {"bytes that are no UTF-8", "a\xFF\xFE.txt", {"", 0, "FF"}},
       {"a character cut short", "\xE8\xA8.txt", {"", 0, "E8"}},
+      {"a backslash, the separator of Shift-JIS names", "a\\b.txt", {"\\", 0x5C, ""}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fault_of(c.native), c.fault) << c.name;
