@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "base/hex.h"
 #include "base/simd.h"
 
 #if !defined(HENKAN_NO_SIMD) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
@@ -185,16 +186,12 @@ std::u16string to_utf16(std::string_view text) {
 }
 
 std::string shown(std::string_view text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     Decoded d = decode_at(text, i);
     if (d.c == not_a_character) {
-      auto b = static_cast<unsigned char>(text[i]);
-      shown += "\\x";
-      shown += hex[b >> 4];
-      shown += hex[b & 0xF];
+      shown += "\\x" + hex_pair(static_cast<unsigned char>(text[i]));
     } else {
       shown.append(text, i, d.size);
     }

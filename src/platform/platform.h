@@ -72,7 +72,7 @@ struct Argument {
   std::string typed;  // as display_name shows names: UTF-8, every character as it is
   NameFault fault = {};  // where `sjis` is missing
   std::optional<FileId> file = std::nullopt;
-  bool folder = false;  // `file` is a folder
+  bool folder = false;  // `file` is a folder: found with it, so that nothing asks again
   std::optional<FilePlace> place = std::nullopt;  // where `file` is missing
   // Windows: typed as '/' and a name without a further separator ("/x",
   // "/?"), the form of a Windows program's option; `sjis` has its '/' as

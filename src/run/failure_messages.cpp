@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/hex.h"
 #include "base/utf8.h"
 #include "run/settings.h"
 #include "run/sources.h"
@@ -126,17 +127,12 @@ std::string code_point(std::uint32_t c) {
 // Bytes as hexadecimal pairs: one, or two where the value needs them, in
 // the order the file holds them (a UTF-16 LE unit low byte first).
 std::string bytes_shown(std::uint32_t value, std::optional<SavedEncoding> saved) {
-  char text[16];
-  auto high = static_cast<unsigned>(value >> 8);
-  auto low = static_cast<unsigned>(value & 0xFF);
-  if (value > 0xFF && saved == SavedEncoding::utf16le) {
-    std::snprintf(text, sizeof text, "%02X %02X", low, high);
-  } else if (value > 0xFF) {
-    std::snprintf(text, sizeof text, "%02X %02X", high, low);
-  } else {
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(value));
+  const std::string high = hex_pair(static_cast<unsigned char>(value >> 8));
+  const std::string low = hex_pair(static_cast<unsigned char>(value & 0xFF));
+  if (value <= 0xFF) {
+    return low;
   }
-  return text;
+  return saved == SavedEncoding::utf16le ? low + " " + high : high + " " + low;
 }
 
 std::string encoding_name(std::optional<SavedEncoding> saved) {

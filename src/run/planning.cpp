@@ -39,7 +39,7 @@ void add_candidate(std::string folder, std::string name, Planner& planner) {
 // they exist and are not the files' own folder: a folder among the
 // arguments that is one of them holds outputs, not inputs.
 std::unordered_set<platform::FileId, platform::FileIdHash> output_folders_of(
-    std::span<const platform::Argument> arguments, const std::vector<bool>& is_folder, const Planner& planner) {
+    std::span<const platform::Argument> arguments, const Planner& planner) {
   std::unordered_set<platform::FileId, platform::FileIdHash> folders;
   std::unordered_set<std::string> own_folders;  // each looked at once: a drop names many files of one
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -47,7 +47,7 @@ std::unordered_set<platform::FileId, platform::FileIdHash> output_folders_of(
       continue;
     }
     const std::string& path = *arguments[i].sjis;
-    std::string own = is_folder[i] ? as_folder(path) : std::string(directory_of(path));
+    std::string own = arguments[i].folder ? as_folder(path) : std::string(directory_of(path));
     if (!own_folders.insert(own).second) {
       continue;
     }
@@ -144,23 +144,16 @@ void add_matching_files(const std::string& pattern_path, Planner& planner) {
 // its place. Every argument is kept from being overwritten, whether the
 // run can use it or not.
 void gather_inputs(std::span<const platform::Argument> arguments, Planner& planner) {
-  std::vector<bool> is_folder(arguments.size());
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const platform::Argument& argument = arguments[i];
+  for (const platform::Argument& argument : arguments) {
     std::string shown_name = argument.sjis ? shown(*argument.sjis) : argument.typed;
     if (argument.file) {
       planner.protected_files.add(*argument.file, shown_name);
     } else if (argument.place) {
       planner.protected_files.add(*argument.place, shown_name);
     }
-    if (argument.sjis) {
-      Result<bool> folder = platform::is_directory(*argument.sjis);
-      is_folder[i] = folder.ok() && *folder;
-    }
   }
-  auto output_folders = output_folders_of(arguments, is_folder, planner);
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const platform::Argument& argument = arguments[i];
+  auto output_folders = output_folders_of(arguments, planner);
+  for (const platform::Argument& argument : arguments) {
     if (!argument.sjis) {
       ++planner.plan.input_files;
       planner.reporter.report_message_for_input(
@@ -168,11 +161,11 @@ void gather_inputs(std::span<const platform::Argument> arguments, Planner& plann
       continue;
     }
     const std::string& path = *argument.sjis;
-    if (!is_folder[i] && !argument.file && platform::windows_conventions() && has_wildcard(path)) {
+    if (!argument.file && platform::windows_conventions() && has_wildcard(path)) {
       add_matching_files(path, planner);
       continue;
     }
-    if (!is_folder[i]) {
+    if (!argument.folder) {
       ++planner.plan.input_files;
       std::string folder(directory_of(path));
       add_candidate(folder, path.substr(folder.size()), planner);

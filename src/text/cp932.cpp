@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 
+#include "base/hex.h"
 #include "base/utf8.h"
 
 namespace henkan::cp932 {
@@ -96,7 +97,6 @@ std::string utf8_from_sjis(std::string_view sjis) {
 }
 
 std::string shown(std::string_view sjis, char separator) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string text;
   text.reserve(sjis.size() * 3 / 2);
   for (std::size_t i = 0; i < sjis.size(); ++i) {
@@ -104,10 +104,7 @@ std::string shown(std::string_view sjis, char separator) {
     if (c == 0x5C) {
       text += separator;
     } else if (c == no_character) {
-      auto b = static_cast<unsigned char>(sjis[i]);
-      text += "\\x";
-      text += hex[b >> 4];
-      text += hex[b & 0xF];
+      text += "\\x" + hex_pair(static_cast<unsigned char>(sjis[i]));
     } else {
       text += utf8::of(c);
     }

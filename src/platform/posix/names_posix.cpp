@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/hex.h"
 #include "base/utf8.h"
 #include "platform/posix/errors_posix.h"
 
@@ -90,9 +91,7 @@ NameFault fault_of(std::string_view native) {
   for (std::size_t i = 0; i < native.size();) {
     utf8::Decoded d = utf8::decode_at(native, i);
     if (d.c == utf8::not_a_character) {
-      static constexpr char hex[] = "0123456789ABCDEF";
-      auto b = static_cast<unsigned char>(native[i]);
-      return NameFault{{}, 0, {hex[b >> 4], hex[b & 0xF]}};
+      return NameFault{{}, 0, hex_pair(static_cast<unsigned char>(native[i]))};
     }
     std::string_view character = native.substr(i, d.size);
     i += d.size;
