@@ -101,6 +101,28 @@ std::wstring temporary_name(const std::wstring& destination, unsigned count) {
          std::to_wstring(count) + L".tmp";
 }
 
+// Renames `temporary` over `destination`. Another program (a second run
+// checking the same output, a virus scanner, the search indexer) may hold
+// the destination open for a moment, which a rename over it does not
+// survive: a refusal is tried again a few times, 10 ms and then twice as
+// long each time, about 1.3 s in all, before it counts.
+bool replace_with(const std::wstring& temporary, const std::wstring& destination) {
+  DWORD wait = 10;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      return true;
+    }
+    DWORD code = GetLastError();
+    bool held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+    if (!held || attempt == 8) {
+      SetLastError(code);
+      return false;
+    }
+    Sleep(wait);
+    wait *= 2;
+  }
+}
+
 }  // namespace
 
 PendingFile::PendingFile(std::unique_ptr<Names> names) : names_(std::move(names)) {}
@@ -162,7 +184,7 @@ Status PendingFile::put_in_place() {
   HENKAN_ASSERT(names_);
   InterruptCleanup& cleanup = InterruptCleanup::instance();
   std::unique_lock<std::mutex> lock = cleanup.lock();
-  if (!MoveFileExW(names_->temporary.c_str(), names_->destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!replace_with(names_->temporary, names_->destination)) {
     return last_error();
   }
   cleanup.forget(names_->temporary);
