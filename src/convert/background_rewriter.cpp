@@ -3,18 +3,24 @@
 #include <utility>
 
 #include "base/check.h"
+#include "base/threads.h"
 
 namespace henkan {
 
-BackgroundRewriter::BackgroundRewriter(const CompiledRules& rules) : rewriter_(rules), thread_([this] { work(); }) {}
+BackgroundRewriter::BackgroundRewriter(const CompiledRules& rules) : rewriter_(rules) {
+  thread_ = start_thread([this] { work(); });
+}
 
 BackgroundRewriter::~BackgroundRewriter() {
+  if (!thread_) {
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  thread_->join();
 }
 
 void BackgroundRewriter::start(std::string_view lines) {

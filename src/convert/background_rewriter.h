@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <optional>
 
 #include "convert/block_rewriter.h"
 #include "convert/compiled_rules.h"
@@ -18,6 +19,8 @@ namespace henkan {
 
 class BackgroundRewriter {
  public:
+  // Starts the thread; where the system refuses one, started() is false
+  // and nothing else may be called.
   explicit BackgroundRewriter(const CompiledRules& rules);
   ~BackgroundRewriter();
   BackgroundRewriter(const BackgroundRewriter&) = delete;
@@ -35,6 +38,8 @@ class BackgroundRewriter {
   // rewrite; valid until the next start.
   std::string_view rest() const { return std::string_view(lines_).substr(done_); }
 
+  bool started() const { return thread_.has_value(); }
+
   // Between a result and the next start.
   const LinePaths& paths() const { return rewriter_.paths(); }
 
@@ -51,7 +56,7 @@ class BackgroundRewriter {
   std::string_view result_;
   std::size_t done_ = 0;
   std::exception_ptr failure_;
-  std::thread thread_;  // started last, once the rest is ready
+  std::optional<std::thread> thread_;  // started last, once the rest is ready
 };
 
 }  // namespace henkan

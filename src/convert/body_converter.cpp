@@ -26,12 +26,16 @@ void BodyConverter::write(const Lines& lines, TextWriter& writer) {
   std::size_t split = share_point(lines.text);
   // The other thread's part of the block before comes first.
   write_shared(writer);
-  if (split == 0) {
+  if (split != 0 && !background_ && !alone_) {
+    background_ = std::make_unique<BackgroundRewriter>(rules_);
+    if (!background_->started()) {
+      background_.reset();
+      alone_ = true;  // asked once: a refusal is not tried again for every block
+    }
+  }
+  if (split == 0 || !background_) {
     rewrite_and_write(lines.text, lines.crlf, writer);
   } else {
-    if (!background_) {
-      background_ = std::make_unique<BackgroundRewriter>(rules_);
-    }
     background_->start(lines.text.substr(split));
     shared_ = true;
     shared_crlf_ = lines.crlf;

@@ -2,7 +2,9 @@
 // newline rule's replacement before every line end. Blocks of lines are
 // rewritten by a BlockRewriter; a big block is split in two at a line end
 // and its second half rewritten on a second thread meanwhile, while this
-// one rewrites and writes the first half and reads the next block.
+// one rewrites and writes the first half and reads the next block. Where
+// the system refuses a second thread, this one rewrites every block whole,
+// to the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +69,7 @@ class BodyConverter {
   static constexpr unsigned share_unit = 256;
   unsigned own_share_ = share_unit / 2;
   std::unique_ptr<BackgroundRewriter> background_;  // started for the first big block
+  bool alone_ = false;  // the system refused the second thread: this one rewrites every block
   bool shared_ = false;                             // whether it holds part of the last block
   bool shared_crlf_ = false;
   bool newline_due_ = false;

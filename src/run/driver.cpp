@@ -1,10 +1,12 @@
 #include "run/driver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <unordered_set>
 
 #include "base/sjis.h"
@@ -200,10 +202,17 @@ class CreatedFolders {
   CreatedFolders& operator=(const CreatedFolders&) = delete;
   ~CreatedFolders() {
     for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-      platform::remove_empty_directory(*folder);
+      try {
+        platform::remove_empty_directory(*folder);
+      } catch (const std::bad_alloc&) {
+        // an empty folder stays: it holds nothing of anyone's
+      }
     }
   }
-  void add(const std::string& folder) { folders_.push_back(folder); }
+  // Made before a folder is created, so that noting it cannot fail once
+  // it exists.
+  void make_room_for_one() { folders_.reserve(folders_.size() + 1); }
+  void add(std::string&& folder) noexcept { folders_.push_back(std::move(folder)); }
 
  private:
   std::vector<std::string> folders_;
@@ -225,9 +234,11 @@ std::string parent_folder(std::string_view path) {
 // Makes `folder` and every missing folder above it, the highest first,
 // each noted in `created`.
 Status create_folder_and_levels(const std::string& folder, CreatedFolders& created) {
+  std::string noted = folder;
+  created.make_room_for_one();
   Status made = platform::create_directory(folder);
   if (made.ok()) {
-    created.add(folder);
+    created.add(std::move(noted));
     return made;
   }
   if (made.error().kind != ErrorKind::not_found) {
@@ -241,9 +252,10 @@ Status create_folder_and_levels(const std::string& folder, CreatedFolders& creat
     missing.push_back(level);
   }
   for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+    created.make_room_for_one();
     Status level_made = platform::create_directory(*level);
     if (level_made.ok()) {
-      created.add(*level);
+      created.add(std::move(*level));
     } else if (level_made.error().kind != ErrorKind::already_exists) {
       return level_made;
     }
@@ -465,11 +477,13 @@ void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& re
 
 }  // namespace
 
+namespace {
+
 // The run's steps: where the program and its settings are, what the
 // command line asks, the plan (which checks everything before anything is
 // created), the output folders, the stages, and what came of it all.
-int run_program(const std::vector<platform::Argument>& arguments, Terminal& terminal, Language language) {
-  Reporter reporter(terminal, language);
+int run_steps(const std::vector<platform::Argument>& arguments, Terminal& terminal, Reporter& reporter) {
+  Language language = reporter.language();
   CommandLine line = read_command_line(arguments);
   std::optional<RunPlan> plan;
   std::optional<RunProgress> progress;
@@ -525,6 +539,39 @@ int run_program(const std::vector<platform::Argument>& arguments, Terminal& term
     show_summary(plan ? &*plan : nullptr, progress ? &*progress : nullptr, reporter);
   }
   return reporter.failed() ? 1 : 0;
+}
+
+// A run the system stopped: the plan and the progress are gone with the
+// stack, and every output not yet put in place with them.
+int end_stopped_run(Terminal& terminal, Reporter& reporter) {
+  reporter.release_input_problems();
+  if (terminal.owns_console()) {
+    terminal.clear_progress();
+    show_summary(nullptr, nullptr, reporter);
+  }
+  return 1;
+}
+
+}  // namespace
+
+void say_out_of_memory_without_memory() {
+  std::fputs("henkan: not enough memory: the run stopped; every output not yet put in place is as it was\n", stderr);
+}
+
+// Memory or a lock the system refuses where the run cannot do without
+// (its stages cope with what they can) ends the run here, with every
+// temporary file removed on the way.
+int run_program(const std::vector<platform::Argument>& arguments, Terminal& terminal, Language language) {
+  Reporter reporter(terminal, language);
+  try {
+    return run_steps(arguments, terminal, reporter);
+  } catch (const std::bad_alloc&) {
+    reporter.report(Text::run_stopped_out_of_memory, {});
+  } catch (const std::system_error& error) {
+    std::string reason = say(language, Text::reason_system_error_without_text, {number(error.code().value())});
+    reporter.report(Text::run_stopped_by_system, {reason});
+  }
+  return end_stopped_run(terminal, reporter);
 }
 
 }  // namespace henkan

@@ -15,10 +15,19 @@ namespace henkan {
 int run_program(const std::vector<platform::Argument>& arguments, Terminal& terminal, platform::Language language);
 
 // The program's entry, whichever form the system gives its arguments in.
+// Where even the message of a run stopped for want of memory cannot be
+// made: one line that needs none.
+void say_out_of_memory_without_memory();
+
 template <class Char>
 int run_from_system(int argc, Char** argv) {
-  SystemTerminal terminal;
-  return run_program(platform::arguments_from(argc, argv), terminal, platform::user_language());
+  try {
+    SystemTerminal terminal;
+    return run_program(platform::arguments_from(argc, argv), terminal, platform::user_language());
+  } catch (...) {
+    say_out_of_memory_without_memory();
+    return 1;
+  }
 }
 
 }  // namespace henkan

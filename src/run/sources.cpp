@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/threads.h"
+
 namespace henkan {
 
 namespace {
@@ -119,11 +121,9 @@ Result<Verdict> count_broken_bytes(platform::File& file, ByteBuffer& buffer, Enc
 class SourceText::CheckAhead {
  public:
   CheckAhead(const std::string& path, Encoding expected) : path_(path), expected_(expected) {
-    try {
-      thread_.emplace([this] { result_ = check(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the check runs when its result is asked for.
-    }
+    // Where no thread is to be had, the check runs when its result is
+    // asked for.
+    thread_ = start_thread([this] { result_ = check(); });
   }
   ~CheckAhead() {
     stop_ = true;
@@ -147,8 +147,12 @@ class SourceText::CheckAhead {
 
  private:
   Result<SavedEncoding> check() {
-    ByteBuffer buffer(text_buffer_size);
-    return whole_text_verdict(path_, expected_, buffer, &stop_);
+    try {
+      ByteBuffer buffer(text_buffer_size);
+      return whole_text_verdict(path_, expected_, buffer, &stop_);
+    } catch (const std::bad_alloc&) {
+      return IoError{ErrorKind::out_of_memory, 0};  // on its thread, nothing else could hear of it
+    }
   }
 
   std::string path_;

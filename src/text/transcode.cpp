@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/simd.h"
+#include "base/threads.h"
 #include "base/utf8.h"
 
 namespace henkan {
@@ -196,11 +197,8 @@ void ConvertingSource::convert_ahead() {
   for (Piece& piece : pieces_) {
     piece.text.grow(out_size);
   }
-  try {
-    ahead_.emplace([this] { convert_pieces_ahead(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the reads convert as they go.
-  }
+  // Where no thread is to be had, the reads convert as they go.
+  ahead_ = start_thread([this] { convert_pieces_ahead(); });
 }
 
 void ConvertingSource::convert_pieces_ahead() {
@@ -213,7 +211,7 @@ void ConvertingSource::convert_pieces_ahead() {
         return;
       }
     }
-    Result<std::size_t> produced = produce(piece.text.data());
+    Result<std::size_t> produced = produce_or_say_out_of_memory(piece.text.data());
     {
       std::lock_guard<std::mutex> lock(mutex_);
       piece.size = produced.ok() ? *produced : 0;
@@ -225,6 +223,16 @@ void ConvertingSource::convert_pieces_ahead() {
     if (piece.last) {
       return;
     }
+  }
+}
+
+// On the converting thread, where a failed allocation (a problem noted)
+// could reach no one: it ends the text with ErrorKind::out_of_memory.
+Result<std::size_t> ConvertingSource::produce_or_say_out_of_memory(char* out) {
+  try {
+    return produce(out);
+  } catch (const std::bad_alloc&) {
+    return IoError{ErrorKind::out_of_memory, 0};
   }
 }
 

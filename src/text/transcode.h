@@ -93,6 +93,7 @@ class ConvertingSource final : public ByteSource {
 
   // The next piece of converted text into `out`: its size; 0 at the end.
   Result<std::size_t> produce(char* out);
+  Result<std::size_t> produce_or_say_out_of_memory(char* out);
   Result<std::size_t> read_ahead(char* buffer, std::size_t size);
   void convert_pieces_ahead();
   Status fill();

@@ -298,8 +298,8 @@ class StoppedRun : public Run {
   }
 
   // Starts a run and waits until it is writing the big input's body.
-  Running start_and_wait_for_the_body() {
-    Running running = start({"data/a.txt", "data/big.txt"});
+  Running start_and_wait_for_the_body(const RunOptions& options = {}) {
+    Running running = start({"data/a.txt", "data/big.txt"}, options);
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < give_up) {
       std::error_code error;
@@ -350,6 +350,20 @@ TEST_F(StoppedRun, InterruptedLeavesEveryOutputAsItWasAndNoTemporaryFile) {
       return;
     }
   }
+}
+
+// Where the system gives the program no thread to wait for the signals
+// on, each read or write takes them in its turn.
+TEST_F(StoppedRun, InterruptedWithoutAThreadToBeHadLeavesNoTemporaryFile) {
+  if (!run_as_ordinary_user()) {
+    GTEST_SKIP() << "NOTICE: not run: a process limit binds no one under Wine, nor root";
+  }
+  Running running = start_and_wait_for_the_body({.processes = 1});
+  stop(running, SIGINT);
+  RunResult result = finish(running);
+
+  EXPECT_EQ(result.signal, SIGINT) << result.errors;
+  EXPECT_EQ(summary(files("data/out")), (Sandbox::Files{{"a.html", "earlier a"}, {"big.html", "earlier big"}}));
 }
 
 TEST_F(Run, ReportsAnOutputPastTheFileSizeLimitAndConvertsTheOthers) {

@@ -329,6 +329,10 @@ Sandbox::Running Sandbox::start(const std::vector<std::string>& inputs, const Ru
       rlimit limit{static_cast<rlim_t>(options.address_space), static_cast<rlim_t>(options.address_space)};
       setrlimit(RLIMIT_AS, &limit);
     }
+    if (options.processes > 0) {
+      rlimit limit{static_cast<rlim_t>(options.processes), static_cast<rlim_t>(options.processes)};
+      setrlimit(RLIMIT_NPROC, &limit);
+    }
     if (options.file_size > 0) {
       rlimit limit{static_cast<rlim_t>(options.file_size), static_cast<rlim_t>(options.file_size)};
       setrlimit(RLIMIT_FSIZE, &limit);

@@ -71,6 +71,9 @@ class Sandbox : public testing::Test {
   struct RunOptions {
     long address_space = 0;
     long file_size = 0;  // the largest file it may write, in bytes (ulimit -f)
+    // The most processes and threads its user may have (ulimit -u), which
+    // binds only a user other than root (run_as_ordinary_user).
+    long processes = 0;
     // Variables to set, as NAME=value.
     std::vector<std::string> environment = {};
     // The program as the command names it (looked up in PATH where it has

@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/threads.h"
 #include "platform/platform.h"
 #include "platform/posix/errors_posix.h"
+#include "platform/posix/interrupt_posix.h"
 #include "platform/posix/names_posix.h"
 
 namespace henkan::platform {
@@ -34,6 +37,11 @@ namespace {
 // takes them in its own time and can wait for a file being created or
 // renamed, which holds the lock, to be done.
 //
+// Where the system refuses that thread (a process limit), the signals stay
+// blocked and pending until a read or a write of a file, or the creation
+// or renaming of one, takes them (take_pending_interrupt): the run then
+// ends as promptly as it works, at most one buffer later.
+//
 // A write past the file size limit (ulimit -f) would end the run by
 // SIGXFSZ with every temporary file left; ignored, it fails with EFBIG and
 // costs that output alone, as a full disk does.
@@ -46,10 +54,25 @@ class InterruptCleanup {
 
   std::unique_lock<std::mutex> lock() {
     std::call_once(started_, [this] { start(); });
+    take_pending();
     return std::unique_lock<std::mutex>(mutex_);
   }
-  // Both with the lock held.
-  void add(const std::string& path) { paths_.push_back(path); }
+  // Without the thread: the ending signal that came meanwhile, if any.
+  void take_pending() {
+    if (!polled_.load(std::memory_order_relaxed)) {
+      return;
+    }
+    sigset_t signals = ending_signals();
+    struct timespec now = {0, 0};
+    int signal_number = ::sigtimedwait(&signals, nullptr, &now);
+    if (signal_number > 0) {
+      clean_up_and_end(signal_number);
+    }
+  }
+  // Both with the lock held. Room for a path is made before its file is
+  // created, so that adding it cannot fail once the file exists.
+  void make_room_for_one() { paths_.reserve(paths_.size() + 1); }
+  void add(std::string&& path) noexcept { paths_.push_back(std::move(path)); }
   void forget(const std::string& path) {
     auto found = std::find(paths_.rbegin(), paths_.rend(), path);
     if (found != paths_.rend()) {
@@ -71,7 +94,11 @@ class InterruptCleanup {
     ::signal(SIGXFSZ, SIG_IGN);
     sigset_t signals = ending_signals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread([this] { wait_and_clean_up(); }).detach();
+    if (std::optional<std::thread> thread = start_thread([this] { wait_and_clean_up(); })) {
+      thread->detach();
+    } else {
+      polled_ = true;
+    }
   }
 
   [[noreturn]] void wait_and_clean_up() {
@@ -79,6 +106,10 @@ class InterruptCleanup {
     int signal_number = 0;
     while (sigwait(&signals, &signal_number) != 0) {
     }
+    clean_up_and_end(signal_number);
+  }
+
+  [[noreturn]] void clean_up_and_end(int signal_number) {
     mutex_.lock();  // kept: nothing is created or renamed from now on
     for (const std::string& path : paths_) {
       ::unlink(path.c_str());
@@ -94,6 +125,7 @@ class InterruptCleanup {
   }
 
   std::once_flag started_;
+  std::atomic<bool> polled_{false};
   std::mutex mutex_;
   std::vector<std::string> paths_;
 };
@@ -126,6 +158,8 @@ std::string temporary_name(const std::string& destination, unsigned count) {
 
 }  // namespace
 
+void take_pending_interrupt() { InterruptCleanup::instance().take_pending(); }
+
 PendingFile::PendingFile(std::unique_ptr<Names> names) : names_(std::move(names)) {}
 PendingFile::PendingFile(PendingFile&& other) noexcept = default;
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
@@ -151,20 +185,25 @@ Result<PendingFile> PendingFile::create(std::string_view sjis_destination) {
   }
   static std::atomic<unsigned> count{0};
   InterruptCleanup& cleanup = InterruptCleanup::instance();
+  // Everything that may allocate comes before the file exists: from its
+  // creation on, nothing can fail before the object owns it.
+  auto names = std::make_unique<Names>(Names{std::string(), std::move(*destination)});
   for (;;) {
-    std::string temporary = temporary_name(*destination, count++);
+    names->temporary = temporary_name(names->destination, count++);
+    std::string listed = names->temporary;
     std::unique_lock<std::mutex> lock = cleanup.lock();
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    cleanup.make_room_for_one();
+    int fd = ::open(names->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST || errno == EINTR) {
         continue;  // left by an earlier run of this process number, or the like
       }
       return last_error();
     }
-    cleanup.add(temporary);
+    cleanup.add(std::move(listed));
     lock.unlock();
     ::close(fd);
-    return PendingFile(std::make_unique<Names>(Names{std::move(temporary), std::move(*destination)}));
+    return PendingFile(std::move(names));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/observe_opens.h"
 #include "platform/platform.h"
 #include "platform/posix/errors_posix.h"
+#include "platform/posix/interrupt_posix.h"
 #include "platform/posix/names_posix.h"
 #include "text/cp932.h"
 
@@ -120,6 +121,7 @@ File::~File() {
 }
 
 Result<std::size_t> File::read(char* buffer, std::size_t size) {
+  take_pending_interrupt();
   for (;;) {
     ssize_t n = ::read(fd_of(handle_), buffer, size);
     if (n >= 0) {
@@ -132,6 +134,7 @@ Result<std::size_t> File::read(char* buffer, std::size_t size) {
 }
 
 Status File::write(const char* data, std::size_t size) {
+  take_pending_interrupt();
   while (size > 0) {
     ssize_t n = ::write(fd_of(handle_), data, size);
     if (n < 0) {

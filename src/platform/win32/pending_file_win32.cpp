@@ -43,8 +43,10 @@ class InterruptCleanup {
     std::call_once(started_, [] { SetConsoleCtrlHandler(on_console_event, TRUE); });
     return std::unique_lock<std::mutex>(mutex_);
   }
-  // Both with the lock held.
-  void add(const std::wstring& path) { paths_.push_back(path); }
+  // Both with the lock held. Room for a path is made before its file is
+  // created, so that adding it cannot fail once the file exists.
+  void make_room_for_one() { paths_.reserve(paths_.size() + 1); }
+  void add(std::wstring&& path) noexcept { paths_.push_back(std::move(path)); }
   void forget(const std::wstring& path) {
     auto found = std::find(paths_.rbegin(), paths_.rend(), path);
     if (found != paths_.rend()) {
@@ -147,10 +149,15 @@ Result<PendingFile> PendingFile::create(std::string_view sjis_destination) {
   }
   static std::atomic<unsigned> count{0};
   InterruptCleanup& cleanup = InterruptCleanup::instance();
+  // Everything that may allocate comes before the file exists: from its
+  // creation on, nothing can fail before the object owns it.
+  auto names = std::make_unique<Names>(Names{std::wstring(), std::move(destination)});
   for (;;) {
-    std::wstring temporary = temporary_name(destination, count++);
+    names->temporary = temporary_name(names->destination, count++);
+    std::wstring listed = names->temporary;
     std::unique_lock<std::mutex> lock = cleanup.lock();
-    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, temporary_sharing, nullptr, CREATE_NEW,
+    cleanup.make_room_for_one();
+    HANDLE handle = CreateFileW(names->temporary.c_str(), GENERIC_WRITE, temporary_sharing, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       DWORD code = GetLastError();
@@ -159,10 +166,10 @@ Result<PendingFile> PendingFile::create(std::string_view sjis_destination) {
       }
       return error_from_code(code);
     }
-    cleanup.add(temporary);
+    cleanup.add(std::move(listed));
     lock.unlock();
     CloseHandle(handle);
-    return PendingFile(std::make_unique<Names>(Names{std::move(temporary), std::move(destination)}));
+    return PendingFile(std::move(names));
   }
 }
 
