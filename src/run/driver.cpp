@@ -379,7 +379,9 @@ std::size_t text_files_beside(const RunPlan& plan, const PlannedFolder& folder) 
 // opens: the index of the folder that received the most pages; without
 // one, the page itself where the run wrote one page of a web page's
 // extension; otherwise the folder that received the most pages. Ties go
-// to the first folder.
+// to the first folder. Only a web page is ever opened as a file: the
+// system opens a file by its extension, and an index or page named .cmd
+// or .bat would run as a command made of a text's words.
 struct ToOpen {
   std::string path;
   Text says = Text::press_a_key;
@@ -407,6 +409,9 @@ ToOpen what_enter_opens(const RunPlan& plan, const RunProgress& progress, const 
   }
   std::optional<std::size_t> index_folder;
   for (std::size_t f : progress.indexes_written) {
+    if (!is_web_page_name(plan.index_name)) {
+      break;
+    }
     if (!index_folder || written[f] > written[*index_folder]) {
       index_folder = f;
     }
@@ -457,6 +462,9 @@ void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& re
       }
     }
     to_open = what_enter_opens(*plan, *progress, written_into);
+    if (!progress->indexes_written.empty() && !is_web_page_name(plan->index_name)) {
+      terminal.output_line(say(language, Text::summary_index_not_a_web_page, {shown(plan->index_name)}));
+    }
   }
   std::size_t given = plan ? plan->input_files : 0;
   if (written == 0) {

@@ -119,6 +119,7 @@ enum class Text {
   summary_nothing_converted,
   summary_problems,
   summary_index_lists_only,
+  summary_index_not_a_web_page,
   press_a_key,
   enter_opens_output_folder,
   enter_opens_index,

@@ -225,6 +225,15 @@ TEST_F(Console, OpensTheIndexOnEnterAndSaysWhenItListsPartOfAFolder) {
        "\nfolder: {data/}\n[out/]: 1 converted\nevery file converted (1)\n"
        "Enter: open the output folder   any other key: close\n",
        "data/out/"},
+      // The system would run it: a command made of the inputs' words.
+      {"an index of another extension is never opened, and the window says why", "html", "list.cmd",
+       {"data/a.txt", "data/b.txt"},
+       "\nfolder: {data/}\n[out/]: 2 converted\n"
+       "the index list.cmd is not named as a web page (.html, .htm), so Enter does not open it: rename the index "
+       "template\nevery file converted (2)\nEnter: open the output folder   any other key: close\n",
+       "data/out/"},
+      {"an index named in capitals is a web page", "html", "LIST.HTM", {"data/a.txt", "data/b.txt"},
+       "\nfolder: {data/}\n[out/]: 2 converted\nevery file converted (2)\n" + enter_index, "data/out/LIST.HTM"},
   };
   std::filesystem::create_directories(native_path("other"));
   put("other/c.txt", "c\r\n");
