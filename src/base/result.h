@@ -26,6 +26,7 @@ enum class ErrorKind {
   invalid_name,   // a name the system does not take: a '*' or '?' in it, say
   not_a_file,     // a device, a pipe, a socket: nothing a text file can be read from or replace
   device_name,    // Windows: a name such as CON or NUL.TXT, which names a device wherever it stands
+  link_loop,      // symbolic links that lead round to themselves
   out_of_memory,  // not the system's error: an allocation failed
   // Not the system's either: text that cannot be converted into the run's
   // encoding, with `code` the character (or the bytes) and `line` its line.

@@ -43,6 +43,8 @@ Text reason_text(ErrorKind kind) {
       return Text::reason_not_a_file;
     case ErrorKind::device_name:
       return Text::reason_device_name;
+    case ErrorKind::link_loop:
+      return Text::reason_link_loop;
     case ErrorKind::out_of_memory:
       return Text::reason_out_of_memory;
     case ErrorKind::no_shift_jis_form:

@@ -50,6 +50,7 @@ constexpr Entry catalog[] = {
      "通常のファイルではありません（デバイスなど）"},
     {Text::reason_device_name, "Windows keeps the name for a device (CON, NUL and the like); rename the file",
      "Windows が装置に使う名前です（CON、NUL など）。ファイルの名前を変えてください"},
+    {Text::reason_link_loop, "its symbolic links lead round in a circle", "リンクが循環しています"},
     {Text::reason_out_of_memory, "not enough memory", "メモリが足りません"},
     {Text::reason_system_error, "system error {1}: {2}", "システムエラー {1}: {2}"},
     {Text::reason_system_error_without_text, "system error {1}", "システムエラー {1}"},

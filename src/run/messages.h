@@ -45,6 +45,7 @@ enum class Text {
   reason_invalid_name,
   reason_not_a_file,
   reason_device_name,
+  reason_link_loop,
   reason_out_of_memory,
   reason_system_error,
   reason_system_error_without_text,

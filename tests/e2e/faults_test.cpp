@@ -179,6 +179,18 @@ TEST_F(Run, ReportsAFullDiskAsAFailure) {
   EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
 }
 
+TEST_F(Run, SaysAnInputWhoseLinksLeadRoundInACircleDoesSo) {
+  write("data/a.txt", dos("a\n"));
+  ASSERT_EQ(::symlink("loop.txt", (root_ + "/data/loop.txt").c_str()), 0);
+
+  RunResult result = run({"data/a.txt", "data/loop.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "henkan: cannot read the input " + shown("data/loop.txt") +
+                               ": its symbolic links lead round in a circle\n");
+  EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
+}
+
 TEST_F(Run, ReportsAnInputItMayNotRead) {
   write("data/a.txt", dos("a\n"));
   write("data/secret.txt", dos("s\n"));

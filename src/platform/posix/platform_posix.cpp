@@ -35,6 +35,8 @@ IoError error_from_errno(int code) {
       return {ErrorKind::already_exists, code};
     case EFBIG:
       return {ErrorKind::too_big, code};
+    case ELOOP:
+      return {ErrorKind::link_loop, code};
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:

@@ -42,6 +42,8 @@ IoError error_from_code(DWORD code) {
       return {ErrorKind::too_big, as_int};
     case ERROR_INVALID_NAME:
       return {ErrorKind::invalid_name, as_int};
+    case ERROR_CANT_RESOLVE_FILENAME:  // a symbolic link loop
+      return {ErrorKind::link_loop, as_int};
     default:
       return {ErrorKind::other, as_int};
   }
