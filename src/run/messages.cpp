@@ -135,6 +135,8 @@ constexpr Entry catalog[] = {
      "出力フォルダー {1} を作れません: 同じ名前のファイルかデバイスがあります{2}"},
     {Text::index_taken_by_page, "the index {1} was not written: the page of {2} has that name",
      "目次 {1} は書きませんでした: {2} のページが同じ名前です"},
+    {Text::index_is_a_link_to_page, "the index {1} was not written: it is a link to the page of {2}",
+     "目次 {1} は書きませんでした: {2} のページへのリンクです"},
     {Text::index_template_problem, "the index template {1}, line {2}: {3}", "目次のファイル {1} の {2} 行目: {3}"},
     {Text::index_without_section,
      "the index template {1} has no line {{各ページ}}: put a line holding only {{各ページ}} before the lines written "

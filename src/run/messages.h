@@ -98,6 +98,7 @@ enum class Text {
   output_folder_not_a_folder,
   // The index page.
   index_taken_by_page,
+  index_is_a_link_to_page,
   index_template_problem,
   index_without_section,
   index_second_opening,

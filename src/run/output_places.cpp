@@ -133,8 +133,13 @@ void give_way(OutputEntry& entry, const OutputEntry* earlier, Reporter& reporter
     return;
   }
   if (earlier && earlier->page) {
-    reporter.report_for_input(earlier->page->order, Text::index_taken_by_page,
-                              {shown(entry.path), shown(earlier->page->input.path)});
+    // Names that the file system takes for one are one name; otherwise a
+    // link at the index's name leads to the page.
+    const std::string& page_name = earlier->page->input.output_name;
+    std::string_view index_name = std::string_view(entry.path).substr(sjis::directory_length(entry.path));
+    Text text = platform::name_key(page_name) == platform::name_key(index_name) ? Text::index_taken_by_page
+                                                                              : Text::index_is_a_link_to_page;
+    reporter.report_for_input(earlier->page->order, text, {shown(entry.path), shown(earlier->page->input.path)});
   }
   entry.left_out = true;
 }

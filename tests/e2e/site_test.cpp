@@ -2,6 +2,8 @@
 // titles read from the texts, links between the pages that always point
 // at the right file, and values from names and texts written as text.
 // Each test compares whole folders.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -138,6 +140,26 @@ TEST_F(Site, LinksByTheNameOfTheFileWhateverTheRulesDoToText) {
                 {"index.html", dos("<h1>data: 2 (Shift_JIS)</h1>\n<a href=\"R%26D.html\">R&D</a> R&D.html {{目次}}\n"
                                    "<a href=\"ﾒﾓ.html\">メモ & 予定</a> メモ.html {{目次}}\n{{見出し}} end\n")},
             }));
+}
+
+TEST_F(Site, LeavesTheIndexOutWhereItIsALinkToAPageAndSaysSo) {
+  if (under_wine()) {
+    GTEST_SKIP() << "NOTICE: not run: Wine does not resolve the host's dangling links as Windows resolves its own";
+  }
+  write_site_settings();
+  write("data/a.txt", dos("a\n"));
+  make_folder("data/out");
+  ASSERT_EQ(::symlink("a.html", (root_ + "/data/out/index.html").c_str()), 0);
+
+  RunResult result = run({"data/a.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: the index {data/out/index.html} was not written: it is a "
+                                            "link to the page of {data/a.txt}\n"));
+  EXPECT_EQ(summary(files("data/out")), summary({{"a.html", dos("<title>a</title> <a href=\"\">data</a> "
+                                                                "<a href=\"\">prev</a> <a href=\"\">next</a>\n"
+                                                                "a<br>\n\na\n")},
+                                                 {"index.html", "-> a.html"}}));
 }
 
 TEST_F(Site, LeavesTheIndexOutWhereAnInputsPageHasItsName) {
