@@ -37,6 +37,36 @@ bool waits_for_the_whole_verdict(const Failure& failure) {
   }
 }
 
+// Whether the room a write needed ran out: then the conversion stopped
+// before it saw the rest of the text.
+bool ran_out_of_room(const Failure& failure) {
+  return failure.error.kind == ErrorKind::no_space || failure.error.kind == ErrorKind::too_big;
+}
+
+// What reading the whole text by `verdict` meets that no room on a disk
+// would mend: a character the run's encoding lacks, bytes that are no
+// text, a zero byte. Read to the end and discarded.
+std::optional<Failure> text_problem(const PlannedInput& input, Encoding encoding, SavedEncoding verdict,
+                                    StageBuffers& buffers) {
+  SourceText source(SourceKind::input, encoding);
+  if (Status opened = source.open(input.path); !opened.ok()) {
+    return std::nullopt;  // the failure at hand is the one to say
+  }
+  source.start_reading(verdict, &buffers.read);
+  for (;;) {
+    Result<std::size_t> read = source.text().read(buffers.write.data(), buffers.write.size());
+    if (!read.ok()) {
+      ErrorKind kind = read.error().kind;
+      bool of_the_text = kind == ErrorKind::no_shift_jis_form || kind == ErrorKind::not_text ||
+                         kind == ErrorKind::not_a_text_file;
+      return of_the_text ? std::optional<Failure>(source.failure(input.path, read.error())) : std::nullopt;
+    }
+    if (*read == 0) {
+      return std::nullopt;
+    }
+  }
+}
+
 // The text was read by a verdict on its start, and its reading failed:
 // the body again, from the start, where the whole text's verdict is
 // another (or the text is no text file). A title read by the first
@@ -53,6 +83,12 @@ std::optional<Failure> append_by_the_whole_verdict(const RunPlan& plan, std::siz
   }
   SavedEncoding verdict = *whole;
   if (verdict == first_verdict && failure.error.kind != ErrorKind::encoding_changed) {
+    // The reason that holds whatever the room: broken bytes further on.
+    if (ran_out_of_room(failure)) {
+      if (std::optional<Failure> problem = text_problem(input, plan.encoding, verdict, buffers)) {
+        return problem;
+      }
+    }
     return failure;
   }
   if (plan.markers.title) {

@@ -191,6 +191,32 @@ TEST_F(Run, SaysAnInputWhoseLinksLeadRoundInACircleDoesSo) {
   EXPECT_EQ(read("data/out/a.html"), page("a<br>\n"));
 }
 
+// Broken bytes far into a text are what the run says, room or no room: a
+// full disk stopped the conversion before it reached them.
+TEST_F(Run, SaysTheBrokenBytesOfATextOnAFullDiskAsWithRoom) {
+  std::string text;
+  for (int i = 0; i < 50'000; ++i) {
+    text += "日本語のお知らせです。" + std::to_string(i) + "\n";
+  }
+  write("data/a.txt", text + "late \xFF broken\n");
+  const std::string expected = "henkan: the input " + shown("data/a.txt") +
+                               ", line 50001: the bytes FF are no UTF-8 character; the output file " +
+                               shown("data/out/a.html") + " was neither created nor changed\n";
+  RunResult with_room = run({"data/a.txt"});
+  EXPECT_EQ(with_room.errors, expected);
+
+  make_folder("data/out");
+  SmallDisk disk(root_ + "/data/out", "256k");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "NOTICE: not run: mounting a small file system needs root";
+  }
+  RunResult full = run({"data/a.txt"});
+
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.errors, expected);
+  EXPECT_EQ(list("data/out"), std::vector<std::string>{});
+}
+
 TEST_F(Run, ReportsAnInputItMayNotRead) {
   write("data/a.txt", dos("a\n"));
   write("data/secret.txt", dos("s\n"));
