@@ -220,6 +220,10 @@ std::string name_key(std::string_view sjis_path);
 // Removes a folder the run created, if it is empty.
 void remove_empty_directory(std::string_view sjis_path);
 
+// Hides a file from folder listings where a name alone does not: on
+// Windows, by its hidden attribute; on POSIX its leading dot does.
+void hide_file(std::string_view sjis_path);
+
 // Messages are UTF-8 on every system, so that they can show every
 // character of a name as the user sees it; only where they are printed
 // does a stream that takes no Unicode get them otherwise.

@@ -1,33 +1,58 @@
 // The index stage: after the pages, each output folder that received one
 // gets its index, made from the index template, listing the pages put in
 // place there in the order of their names.
+#include <new>
 #include <string>
 
 #include "convert/markers.h"
+#include "run/output_record.h"
 #include "run/stages.h"
 
 namespace henkan {
 
 namespace {
 
+// The index is handed to its writer in parts of about this size.
+constexpr std::size_t index_part = 64 * 1024;
+
 // The index's text (LF line ends) for `folder`, listing `listed`.
-std::string index_text(const RunPlan& plan, std::size_t folder, const std::vector<std::size_t>& listed,
-                       const RunProgress& progress, MarkerValues& values) {
-  std::string text;
+void write_index_text(const RunPlan& plan, std::size_t folder, const std::vector<std::size_t>& listed,
+                      const RunProgress& progress, MarkerValues& values, TextWriter& writer) {
+  std::string part;
   std::vector<Marker> own = values.for_index(folder, listed.size());
-  fill_markers(plan.index.before, own, plan.encoding, text);
+  fill_markers(plan.index.before, own, plan.encoding, part);
   for (std::size_t page : listed) {
     fill_markers(plan.index.section, values.for_index_entry(page, progress.inputs[page].title, listed.size()),
-                 plan.encoding, text);
+                 plan.encoding, part);
+    if (part.size() >= index_part) {
+      writer.write(part);
+      part.clear();
+    }
   }
-  fill_markers(plan.index.after, own, plan.encoding, text);
-  return text;
+  fill_markers(plan.index.after, own, plan.encoding, part);
+  writer.write(part);
+}
+
+// The folder's record, listing what it listed and the index.
+std::optional<Failure> write_record(const RunPlan& plan, const PlannedFolder& folder, RunProgress& progress) {
+  std::vector<std::string> names = folder.recorded;
+  if (!record_lists(names, plan.index_name)) {
+    names.push_back(plan.index_name);
+  }
+  const std::string& path = plan.outputs[*folder.record].path;
+  std::optional<Failure> failure = write_generated_output(
+      progress, path, path, [&](TextWriter& writer) { writer.write_raw(output_record_text(names)); });
+  if (!failure) {
+    platform::hide_file(path);
+  }
+  return failure;
 }
 
 }  // namespace
 
-std::optional<Failure> write_generated_output(RunProgress& progress, const std::string& path, std::string_view text,
-                                              const std::string& owner) {
+std::optional<Failure> write_generated_output(RunProgress& progress, const std::string& path,
+                                              const std::string& owner,
+                                              const std::function<void(TextWriter&)>& write_text) {
   Result<platform::PendingFile> output = platform::PendingFile::create(path);
   if (!output.ok()) {
     return Failure{FailedStep::write_output, path, output.error()};
@@ -38,7 +63,11 @@ std::optional<Failure> write_generated_output(RunProgress& progress, const std::
   }
   FileSink sink(*file);
   TextWriter writer(sink);
-  writer.write(text);
+  try {
+    write_text(writer);
+  } catch (const std::bad_alloc&) {
+    return Failure{FailedStep::write_output, path, IoError{ErrorKind::out_of_memory, 0}};
+  }
   if (Status written = finish_writing(writer, *file); !written.ok()) {
     return Failure{FailedStep::write_output, path, written.error()};
   }
@@ -61,12 +90,17 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
       continue;
     }
     const std::string& path = plan.outputs[*folder.index].path;
-    std::optional<Failure> failure =
-        write_generated_output(progress, path, index_text(plan, f, listed, progress, values), path);
+    std::optional<Failure> failure = write_generated_output(progress, path, path, [&](TextWriter& writer) {
+      write_index_text(plan, f, listed, progress, values, writer);
+    });
+    if (!failure) {
+      progress.indexes_written.push_back(f);
+      if (folder.record) {
+        failure = write_record(plan, folder, progress);
+      }
+    }
     if (failure) {
       failures.push_back(std::move(*failure));
-    } else {
-      progress.indexes_written.push_back(f);
     }
   }
 }

@@ -137,6 +137,11 @@ constexpr Entry catalog[] = {
      "目次 {1} は書きませんでした: {2} のページが同じ名前です"},
     {Text::index_is_a_link_to_page, "the index {1} was not written: it is a link to the page of {2}",
      "目次 {1} は書きませんでした: {2} のページへのリンクです"},
+    {Text::index_would_replace_a_file,
+     "the index {1} was not written: a file of that name is there that this program did not write (if it is an "
+     "index an earlier version wrote, delete it once)",
+     "目次 {1} は書きませんでした: このプログラムが書いたのではない同じ名前のファイルがあります（前の版が書いた目次なら、"
+     "一度だけ削除してください）"},
     {Text::index_template_problem, "the index template {1}, line {2}: {3}", "目次のファイル {1} の {2} 行目: {3}"},
     {Text::index_without_section,
      "the index template {1} has no line {{各ページ}}: put a line holding only {{各ページ}} before the lines written "

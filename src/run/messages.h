@@ -99,6 +99,7 @@ enum class Text {
   // The index page.
   index_taken_by_page,
   index_is_a_link_to_page,
+  index_would_replace_a_file,
   index_template_problem,
   index_without_section,
   index_second_opening,

@@ -7,6 +7,7 @@
 #include "base/sjis.h"
 #include "run/failure_messages.h"
 #include "run/input_folders.h"
+#include "run/output_record.h"
 
 namespace henkan {
 
@@ -44,6 +45,7 @@ platform::FilePlace folder_place(const std::string& output_folder, const std::st
 struct FolderBeingPlaced {
   std::string path;
   std::vector<Candidate*> pages;
+  std::vector<std::string> recorded;  // where an index is planned: what its record lists
 };
 
 // An entry of the list of every output the run would write.
@@ -53,7 +55,7 @@ struct OutputEntry {
   platform::FilePlace place;
   std::size_t folder;          // in the folders being placed
   Candidate* page = nullptr;   // a page's input
-  bool left_out = false;       // an index whose place a page has taken
+  bool left_out = false;       // a generated output whose place a page has taken, or one kept from replacing a file
 };
 
 Failure same_output(const Candidate& candidate, const std::string& output_path, const std::string& earlier_input) {
@@ -100,7 +102,7 @@ std::vector<OutputEntry> list_outputs(const RunPlan& plan, std::vector<Candidate
       auto [at, added] =
           folder_at.emplace(folder_place(input.output_folder, input.folder, plan.folder_value), folders.size());
       if (added) {
-        folders.push_back(FolderBeingPlaced{input.output_folder, {}});
+        folders.push_back(FolderBeingPlaced{input.output_folder, {}, {}});
       }
       spelled = folder_spelled.emplace(input.output_folder, at->second).first;
     }
@@ -117,6 +119,13 @@ std::vector<OutputEntry> list_outputs(const RunPlan& plan, std::vector<Candidate
       entries.push_back(OutputEntry{OutputKind::index, path,
                                     output_place(path, first.folder, plan.index_name, plan.folder_value), f});
     }
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+      const PlannedInput& first = folders[f].pages.front()->input;
+      std::string path = folders[f].path + std::string(output_record_name);
+      folders[f].recorded = read_output_record(path);
+      entries.push_back(OutputEntry{OutputKind::record, path,
+                                    output_place(path, first.folder, output_record_name, plan.folder_value), f});
+    }
   }
   return entries;
 }
@@ -132,7 +141,7 @@ void give_way(OutputEntry& entry, const OutputEntry* earlier, Reporter& reporter
     entry.page->skipped = true;
     return;
   }
-  if (earlier && earlier->page) {
+  if (entry.kind == OutputKind::index && earlier && earlier->page) {
     // Names that the file system takes for one are one name; otherwise a
     // link at the index's name leads to the page.
     const std::string& page_name = earlier->page->input.output_name;
@@ -182,6 +191,36 @@ bool check_outputs(std::vector<OutputEntry>& entries, const ProtectedFiles& prot
   return clear;
 }
 
+// Whether the output folder is the inputs' own folder (an empty output
+// folder value, or one that leads back to it), where the user's own files
+// live.
+bool is_inputs_own_folder(const FolderBeingPlaced& folder) {
+  Result<platform::FileId> output = folder_identity(folder.path);
+  Result<platform::FileId> input = folder_identity(folder.pages.front()->input.folder);
+  return output.ok() && input.ok() && *output == *input;
+}
+
+// An index is kept from replacing a file in the inputs' own folder that
+// the folder's record does not name: a hand-made index.html, say. In a
+// folder of the program's own, a file at the index's name is an index an
+// earlier version wrote. Said, and the run fails; the folder's pages link
+// to no index.
+void keep_files_not_generated(std::vector<OutputEntry>& entries, const std::vector<FolderBeingPlaced>& folders,
+                              std::string_view index_name, Reporter& reporter) {
+  for (OutputEntry& entry : entries) {
+    if (entry.kind != OutputKind::index || entry.left_out) {
+      continue;
+    }
+    const FolderBeingPlaced& folder = folders[entry.folder];
+    if (!platform::identity_of(entry.path).ok() || record_lists(folder.recorded, index_name) ||
+        !is_inputs_own_folder(folder)) {
+      continue;
+    }
+    reporter.report(Text::index_would_replace_a_file, {shown(entry.path)});
+    entry.left_out = true;
+  }
+}
+
 // The name {{フォルダー名}} gives an output folder: that of the one folder
 // its pages come from, or else its own.
 std::string folder_name_of(const PlannedFolder& folder, const RunPlan& plan, const std::string& working_folder) {
@@ -212,7 +251,8 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
     }
     if (!folder_now[entry.folder]) {
       folder_now[entry.folder] = plan.output_folders.size();
-      plan.output_folders.push_back(PlannedFolder{placed[entry.folder].path, {}, std::nullopt, {}});
+      plan.output_folders.push_back(PlannedFolder{placed[entry.folder].path, {}, std::nullopt, {}, std::nullopt,
+                                                  placed[entry.folder].recorded});
     }
     PlannedInput input = std::move(entry.page->input);
     input.order = entry.page->order;
@@ -222,10 +262,16 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
     plan.inputs.push_back(std::move(input));
   }
   for (const OutputEntry& entry : entries) {
-    if (entry.kind == OutputKind::index && !entry.left_out && folder_now[entry.folder]) {
-      plan.output_folders[*folder_now[entry.folder]].index = plan.outputs.size();
-      plan.outputs.push_back(PlannedOutput{OutputKind::index, entry.path, *folder_now[entry.folder], 0});
+    if (entry.kind == OutputKind::page || entry.left_out || !folder_now[entry.folder]) {
+      continue;
     }
+    PlannedFolder& folder = plan.output_folders[*folder_now[entry.folder]];
+    // A record goes with its folder's index.
+    if (entry.kind == OutputKind::record && !folder.index) {
+      continue;
+    }
+    (entry.kind == OutputKind::index ? folder.index : folder.record) = plan.outputs.size();
+    plan.outputs.push_back(PlannedOutput{entry.kind, entry.path, *folder_now[entry.folder], 0});
   }
   std::string working_folder = platform::working_folder().value_or(std::string());
   for (PlannedFolder& folder : plan.output_folders) {
@@ -302,6 +348,7 @@ bool place_outputs(RunPlan& plan, std::vector<Candidate>& candidates, const Prot
   if (!check_outputs(entries, protected_files, reporter)) {
     return false;
   }
+  keep_files_not_generated(entries, folders, plan.index_name, reporter);
   settle(plan, candidates, folders, entries);
   return true;
 }

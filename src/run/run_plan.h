@@ -37,6 +37,7 @@ struct PlannedInput {
 enum class OutputKind {
   page,   // an input's page: header, rewritten text, footer
   index,  // an output folder's index of its pages, from the index template
+  record,  // beside an index: the generated outputs written there (run/output_record.h)
 };
 
 // A file the run writes. Every one is in the plan, so that every check
@@ -57,6 +58,8 @@ struct PlannedFolder {
   std::vector<std::size_t> pages;
   std::optional<std::size_t> index;  // its index, in RunPlan::outputs
   std::string name;                  // {{フォルダー名}}: the folder its pages come from, or its own
+  std::optional<std::size_t> record;  // its record of generated outputs, in RunPlan::outputs
+  std::vector<std::string> recorded;  // the names its record listed before the run
 };
 
 // The markers a template of the run holds somewhere.

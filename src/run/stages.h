@@ -4,6 +4,7 @@
 // folder's index.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "run/failure.h"
@@ -36,11 +37,15 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
 std::optional<Failure> begin_page(const RunPlan& plan, std::size_t i, RunProgress& progress, MarkerValues& values,
                                   StageBuffers& buffers, std::optional<SavedEncoding> verdict);
 
-// Writes a file the run makes on its own (an index) at `path`, as the
-// pages are written: into a temporary file, put in place whole or not at
-// all, the earlier file kept where it fails.
-std::optional<Failure> write_generated_output(RunProgress& progress, const std::string& path, std::string_view text,
-                                              const std::string& owner);
+// Writes a file the run makes on its own (an index, a record) at `path`,
+// as the pages are written: into a temporary file, put in place whole or
+// not at all, the earlier file kept where it fails. `write_text` hands the
+// writer the text (LF line ends) as it makes it, so that memory holds a
+// part of it at a time; a shortage of memory there fails this output
+// alone.
+std::optional<Failure> write_generated_output(RunProgress& progress, const std::string& path,
+                                              const std::string& owner,
+                                              const std::function<void(TextWriter&)>& write_text);
 
 // Puts a finished output in place, unless the file at its path is one this
 // run put in place for another output: a name the file system folds into

@@ -93,7 +93,7 @@ TEST_F(Limits, ConvertsOrSaysWhatItLackedInAnyAddressSpace) {
     ASSERT_EQ(result.signal, 0) << result.errors;
     Files outputs = files("data/out");
     for (const auto& [name, bytes] : outputs) {
-      EXPECT_FALSE(name.starts_with(".henkan")) << "a temporary file is left: " << name;
+      EXPECT_FALSE(name.starts_with(".henkan\xE2\x8C\x9B")) << "a temporary file is left: " << name;
       EXPECT_TRUE(expected.count(name) && expected.at(name) == bytes) << name << " is not whole";
     }
     if (result.status == 0) {

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_temporary(const std::string& name) { return name.starts_with(".henkan"); }
+bool is_temporary(const std::string& name) { return name.starts_with(".henkan\xE2\x8C\x9B"); }  // .henkan⌛
 
 // A text of many lines, so that converting it takes a while.
 std::string many_lines(std::size_t count) {

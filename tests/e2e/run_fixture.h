@@ -26,6 +26,16 @@ class Run : public Sandbox {
     return rules_file({{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\\n", "<br>"}});
   }
 
+  // The record an output folder keeps of the index written there (UTF-8
+  // names, saved as Shift-JIS).
+  static std::string output_record(const std::vector<std::string>& names = {"index.html"}) {
+    std::string text = "henkan: the files it generated in this folder, and may replace\r\n";
+    for (const std::string& name : names) {
+      text += sjis(name) + "\r\n";
+    }
+    return text;
+  }
+
   // The page the standard templates make around `body` (UTF-8 text).
   static std::string page(const std::string& body) { return dos("<html>\n<body>\n" + body + "\n</body>\n</html>\n"); }
 

@@ -277,7 +277,10 @@ TEST_F(Sandbox, ConvertsTheBundledSamples) {
     pages.push_back(entry.path().filename().string());
   }
   std::sort(pages.begin(), pages.end());
+  pages.insert(pages.begin(), ".henkan-outputs");
   ASSERT_EQ(list("data/出力"), pages);
+  EXPECT_EQ(read("data/出力/.henkan-outputs"), Run::output_record());
+  pages.erase(pages.begin());
   for (const std::string& page : pages) {
     std::ifstream file(expected / page, std::ios::binary);
     std::ostringstream bytes;

@@ -4,6 +4,7 @@
 // Each test compares whole folders.
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,11 @@ class Site : public Run {
     write("prog/設定/index.html", dos(index_template));
   }
 
-  void write_site_settings(const std::string& encoding = "", const std::string& index = "設定\\index.html") {
+  void write_site_settings(const std::string& encoding = "", const std::string& index = "設定\\index.html",
+                           const std::string& output_folder = "out\\") {
     std::string text = "設定ファイル\n";
-    const std::vector<std::string> values = {"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt", "out\\"};
+    const std::vector<std::string> values = {"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt",
+                                             output_folder};
     for (std::size_t k = 0; k < values.size(); ++k) {
       text += settings_keys[k] + "\n" + values[k] + "\n";
     }
@@ -113,6 +116,7 @@ TEST_F(Site, MakesAnIndexAndLinksThePagesInBothEncodings) {
       index += "<a href=\"" + page.link + "\">" + as_text(page.title) + "</a> " + as_text(page.output) + " {{目次}}\n";
     }
     expected["index.html"] = saved(index + "{{見出し}} end\n");
+    expected[".henkan-outputs"] = output_record();
     EXPECT_EQ(files("data/社内報/out"), expected);
     if (HasFailure()) {
       return;
@@ -139,7 +143,40 @@ TEST_F(Site, LinksByTheNameOfTheFileWhateverTheRulesDoToText) {
                                 "<a href=\"R%26D.html\">prev</a> <a href=\"index.html\">next</a>\nメモ & 予定\n\nメモ\n")},
                 {"index.html", dos("<h1>data: 2 (Shift_JIS)</h1>\n<a href=\"R%26D.html\">R&D</a> R&D.html {{目次}}\n"
                                    "<a href=\"ﾒﾓ.html\">メモ & 予定</a> メモ.html {{目次}}\n{{見出し}} end\n")},
+                {".henkan-outputs", output_record()},
             }));
+}
+
+// With the pages beside the inputs, the folder holds the user's own files:
+// a hand-made index.html is kept, and the run says so; once the user has
+// deleted it, the index the run writes is recorded, and replaced from
+// then on.
+TEST_F(Site, NeverWritesAnIndexOverAFileItDidNotWriteBesideTheInputs) {
+  write_site_settings("", "設定\\index.html", "");
+  write("data/a.txt", dos("a\n"));
+  write("data/index.html", "my own index");
+
+  RunResult kept = run({"data/a.txt"});
+
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.errors, with_paths_shown("henkan: the index {data/index.html} was not written: a file of that "
+                                          "name is there that this program did not write (if it is an index an "
+                                          "earlier version wrote, delete it once)\n"));
+  Files after = files("data");
+  EXPECT_EQ(after["index.html"], "my own index");
+  EXPECT_EQ(after.count(".henkan-outputs"), 0u);
+  // Its pages link to no index.
+  EXPECT_NE(after["a.html"].find("<a href=\"\">data</a>"), std::string::npos) << after["a.html"];
+
+  std::filesystem::remove(root_ + "/data/index.html");
+  for (int run_number = 1; run_number <= 2; ++run_number) {
+    SCOPED_TRACE("a run after the user deleted it: " + std::to_string(run_number));
+    expect_success(run({"data/a.txt"}));
+    after = files("data");
+    EXPECT_EQ(after["index.html"],
+              dos("<h1>data: 1 (Shift_JIS)</h1>\n<a href=\"a.html\">a</a> a.html {{目次}}\n{{見出し}} end\n"));
+    EXPECT_EQ(after[".henkan-outputs"], output_record());
+  }
 }
 
 TEST_F(Site, LeavesTheIndexOutWhereItIsALinkToAPageAndSaysSo) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/output_record.h"
 #include "run/planning.h"
 #include "support/recording_terminal.h"
 #include "support/run_folder.h"
@@ -44,8 +45,8 @@ class Planning : public test::RunFolder {
       lines.push_back(line + (folder.index ? "; indexed" : ""));
     }
     for (const PlannedOutput& output : plan.outputs) {
-      if (output.kind == OutputKind::index) {
-        lines.push_back("index " + relative(output.path));
+      if (output.kind == OutputKind::index || output.kind == OutputKind::record) {
+        lines.push_back((output.kind == OutputKind::index ? "index " : "record ") + relative(output.path));
         continue;
       }
       const PlannedInput& input = plan.inputs[output.input];
@@ -75,18 +76,19 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
       {"an index after the pages, named as its template", {"prog/設定/list.htm"}, "list.htm",
        "out\\", {"data/a.txt", "data/b.txt"}, true,
        {"folder data/out/ (data): a.html b.html; indexed", "page data/out/a.html from data/a.txt, - < > b.html",
-        "page data/out/b.html from data/b.txt, a.html < > -", "index data/out/list.htm"},
+        "page data/out/b.html from data/b.txt, a.html < > -", "index data/out/list.htm", "record data/out/.henkan-outputs"},
        ""},
       {"two spellings of one folder: one output folder, one index", {"prog/設定/list.htm"},
        "list.htm", "out\\", {"data/a.txt", "data/../data/b.txt"}, true,
        {"folder data/out/ (data): a.html b.html; indexed", "page data/out/a.html from data/a.txt, - < > b.html",
-        "page data/../data/out/b.html from data/../data/b.txt, a.html < > -", "index data/out/list.htm"},
+        "page data/../data/out/b.html from data/../data/b.txt, a.html < > -", "index data/out/list.htm", "record data/out/.henkan-outputs"},
        ""},
       {"inputs from two folders: two indexes", {"prog/設定/list.htm", "other/c.txt"}, "list.htm",
        "out\\", {"other/c.txt", "data/a.txt"}, true,
        {"folder other/out/ (other): c.html; indexed", "folder data/out/ (data): a.html; indexed",
         "page other/out/c.html from other/c.txt, - < > -", "page data/out/a.html from data/a.txt, - < > -",
-        "index other/out/list.htm", "index data/out/list.htm"},
+        "index other/out/list.htm", "index data/out/list.htm", "record other/out/.henkan-outputs",
+        "record data/out/.henkan-outputs"},
        ""},
       {"the page of an input named like the index wins", {"prog/設定/list.html", "data/list.txt"},
        "list.html", "out\\", {"data/a.txt", "data/list.txt"}, true,
@@ -101,7 +103,20 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
        "list.htm", "", {"other/c.txt", "data/a.txt"}, true,
        {"folder other/ (other): c.html; indexed", "folder data/ (data): a.html; indexed",
         "page other/c.html from other/c.txt, - < > -", "page data/a.html from data/a.txt, - < > -",
-        "index other/list.htm", "index data/list.htm"},
+        "index other/list.htm", "index data/list.htm", "record other/.henkan-outputs", "record data/.henkan-outputs"},
+       ""},
+      // In the inputs' own folder, a file at the index's name is the user's
+      // unless the folder's record names it.
+      {"a hand-made index in the inputs' own folder is kept", {"prog/設定/list.htm", "data/list.htm"}, "list.htm",
+       "", {"data/a.txt", "data/b.txt"}, true,
+       {"folder data/ (data): a.html b.html", "page data/a.html from data/a.txt, - < > b.html",
+        "page data/b.html from data/b.txt, a.html < > -"},
+       "henkan: the index {data/list.htm} was not written: a file of that name is there that this program did not "
+       "write (if it is an index an earlier version wrote, delete it once)\n"},
+      {"an index the folder's record names is replaced", {"prog/設定/list.htm", "data/list.htm", "data/.henkan-outputs"},
+       "list.htm", "", {"data/a.txt", "data/b.txt"}, true,
+       {"folder data/ (data): a.html b.html; indexed", "page data/a.html from data/a.txt, - < > b.html",
+        "page data/b.html from data/b.txt, a.html < > -", "index data/list.htm", "record data/.henkan-outputs"},
        ""},
   };
   for (const auto& row : rows) {
@@ -109,9 +124,10 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
     std::filesystem::remove_all(native_path("other"));
     std::filesystem::create_directories(native_path("other"));
     for (const std::string& file : row.files) {
-      put(file, file.starts_with("prog") ? "<ul>\r\n{{\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n"
-                                           "{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n</ul>\r\n"
-                                         : "text\r\n");
+      put(file, file.starts_with("prog")                ? "<ul>\r\n{{\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n"
+                                                          "{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n</ul>\r\n"
+                : file.ends_with(output_record_name) ? output_record_text({"other.html", "list.htm"})
+                                                     : "text\r\n");
     }
     write_settings("html", row.folder_value, row.index);
     std::vector<platform::Argument> arguments;

@@ -233,7 +233,7 @@ void SystemRefusals::refuse_each_allocation_in_turn() {
         }
       }
       for (const auto& [path, bytes] : written) {
-        EXPECT_TRUE(path.find(".henkan") == std::string::npos) << "a temporary file is left: " << path;
+        EXPECT_TRUE(path.find(".henkan\xE2\x8C\x9B") == std::string::npos) << "a temporary file is left: " << path;
         if (path.starts_with("out/")) {
           bool old = over_earlier && earlier.count(path) && earlier.at(path) == bytes;
           bool fresh_one = fresh.count(path) && fresh.at(path) == bytes;

@@ -303,6 +303,8 @@ Result<FilePlace> place_of(std::string_view sjis_path) {
 
 std::string name_key(std::string_view sjis_path) { return std::string(sjis_path); }
 
+void hide_file(std::string_view) {}
+
 void remove_empty_directory(std::string_view sjis_path) {
   if (std::optional<std::string> path = native_from_sjis(sjis_path)) {
     ::rmdir(path->c_str());

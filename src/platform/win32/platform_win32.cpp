@@ -344,6 +344,15 @@ Result<FilePlace> place_of(std::string_view sjis_path) {
   return place_of_wide(*path);
 }
 
+void hide_file(std::string_view sjis_path) {
+  if (std::optional<std::wstring> path = system_path(sjis_path)) {
+    DWORD attributes = GetFileAttributesW(path->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      SetFileAttributesW(path->c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
+    }
+  }
+}
+
 void remove_empty_directory(std::string_view sjis_path) {
   if (std::optional<std::wstring> path = system_path(sjis_path)) {
     RemoveDirectoryW(path->c_str());

@@ -1,0 +1,65 @@
+#include "run/output_record.h"
+
+#include "platform/platform.h"
+
+namespace henkan {
+
+std::vector<std::string> read_output_record(const std::string& sjis_path) {
+  Result<platform::File> file = platform::File::open(sjis_path, platform::File::Mode::read);
+  if (!file.ok()) {
+    return {};
+  }
+  std::string text(output_record_most + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    Result<std::size_t> read = file->read(text.data() + got, text.size() - got);
+    if (!read.ok()) {
+      return {};
+    }
+    if (*read == 0) {
+      break;
+    }
+    got += *read;
+  }
+  if (got > output_record_most) {
+    return {};
+  }
+  text.resize(got);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    std::string_view line = std::string_view(text).substr(start, end == std::string::npos ? end : end - start);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    lines.emplace_back(line);
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  if (lines.empty() || lines.front() != output_record_heading) {
+    return {};
+  }
+  lines.erase(lines.begin());
+  std::erase(lines, std::string());
+  return lines;
+}
+
+std::string output_record_text(const std::vector<std::string>& names) {
+  std::string text(output_record_heading);
+  text += "\r\n";
+  for (const std::string& name : names) {
+    text += name + "\r\n";
+  }
+  return text;
+}
+
+bool record_lists(const std::vector<std::string>& names, std::string_view name) {
+  std::string key = platform::name_key(name);
+  for (const std::string& listed : names) {
+    if (platform::name_key(listed) == key) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace henkan
