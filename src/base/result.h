@@ -35,6 +35,9 @@ enum class ErrorKind {
   // Not the system's: an input holding a zero byte (in UTF-16, a U+0000
   // character), which no text file does: a PDF, a spreadsheet, an image.
   not_a_text_file,
+  // Not the system's: an input is not the file it was when the run judged
+  // it (replaced, or rewritten in place, since).
+  changed_while_converting,
   // Not reported: text read in the encoding its start showed turned out
   // not to be valid in it, so that its verdict is another; read it again.
   encoding_changed,

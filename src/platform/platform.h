@@ -23,6 +23,20 @@ struct FileId {
   friend bool operator==(const FileId&, const FileId&) = default;
 };
 
+// What a file's text is judged by, so that a file replaced (by a rename,
+// as editors and sync tools save) or rewritten in place since is told from
+// the one judged: its identity, its size and the times it was last
+// modified and changed, in the system's own units. A rewrite of the same
+// size within the file system's time resolution (2 s on FAT and SMB
+// shares) cannot be told.
+struct FileStamp {
+  FileId id;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 // For maps keyed by file, which the run keeps of what it reads and writes.
 struct FileIdHash {
   std::size_t operator()(const FileId& id) const { return std::hash<std::uint64_t>{}(id.file * 31 + id.device); }
@@ -114,6 +128,7 @@ class File {
   Status seek_to_end();
   Status seek_to_start();
   Result<FileId> identity();
+  Result<FileStamp> stamp();
   // The day the file was last modified, in local time.
   Result<LocalDate> modification_date();
   Status close();

@@ -17,7 +17,8 @@ template <class Convert>
 std::optional<Failure> append_input(const PlannedInput& input, Encoding encoding, platform::PendingFile& output,
                                     Convert& convert, StageBuffers& buffers, SavedAs& saved_as) {
   SourceText source(SourceKind::input, encoding);
-  return append_to_output(source, input.path, saved_as, output, input.output_path, convert, "\n", buffers);
+  return append_to_output(source, input.path, saved_as, output, input.output_path, convert, "\n", buffers,
+                          &input.stamp);
 }
 
 // Whether `failure`, met reading by a verdict on the text's start, counts
@@ -49,7 +50,7 @@ bool ran_out_of_room(const Failure& failure) {
 std::optional<Failure> text_problem(const PlannedInput& input, Encoding encoding, SavedEncoding verdict,
                                     StageBuffers& buffers) {
   SourceText source(SourceKind::input, encoding);
-  if (Status opened = source.open(input.path); !opened.ok()) {
+  if (Status opened = source.open(input.path, &input.stamp); !opened.ok()) {
     return std::nullopt;  // the failure at hand is the one to say
   }
   source.start_reading(verdict, &buffers.read);
@@ -77,7 +78,7 @@ std::optional<Failure> append_by_the_whole_verdict(const RunPlan& plan, std::siz
                                                    MarkerValues& values, Convert& convert, StageBuffers& buffers,
                                                    SavedEncoding first_verdict, Failure failure) {
   const PlannedInput& input = plan.inputs[i];
-  Result<SavedEncoding> whole = whole_text_verdict(input.path, plan.encoding, buffers.read);
+  Result<SavedEncoding> whole = whole_text_verdict(input.path, plan.encoding, buffers.read, nullptr, &input.stamp);
   if (!whole.ok()) {
     return Failure{FailedStep::read_input, input.path, whole.error()};
   }

@@ -51,6 +51,7 @@ Text reason_text(ErrorKind kind) {
     case ErrorKind::not_text:
     case ErrorKind::not_a_text_file:
     case ErrorKind::encoding_changed:  // never reported: the text is read again
+    case ErrorKind::changed_while_converting:
     case ErrorKind::other:
       break;
   }
@@ -201,6 +202,10 @@ std::string failure_message(Language language, const Failure& failure) {
                {shown(failure.path), shown(failure.not_written), shown(failure.earlier_input)});
   }
   std::optional<SourceKind> source = source_kind_of(failure.step);
+  if (source && failure.error.kind == ErrorKind::changed_while_converting) {
+    return say(language, Text::input_changed_while_converting, {shown(failure.path)}) +
+           not_written(language, failure);
+  }
   if (source && failure.error.kind == ErrorKind::not_a_text_file) {
     return say(language, Text::not_a_text_file, {shown(failure.path)});
   }

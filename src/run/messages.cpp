@@ -142,6 +142,10 @@ constexpr Entry catalog[] = {
      "index an earlier version wrote, delete it once)",
      "目次 {1} は書きませんでした: このプログラムが書いたのではない同じ名前のファイルがあります（前の版が書いた目次なら、"
      "一度だけ削除してください）"},
+    {Text::input_changed_while_converting,
+     "the input {1} was changed while it was being converted (another program replaced or rewrote it); convert it "
+     "again",
+     "入力ファイル {1} は変換中に変更されました（ほかのプログラムが置き換えたか書き換えました）。もう一度変換してください"},
     {Text::index_template_problem, "the index template {1}, line {2}: {3}", "目次のファイル {1} の {2} 行目: {3}"},
     {Text::index_without_section,
      "the index template {1} has no line {{各ページ}}: put a line holding only {{各ページ}} before the lines written "

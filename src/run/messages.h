@@ -100,6 +100,7 @@ enum class Text {
   index_taken_by_page,
   index_is_a_link_to_page,
   index_would_replace_a_file,
+  input_changed_while_converting,
   index_template_problem,
   index_without_section,
   index_second_opening,

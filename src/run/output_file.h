@@ -36,11 +36,15 @@ struct SavedAs {
 // failure, the source's or the output's. Where the verdict is provisional
 // and anything fails (ErrorKind::encoding_changed among others), the
 // output is cut back to what it held before, to be appended to again.
+// Where `judged` is given, the source must be that file from its opening
+// to the end of its reading; where it is not, that is the failure,
+// whatever else its reading met.
 template <class Copy>
 std::optional<Failure> append_to_output(SourceText& source, const std::string& path, SavedAs& saved_as,
                                         platform::PendingFile& output, const std::string& output_path, Copy copy,
-                                        std::string_view tail, StageBuffers& buffers) {
-  if (Status opened = source.open(path); !opened.ok()) {
+                                        std::string_view tail, StageBuffers& buffers,
+                                        const platform::FileStamp* judged = nullptr) {
+  if (Status opened = source.open(path, judged); !opened.ok()) {
     return source.failure(path, opened.error());
   }
   SourceText::Found found{saved_as.known.value_or(SavedEncoding::shift_jis), saved_as.known && saved_as.provisional};
@@ -66,6 +70,9 @@ std::optional<Failure> append_to_output(SourceText& source, const std::string& p
   Status read = copy(source.reader(), writer);
   if (read.ok()) {
     read = source.finish_reading();
+  }
+  if (Status unchanged = source.check_unchanged(); !unchanged.ok()) {
+    read = unchanged;
   }
   writer.write(tail);
   // A write's failure shows for certain only once all is written out.

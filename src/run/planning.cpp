@@ -364,10 +364,12 @@ void check_inputs(Planner& planner) {
     Status opened = open_source(source, candidate.input.path, planner.protected_files);
     if (opened.ok()) {
       Result<platform::LocalDate> modified = source.file().modification_date();
-      if (modified.ok()) {
+      Result<platform::FileStamp> stamp = source.file().stamp();
+      if (modified.ok() && stamp.ok()) {
         candidate.input.modified = *modified;
+        candidate.input.stamp = *stamp;
       } else {
-        opened = modified.error();
+        opened = modified.ok() ? stamp.error() : modified.error();
       }
     }
     if (!opened.ok()) {

@@ -25,6 +25,9 @@ struct PlannedInput {
   std::string output_name;
   std::string output_path;    // output_folder + output_name
   platform::LocalDate modified;  // the day it was last changed, in local time
+  // The file as the checks found it: every stage reads this file and no
+  // other, and a page is written only where it stayed so.
+  platform::FileStamp stamp = {};
   std::size_t order = 0;         // among the input files and folders, as the arguments give them
   std::size_t output_folder_index = 0;  // in RunPlan::output_folders
   // The pages before and after it in its folder's index order, in

@@ -53,7 +53,7 @@ std::optional<Encoding> as_read(SavedEncoding saved) {
   return std::nullopt;
 }
 
-Status SourceText::open(const std::string& path) {
+Status SourceText::open(const std::string& path, const platform::FileStamp* judged) {
   HENKAN_ASSERT(!file_);
   path_ = path;
   Result<platform::File> file = platform::File::open(path, platform::File::Mode::read);
@@ -61,7 +61,22 @@ Status SourceText::open(const std::string& path) {
     return file.error();
   }
   file_.emplace(std::move(*file));
+  if (judged) {
+    judged_ = *judged;
+    return check_unchanged();
+  }
   return {};
+}
+
+Status SourceText::check_unchanged() {
+  if (!judged_) {
+    return {};
+  }
+  Result<platform::FileStamp> now = file_->stamp();
+  if (!now.ok()) {
+    return now.error();
+  }
+  return *now == *judged_ ? Status() : Status(IoError{ErrorKind::changed_while_converting, 0});
 }
 
 namespace {
@@ -120,7 +135,8 @@ Result<Verdict> count_broken_bytes(platform::File& file, ByteBuffer& buffer, Enc
 // its own, from the start.
 class SourceText::CheckAhead {
  public:
-  CheckAhead(const std::string& path, Encoding expected) : path_(path), expected_(expected) {
+  CheckAhead(const std::string& path, Encoding expected, const std::optional<platform::FileStamp>& judged)
+      : path_(path), expected_(expected), judged_(judged) {
     // Where no thread is to be had, the check runs when its result is
     // asked for.
     thread_ = start_thread([this] { result_ = check(); });
@@ -149,7 +165,7 @@ class SourceText::CheckAhead {
   Result<SavedEncoding> check() {
     try {
       ByteBuffer buffer(text_buffer_size);
-      return whole_text_verdict(path_, expected_, buffer, &stop_);
+      return whole_text_verdict(path_, expected_, buffer, &stop_, judged_ ? &*judged_ : nullptr);
     } catch (const std::bad_alloc&) {
       return IoError{ErrorKind::out_of_memory, 0};  // on its thread, nothing else could hear of it
     }
@@ -157,6 +173,7 @@ class SourceText::CheckAhead {
 
   std::string path_;
   Encoding expected_;
+  std::optional<platform::FileStamp> judged_;  // the file it checks must be the one read
   std::atomic<bool> stop_ = false;
   Result<SavedEncoding> result_ = IoError{ErrorKind::other, 0};
   std::optional<std::thread> thread_;
@@ -165,9 +182,9 @@ class SourceText::CheckAhead {
 SourceText::~SourceText() = default;
 
 Result<SavedEncoding> whole_text_verdict(const std::string& path, Encoding run_encoding, ByteBuffer& buffer,
-                                         const std::atomic<bool>* stop) {
+                                         const std::atomic<bool>* stop, const platform::FileStamp* judged) {
   SourceText source(SourceKind::input, run_encoding);
-  if (Status opened = source.open(path); !opened.ok()) {
+  if (Status opened = source.open(path, judged); !opened.ok()) {
     return opened.error();
   }
   Result<SourceText::Found> found = source.find_saved_encoding(buffer, false, stop);
@@ -250,7 +267,7 @@ void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer, bool pro
   ByteSource* text = &*bytes_;
   if (as_read(saved) == encoding_) {
     if (provisional) {
-      check_ahead_ = std::make_unique<CheckAhead>(path_, encoding_);
+      check_ahead_ = std::make_unique<CheckAhead>(path_, encoding_, judged_);
     }
     bool drop_mark = row().drops_utf8_mark && encoding_ == Encoding::utf8;
     unmarked_.emplace(*bytes_, drop_mark);

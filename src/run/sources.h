@@ -87,8 +87,13 @@ class SourceText {
   // What the text is read as.
   Encoding encoding() const { return encoding_; }
 
-  // Opens the file; nothing is read yet.
-  Status open(const std::string& path);
+  // Opens the file; nothing is read yet. Where `judged` is given, the file
+  // must be the one it stamps (ErrorKind::changed_while_converting
+  // otherwise), and stay so: see check_unchanged.
+  Status open(const std::string& path, const platform::FileStamp* judged = nullptr);
+  // Whether the open file is still as it was judged, once read: a rewrite
+  // in place while it was read shows in its size and times.
+  Status check_unchanged();
   // What the open file is saved in, by the encoding check's verdict on its
   // whole text (read only as far as the verdict can still change; where it
   // is broken in both encodings, read again to count broken bytes). An
@@ -152,6 +157,7 @@ class SourceText {
   ByteSource* text_ = nullptr;
   std::optional<SavedEncoding> saved_;  // once reading starts
   std::string path_;
+  std::optional<platform::FileStamp> judged_;
   std::unique_ptr<CheckAhead> check_ahead_;
   std::optional<TextReader> reader_;
 };
@@ -159,8 +165,10 @@ class SourceText {
 // What the whole text of the input at `path` is saved in, read to its end
 // through `buffer` (a zero byte fails with ErrorKind::not_a_text_file).
 // `stop`, where given, ends the reading early with a failure.
+// Where `judged` is given, the file at `path` must be the one it stamps.
 Result<SavedEncoding> whole_text_verdict(const std::string& path, Encoding run_encoding, ByteBuffer& buffer,
-                                         const std::atomic<bool>* stop = nullptr);
+                                         const std::atomic<bool>* stop = nullptr,
+                                         const platform::FileStamp* judged = nullptr);
 
 // The encoding `saved` is, where the run reads it as is; nothing where it
 // must be converted.

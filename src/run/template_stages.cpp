@@ -91,7 +91,7 @@ std::optional<Failure> read_title(const RunPlan& plan, const PlannedInput& input
                                   StageBuffers& buffers, std::optional<SavedEncoding> verdict) {
   for (bool whole_text = verdict.has_value();; whole_text = true) {
     SourceText source(SourceKind::input, plan.encoding);
-    if (Status opened = source.open(input.path); !opened.ok()) {
+    if (Status opened = source.open(input.path, &input.stamp); !opened.ok()) {
       return source.failure(input.path, opened.error());
     }
     SourceText::Found found{verdict.value_or(SavedEncoding::shift_jis), false};

@@ -136,6 +136,85 @@ TEST_F(FilesThatVanish, FailTheRunAndSpareTheOtherOutputs) {
   }
 }
 
+// Another program replaces an input after the checks judged it (an editor
+// saving by a rename, a sync tool) or rewrites it in place, before its
+// body is read or while it is: the page would be of another text than the
+// one judged, under its title and verdict. The input is reported, its
+// page not written; the others are.
+TEST_F(FilesThatVanish, AnInputChangedAfterItWasJudgedIsReportedAndItsPageNotWritten) {
+  std::string big;
+  for (int i = 0; i < 500'000; ++i) {  // long enough for its whole to be checked on the side
+    big += "x \x93\xFA\x96\x7B\x8C\xEA\r\n";  // x 日本語
+  }
+  const struct {
+    const char* what;
+    bool titles;
+    std::string text;
+    int opening;  // of data/a.txt, from 1: the checks, the title, the body, the check of the whole
+    bool by_rename;
+  } cases[] = {
+      {"replaced by a rename before its body is read", true, "ax\r\n", 3, true},
+      {"rewritten in place before its body is read", true, "ax\r\n", 3, false},
+      {"replaced by a rename while its body is read", false, big, 3, true},
+      {"rewritten in place while its body is read", false, big, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    if (c.titles) {
+      put("prog/設定/head.txt", "<head>{{\x8C\xA9\x8F\x6F\x82\xB5}}");  // {{見出し}}
+    }
+    put("data/a.txt", c.text);
+    const std::string watched = program_path("data/a.txt");
+    int openings = 0;
+    bool changed = true;
+    platform::observe_opens([&](std::string_view path, platform::File::Mode) {
+      if (path != watched || ++openings != c.opening) {
+        return;
+      }
+      if (c.by_rename) {
+        put("data/a.new", "\xE6\x96\xB0\r\n");  // 新, in UTF-8
+        // Windows keeps the name of a file open for reading (the body's)
+        // from being replaced: the run reads the file it judged.
+        std::error_code error;
+        std::filesystem::rename(native_path("data/a.new"), native_path("data/a.txt"), error);
+        changed = !error;
+#ifndef _WIN32
+        EXPECT_FALSE(error) << "could not replace the input: " << error.message();
+#endif
+      } else {
+        put("data/a.txt", "\xE6\x96\xB0\r\n");
+      }
+    });
+
+    test::RecordingTerminal terminal;
+    int status = run_program({test::argument_of(program_path("prog/henkan")), test::argument_of(watched),
+                              test::argument_of(program_path("data/b.txt"))},
+                             terminal, platform::Language::english);
+    platform::observe_opens(nullptr);
+
+    EXPECT_GE(openings, c.opening) << "the program did not open the input as often as expected";
+    if (!changed) {
+      EXPECT_EQ(status, 0) << terminal.errors;
+      EXPECT_EQ(outputs().count("a.html"), 1u);
+      continue;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(terminal.errors, "henkan: the input " + platform::display_name(watched) +
+                                   " was changed while it was being converted (another program replaced or rewrote "
+                                   "it); convert it again; the output file " +
+                                   platform::display_name(program_path("data/out/a.html")) +
+                                   " was neither created nor changed\n");
+    std::map<std::string, std::string> written = outputs();
+    EXPECT_EQ(written.count("a.html"), 0u);
+    EXPECT_EQ(written.count("b.html"), 1u);
+    if (HasFailure()) {
+      return;
+    }
+  }
+}
+
 // Another program replaces an output the run has put in place, and the
 // file system hands the old file's identity to the next output's name (as
 // ext4 reuses a freed inode number; here a hard link to the old file plays

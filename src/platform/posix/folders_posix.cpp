@@ -62,6 +62,18 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
   }
 }
 
+Result<FileStamp> File::stamp() {
+  struct stat info;
+  if (fstat(static_cast<int>(handle_), &info) != 0) {
+    return last_error();
+  }
+  auto nanoseconds = [](const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+  };
+  return FileStamp{FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+                   static_cast<std::uint64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
 Result<LocalDate> File::modification_date() {
   struct stat info;
   if (fstat(static_cast<int>(handle_), &info) != 0) {

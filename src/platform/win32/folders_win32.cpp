@@ -58,6 +58,20 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
   return entries;
 }
 
+Result<FileStamp> File::stamp() {
+  HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO times;
+  if (!GetFileInformationByHandle(handle, &info) ||
+      !GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times)) {
+    return last_error();
+  }
+  return FileStamp{FileId{info.dwVolumeSerialNumber,
+                          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+                   (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                   times.LastWriteTime.QuadPart, times.ChangeTime.QuadPart};
+}
+
 Result<LocalDate> File::modification_date() {
   FILETIME written;
   SYSTEMTIME universal;
