@@ -179,7 +179,9 @@ class PendingFile {
 
   // Renames the temporary file over the destination; an existing
   // destination's permission bits stay (POSIX). On failure the destination
-  // is as it was and the temporary file is still there to be removed.
+  // is as it was and the temporary file is still there to be removed, or
+  // to be put in place again: ErrorKind::in_use (Windows) where another
+  // program holds the destination open, which may end in a moment.
   Status put_in_place();
 
   struct Names;  // the system's own names of both files

@@ -201,6 +201,9 @@ std::string failure_message(Language language, const Failure& failure) {
     return say(language, Text::same_output,
                {shown(failure.path), shown(failure.not_written), shown(failure.earlier_input)});
   }
+  if (failure.step == FailedStep::write_output && failure.error.kind == ErrorKind::in_use) {
+    return say(language, Text::output_held_by_another_program, {shown(failure.path)});
+  }
   std::optional<SourceKind> source = source_kind_of(failure.step);
   if (source && failure.error.kind == ErrorKind::changed_while_converting) {
     return say(language, Text::input_changed_while_converting, {shown(failure.path)}) +

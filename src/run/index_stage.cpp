@@ -52,7 +52,8 @@ std::optional<Failure> write_record(const RunPlan& plan, const PlannedFolder& fo
 
 std::optional<Failure> write_generated_output(RunProgress& progress, const std::string& path,
                                               const std::string& owner,
-                                              const std::function<void(TextWriter&)>& write_text) {
+                                              const std::function<void(TextWriter&)>& write_text,
+                                              std::optional<platform::PendingFile>* kept_when_held) {
   Result<platform::PendingFile> output = platform::PendingFile::create(path);
   if (!output.ok()) {
     return Failure{FailedStep::write_output, path, output.error()};
@@ -71,10 +72,22 @@ std::optional<Failure> write_generated_output(RunProgress& progress, const std::
   if (Status written = finish_writing(writer, *file); !written.ok()) {
     return Failure{FailedStep::write_output, path, written.error()};
   }
-  return put_output_in_place(progress, *output, path, owner);
+  std::optional<Failure> failure = put_output_in_place(progress, *output, path, owner);
+  if (is_held(failure) && kept_when_held) {
+    *kept_when_held = std::move(*output);
+  }
+  return failure;
 }
 
 void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& values, Failures& failures) {
+  // An index another program holds open is tried again with the others
+  // held, its temporary file kept meanwhile.
+  std::vector<std::optional<platform::PendingFile>> pending(plan.output_folders.size());
+  HeldOutputs held;
+  auto indexed = [&](std::size_t f) -> std::optional<Failure> {
+    progress.indexes_written.push_back(f);
+    return plan.output_folders[f].record ? write_record(plan, plan.output_folders[f], progress) : std::nullopt;
+  };
   for (std::size_t f = 0; f < plan.output_folders.size(); ++f) {
     const PlannedFolder& folder = plan.output_folders[f];
     if (!folder.index) {
@@ -90,19 +103,37 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
       continue;
     }
     const std::string& path = plan.outputs[*folder.index].path;
-    std::optional<Failure> failure = write_generated_output(progress, path, path, [&](TextWriter& writer) {
-      write_index_text(plan, f, listed, progress, values, writer);
-    });
+    std::optional<Failure> failure = write_generated_output(
+        progress, path, path, [&](TextWriter& writer) { write_index_text(plan, f, listed, progress, values, writer); },
+        &pending[f]);
+    if (is_held(failure)) {
+      held.emplace_back(f, std::move(*failure));
+      continue;
+    }
     if (!failure) {
-      progress.indexes_written.push_back(f);
-      if (folder.record) {
-        failure = write_record(plan, folder, progress);
-      }
+      failure = indexed(f);
     }
     if (failure) {
       failures.push_back(std::move(*failure));
     }
   }
+  wait_for_held_outputs(
+      progress, std::move(held),
+      [&](std::size_t f) {
+        const std::string& path = plan.outputs[*plan.output_folders[f].index].path;
+        std::optional<Failure> failure = put_output_in_place(progress, *pending[f], path, path);
+        if (!failure) {
+          pending[f].reset();
+          if (std::optional<Failure> record = indexed(f)) {
+            failures.push_back(std::move(*record));
+          }
+        }
+        return failure;
+      },
+      [&](std::size_t f, Failure failure) {
+        pending[f].reset();
+        failures.push_back(std::move(failure));
+      });
 }
 
 }  // namespace henkan

@@ -26,6 +26,7 @@ enum class Text {
   cannot_read_input,
   cannot_create_output_folder,
   output_not_written_because,
+  output_held_by_another_program,
   // Said after a failure that cost an output, or it and more after it.
   and_output_not_written,
   and_outputs_not_written,

@@ -2,6 +2,7 @@
 // decided them.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ struct RunProgress {
   std::size_t outputs_written = 0;  // the inputs' pages
   // The output folders (in the plan) whose index this run put in place.
   std::vector<std::size_t> indexes_written;
+  // Until when outputs that another program held open are tried again,
+  // set by the first one held: about 1.3 s for the whole run, however
+  // many are held.
+  std::optional<std::chrono::steady_clock::time_point> held_until;
 
   // Called as each stage takes up each input, with the count so far, so
   // that a long run can show how far it has come.

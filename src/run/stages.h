@@ -43,9 +43,30 @@ std::optional<Failure> begin_page(const RunPlan& plan, std::size_t i, RunProgres
 // writer the text (LF line ends) as it makes it, so that memory holds a
 // part of it at a time; a shortage of memory there fails this output
 // alone.
+// Where another program holds the file open, the failure says so
+// (is_held) and the finished temporary file goes to `kept_when_held`, to
+// be put in place again.
 std::optional<Failure> write_generated_output(RunProgress& progress, const std::string& path,
                                               const std::string& owner,
-                                              const std::function<void(TextWriter&)>& write_text);
+                                              const std::function<void(TextWriter&)>& write_text,
+                                              std::optional<platform::PendingFile>* kept_when_held = nullptr);
+
+// Whether `failure` is an output that another program held open: it is set
+// aside and tried again with the others (wait_for_held_outputs).
+inline bool is_held(const std::optional<Failure>& failure) {
+  return failure && failure->step == FailedStep::write_output && failure->error.kind == ErrorKind::in_use;
+}
+
+// Tries `put(k)` (put output k in place: nothing, or its failure) for each
+// of `held` (with the failure that held it) again and again, waiting 10 ms and then twice as long each
+// time, until none is held or the run's time for held outputs is over;
+// what still fails then is `fail(k, failure)`'s. The time is about 1.3 s
+// from the first output held in the run, so that a thousand held outputs
+// cost it once, not a thousand times.
+using HeldOutputs = std::vector<std::pair<std::size_t, Failure>>;
+void wait_for_held_outputs(RunProgress& progress, HeldOutputs held,
+                           const std::function<std::optional<Failure>(std::size_t)>& put,
+                           const std::function<void(std::size_t, Failure)>& fail);
 
 // Puts a finished output in place, unless the file at its path is one this
 // run put in place for another output: a name the file system folds into

@@ -2,7 +2,10 @@
 // file, its markers filled in for that input, the header into a new
 // temporary file, the footer at its end, after which the output is whole
 // and takes its name.
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "convert/page_text.h"
 #include "run/output_file.h"
@@ -195,9 +198,52 @@ void run_header_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& 
   }
 }
 
+void wait_for_held_outputs(RunProgress& progress, HeldOutputs held,
+                           const std::function<std::optional<Failure>(std::size_t)>& put,
+                           const std::function<void(std::size_t, Failure)>& fail) {
+  using Clock = std::chrono::steady_clock;
+  if (held.empty()) {
+    return;
+  }
+  if (!progress.held_until) {
+    progress.held_until = Clock::now() + std::chrono::milliseconds(1270);  // 10 ms, doubled six times
+  }
+  for (auto wait = std::chrono::milliseconds(10); !held.empty(); wait *= 2) {
+    Clock::time_point now = Clock::now();
+    if (now >= *progress.held_until) {
+      break;
+    }
+    std::this_thread::sleep_for(std::min<Clock::duration>(wait, *progress.held_until - now));
+    HeldOutputs still_held;
+    for (auto& [k, last] : held) {
+      std::optional<Failure> failure = put(k);
+      if (is_held(failure)) {
+        still_held.emplace_back(k, std::move(*failure));
+      } else if (failure) {
+        fail(k, std::move(*failure));
+      }
+    }
+    held = std::move(still_held);
+  }
+  for (auto& [k, failure] : held) {
+    fail(k, std::move(failure));
+  }
+}
+
 void run_footer_stage(const RunPlan& plan, RunProgress& progress, MarkerValues&, Failures& failures) {
   StageBuffers buffers;
   std::string scratch;
+  auto put = [&](std::size_t i) {
+    return put_output_in_place(progress, *progress.inputs[i].output, plan.inputs[i].output_path, plan.inputs[i].path);
+  };
+  auto placed = [&](std::size_t i) {
+    InputProgress& input_progress = progress.inputs[i];
+    input_progress.output.reset();
+    input_progress.written = true;
+    input_progress.markers.clear();
+    ++progress.outputs_written;
+  };
+  HeldOutputs held;
   for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
     const PlannedInput& input = plan.inputs[i];
     InputProgress& input_progress = progress.inputs[i];
@@ -208,23 +254,37 @@ void run_footer_stage(const RunPlan& plan, RunProgress& progress, MarkerValues&,
     std::optional<Failure> failure = append_template(plan, SourceKind::footer_template, plan.footer_path,
                                                      plan.footer_saved, "", input, input_progress, buffers, scratch);
     if (!failure) {
-      failure = put_output_in_place(progress, *input_progress.output, input.output_path, input.path);
+      failure = put(i);
     }
     if (!failure) {
-      input_progress.output.reset();
-      input_progress.written = true;
-      input_progress.markers.clear();
-      ++progress.outputs_written;
+      placed(i);
+      continue;
+    }
+    if (is_held(failure)) {
+      held.emplace_back(i, std::move(*failure));  // tried again with the others once every page is whole
       continue;
     }
     if (failure->step == FailedStep::read_footer_template) {
       fail_remaining(plan, progress, i, *failure);
       failures.push_back(std::move(*failure));
-      return;
+      break;  // the pages held before it are whole all the same
     }
     give_up(input, input_progress, *failure);
     failures.push_back(std::move(*failure));
   }
+  wait_for_held_outputs(
+      progress, held,
+      [&](std::size_t i) {
+        std::optional<Failure> failure = put(i);
+        if (!failure) {
+          placed(i);
+        }
+        return failure;
+      },
+      [&](std::size_t i, Failure failure) {
+        give_up(plan.inputs[i], progress.inputs[i], failure);
+        failures.push_back(std::move(failure));
+      });
 }
 
 }  // namespace henkan

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -215,6 +217,42 @@ TEST_F(Run, SaysTheBrokenBytesOfATextOnAFullDiskAsWithRoom) {
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.errors, expected);
   EXPECT_EQ(list("data/out"), std::vector<std::string>{});
+}
+
+// Outputs another program holds open (a sync tool, an indexer, a browser)
+// cannot be replaced: they are said to be held, each keeps its earlier
+// file, and the run waits for them together once, not once for each.
+TEST_F(Run, SaysWhichOutputsAnotherProgramHoldsOpenAndWritesTheOthers) {
+  const char* holder = std::getenv("HENKAN_HOLD_FILES");
+  if (!under_wine() || !holder) {
+    GTEST_SKIP() << "NOTICE: only Windows keeps a file held open from being replaced";
+  }
+  const std::vector<std::string> names = {"a", "b", "c", "d", "e"};
+  std::vector<std::string> inputs;
+  for (const std::string& name : names) {
+    write("data/" + name + ".txt", dos(name + "\n"));
+    write("data/out/" + name + ".html", "earlier " + name);
+    inputs.push_back("data/" + name + ".txt");
+  }
+  Running holding = start({}, {.program = holder, .words = {argument("data/out/b.html"), argument("data/out/d.html")}});
+  char said[5] = {};
+  ASSERT_EQ(::read(holding.out_fd, said, 4), 4);
+  ASSERT_EQ(std::string(said), "held");
+
+  RunResult result = run(inputs);
+  stop(holding, SIGKILL);
+  finish(holding);
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, with_paths_shown("henkan: could not write the output file {data/out/b.html}: another "
+                                            "program has it open (the earlier output is as it was)\n"
+                                            "henkan: could not write the output file {data/out/d.html}: another "
+                                            "program has it open (the earlier output is as it was)\n"));
+  EXPECT_EQ(files("data/out"), (Files{{"a.html", page("a<br>\n")},
+                                      {"b.html", "earlier b"},
+                                      {"c.html", page("c<br>\n")},
+                                      {"d.html", "earlier d"},
+                                      {"e.html", page("e<br>\n")}}));
 }
 
 TEST_F(Run, ReportsAnInputItMayNotRead) {

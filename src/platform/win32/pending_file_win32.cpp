@@ -103,26 +103,33 @@ std::wstring temporary_name(const std::wstring& destination, unsigned count) {
          std::to_wstring(count) + L".tmp";
 }
 
-// Renames `temporary` over `destination`. Another program (a second run
-// checking the same output, a virus scanner, the search indexer) may hold
-// the destination open for a moment, which a rename over it does not
-// survive: a refusal is tried again a few times, 10 ms and then twice as
-// long each time, about 1.3 s in all, before it counts.
-bool replace_with(const std::wstring& temporary, const std::wstring& destination) {
-  DWORD wait = 10;
-  for (int attempt = 1;; ++attempt) {
-    if (MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      return true;
-    }
-    DWORD code = GetLastError();
-    bool held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
-    if (!held || attempt == 8) {
-      SetLastError(code);
-      return false;
-    }
-    Sleep(wait);
-    wait *= 2;
+// Whether another program holds `destination` open without letting it be
+// replaced (a sync tool, an indexer, a browser, a second run checking it):
+// a rename over it then says only "access denied", but opening it to
+// delete is refused as a sharing violation. Where the probe opens it, the
+// hold ended in between: worth trying again too.
+bool held_by_another_program(const std::wstring& destination) {
+  HANDLE handle = CreateFileW(destination.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return true;
   }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// Renames `temporary` over `destination`, once: a destination held open
+// by another program is ErrorKind::in_use, for the run to try again later
+// with the others so held.
+Status replace_with(const std::wstring& temporary, const std::wstring& destination) {
+  if (MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return {};
+  }
+  DWORD code = GetLastError();
+  if (code == ERROR_SHARING_VIOLATION || (code == ERROR_ACCESS_DENIED && held_by_another_program(destination))) {
+    return IoError{ErrorKind::in_use, static_cast<int>(code)};
+  }
+  return error_from_code(code);
 }
 
 }  // namespace
@@ -191,8 +198,8 @@ Status PendingFile::put_in_place() {
   HENKAN_ASSERT(names_);
   InterruptCleanup& cleanup = InterruptCleanup::instance();
   std::unique_lock<std::mutex> lock = cleanup.lock();
-  if (!replace_with(names_->temporary, names_->destination)) {
-    return last_error();
+  if (Status replaced = replace_with(names_->temporary, names_->destination); !replaced.ok()) {
+    return replaced;
   }
   cleanup.forget(names_->temporary);
   names_.reset();
