@@ -29,7 +29,7 @@ run_target() {
   fi
 }
 
-targets=(settings_fuzz rules_fuzz text_reader_fuzz body_converter_fuzz transcode_fuzz)
+targets=(settings_fuzz rules_fuzz text_reader_fuzz body_converter_fuzz transcode_fuzz page_parts_fuzz)
 status=0
 for ((i = 0; i < ${#targets[@]}; i += 2)); do
   pids=()

@@ -76,7 +76,8 @@ std::string trimmed_title(std::string_view line, Encoding encoding, bool cut) {
     std::size_t size = character_size(title, at, encoding);
     at += size == 0 ? title.size() - at : size;
   }
-  return std::string(title.substr(0, at));
+  // Cut after a blank, the title would end with it.
+  return at < title.size() ? trimmed_title(title.substr(0, at), encoding, false) : std::string(title);
 }
 
 }  // namespace

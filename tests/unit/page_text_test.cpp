@@ -53,6 +53,7 @@ TEST(Title, IsTheFirstLineThatIsNotBlankWithoutTheBlanksAroundIt) {
       {"characters, not bytes: half-width kana count one each", repeated(half_a, 150), false, repeated(half_a, 100)},
       {"the blanks taken off before counting", repeated(" ", 20) + repeated("a", 100) + "b", false,
        repeated("a", 100)},
+      {"cut after a blank, the blank taken off too", repeated("a", 98) + " \tb\n", false, repeated("a", 98)},
       {"a start cut inside a character loses that byte", "\n" + midashi + "\x95", true, midashi},
       {"a whole text ending in a lone first byte keeps it", "\n" + midashi + "\x95", false, midashi + "\x95"},
       {"a search cut in a blank line finds nothing", "\n   ", true, ""},
