@@ -11,7 +11,10 @@ BodyConverter::BodyConverter(std::vector<Rule> rules, const Switches& switches, 
 // Where a block is split between the threads: the line end nearest after
 // the calling thread's share, or before it; 0 where the block stays whole.
 std::size_t BodyConverter::share_point(std::string_view lines) const {
-  if (lines.size() < rules_.switches().shared_from || rules_.index().empty()) {
+  // A block this long holds a long line, which this thread rewrites in
+  // pieces.
+  if (lines.size() < rules_.switches().shared_from || rules_.index().empty() ||
+      lines.size() >= rules_.switches().long_line_from) {
     return 0;
   }
   std::size_t own = lines.size() / share_unit * own_share_;
@@ -95,13 +98,69 @@ void BodyConverter::write_shared(TextWriter& writer) {
 }
 
 // Writes each part of the lines as soon as it is rewritten, so that memory
-// holds at most about the output limit of rewritten text.
+// holds at most about the output limit of rewritten text. A block as long
+// as a long line may hold one.
 void BodyConverter::rewrite_and_write(std::string_view lines, bool crlf, TextWriter& writer) {
+  const std::size_t long_line = rules_.switches().long_line_from;
+  if (lines.size() < long_line) {
+    rewrite_and_write_lines(lines, crlf, writer);
+    return;
+  }
+  while (!lines.empty()) {
+    // The short lines up to the next long one, then that one.
+    std::size_t short_end = 0;
+    std::size_t line_end = 0;
+    for (;;) {
+      std::size_t lf = lines.find('\n', short_end);
+      line_end = lf == std::string_view::npos ? lines.size() : lf + 1;
+      if (line_end - short_end >= long_line || line_end == lines.size()) {
+        break;
+      }
+      short_end = line_end;
+    }
+    if (line_end - short_end < long_line) {
+      short_end = line_end;
+    }
+    rewrite_and_write_lines(lines.substr(0, short_end), crlf, writer);
+    if (short_end < line_end) {
+      rewrite_and_write_in_pieces(lines.substr(short_end, line_end - short_end), crlf, writer);
+    }
+    lines.remove_prefix(line_end);
+  }
+}
+
+void BodyConverter::rewrite_and_write_lines(std::string_view lines, bool crlf, TextWriter& writer) {
   while (!lines.empty()) {
     std::size_t done = 0;
     write_rewritten(rewriter_.apply_rules(lines, done), crlf, writer);
     lines.remove_prefix(done);
   }
+}
+
+// One long line, a piece at a time: each piece ends after a byte that
+// cuts the line (CompiledRules::cuts_a_line_after), so that its rewrite
+// is the rewrite of that part of the line; memory holds one piece's
+// rewrite. Where no such byte comes, the rest is rewritten whole.
+void BodyConverter::rewrite_and_write_in_pieces(std::string_view line, bool crlf, TextWriter& writer) {
+  const std::size_t piece = std::max<std::size_t>(rules_.switches().line_piece, 1);
+  while (line.size() > piece) {
+    std::size_t cut = piece;
+    while (cut > 0 && !rules_.cuts_a_line_after(static_cast<unsigned char>(line[cut - 1]))) {
+      --cut;
+    }
+    if (cut == 0) {
+      cut = piece;
+      while (cut < line.size() && !rules_.cuts_a_line_after(static_cast<unsigned char>(line[cut - 1]))) {
+        ++cut;
+      }
+    }
+    if (cut >= line.size()) {
+      break;
+    }
+    rewrite_and_write_lines(line.substr(0, cut), crlf, writer);
+    line.remove_prefix(cut);
+  }
+  rewrite_and_write_lines(line, crlf, writer);
 }
 
 void BodyConverter::write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const {

@@ -60,6 +60,8 @@ class BodyConverter {
   void write_shared(TextWriter& writer);
   void write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const;
   void rewrite_and_write(std::string_view lines, bool crlf, TextWriter& writer);
+  void rewrite_and_write_lines(std::string_view lines, bool crlf, TextWriter& writer);
+  void rewrite_and_write_in_pieces(std::string_view line, bool crlf, TextWriter& writer);
 
   CompiledRules rules_;
   BlockRewriter rewriter_;

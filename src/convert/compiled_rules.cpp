@@ -47,6 +47,15 @@ CompiledRules::CompiledRules(std::vector<Rule> rules, const Switches& switches, 
              encoding == Encoding::utf8 ? 5 : 3),
       trace_budget_(switches.trace_budget),
       edge_budget_(switches.edge_budget) {
+  const unsigned stands_alone_below = encoding == Encoding::utf8 ? 0x80 : 0x40;
+  for (unsigned b = 0; b < stands_alone_below; ++b) {
+    line_cuts_[b] = b != '\n' && b != '\r';
+  }
+  for (const Rule& rule : own_rules_) {
+    for (char c : rule.pattern) {
+      line_cuts_[static_cast<unsigned char>(c)] = false;
+    }
+  }
   rules_.reserve(own_rules_.size());
   for (std::uint32_t r = 0; r < own_rules_.size(); ++r) {
     const Rule& rule = own_rules_[r];

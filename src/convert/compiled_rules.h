@@ -158,6 +158,14 @@ class CompiledRules {
 
   // The first newline rule's replacement and CR LF, if there is one.
   const std::optional<std::string>& line_end() const { return line_end_; }
+
+  // Whether a line may be cut right after the byte `b` and its two parts
+  // rewritten each on its own, to the same bytes as the line whole: no
+  // pattern holds `b`, so no occurrence at any time while the rules run
+  // covers it and no rule ever changes it; and it is a character of its
+  // own that leaves the reading at a boundary (below 0x40 in Shift-JIS,
+  // no first or second byte; ASCII in UTF-8), as the start of a line is.
+  bool cuts_a_line_after(unsigned char b) const { return line_cuts_[b]; }
   // Whether no rule holds a CR, so that none can tell CR LF from LF.
   bool takes_crlf() const { return takes_crlf_; }
 
@@ -182,6 +190,7 @@ class CompiledRules {
   Switches switches_;
   Encoding encoding_;
   bool whole_characters_ = true;
+  std::array<bool, 256> line_cuts_ = {};
   std::vector<Rule> own_rules_;  // what the views point into
   std::string final_replacements_;  // and a copy chunk of padding
   std::vector<CompiledRule> rules_;

@@ -41,6 +41,12 @@ struct Switches {
   // Blocks this long and longer are split with a second thread (1: every
   // block of two lines or more; the largest size_t: none).
   std::size_t shared_from = std::size_t{64} << 10;
+
+  // A line this long and longer is rewritten a piece of about `line_piece`
+  // bytes at a time, cut after a byte no pattern holds (the largest
+  // size_t: never), so that its rewrite is not held whole.
+  std::size_t long_line_from = std::size_t{1} << 20;
+  std::size_t line_piece = std::size_t{8} << 10;
 };
 
 }  // namespace henkan

@@ -21,12 +21,22 @@ std::string notes(std::size_t count) {
   return text;
 }
 
+// The sanitizers need address space and threads of their own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 class Limits : public Run {
  protected:
   void SetUp() override {
     Run::SetUp();
     if (HasFatalFailure()) {
       return;
+    }
+    if (sanitized) {
+      GTEST_SKIP() << "NOTICE: not run under the sanitizers, which need threads and address space of their own";
     }
     // A short note, one that takes the second thread, and one long enough
     // for its whole text to be checked, or converted, ahead.

@@ -355,6 +355,9 @@ TEST_F(StoppedRun, InterruptedLeavesEveryOutputAsItWasAndNoTemporaryFile) {
 // Where the system gives the program no thread to wait for the signals
 // on, each read or write takes them in its turn.
 TEST_F(StoppedRun, InterruptedWithoutAThreadToBeHadLeavesNoTemporaryFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "NOTICE: not run under the sanitizers, which need threads of their own";
+#endif
   if (!run_as_ordinary_user()) {
     GTEST_SKIP() << "NOTICE: not run: a process limit binds no one under Wine, nor root";
   }

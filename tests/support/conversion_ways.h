@@ -51,6 +51,12 @@ inline std::vector<ConversionWay> conversion_ways() {
     s.output_limit = 1;
     s.shared_from = 1;
   });
+  // Every line of two bytes or more rewritten in pieces of a byte or
+  // more, cut wherever the rules allow.
+  add("LinesInPieces", [](Switches& s) {
+    s.long_line_from = 2;
+    s.line_piece = 1;
+  });
   return ways;
 }
 
