@@ -205,7 +205,8 @@ def main():
     growing = lengthening_rules(prog, henkan, data)
     utf8 = utf8_mode(prog, henkan, data, max(sizes), [n for n in rule_counts if n > 0])
     site = site_runs(prog, henkan, data, max(sizes))
-    report(rows, peers, small, growing, utf8, site)
+    line = long_line(prog, henkan, data)
+    report(rows, peers, small, growing, utf8, site, line)
 
 
 def utf8_mode(prog, henkan, data, size, rule_counts):
@@ -268,6 +269,40 @@ def lengthening_rules(prog, henkan, data):
     result = measure([henkan, text], 1)
     os.remove(os.path.join(data, "in", "out", "lengthening.txt"))
     return result
+
+
+SAMPLE_RULES = os.path.join(HERE, "..", "設定", "変換.txt")
+
+
+def long_line(prog, henkan, data, size=1 << 30):
+    """A line of 1 GB full of the sample rules' matches, against the same
+    text with a line end every 9 kB, in turns: (time, peak KiB) of each.
+    The line should cost at most twice the time of the lines, and memory
+    the line itself and little more."""
+    unit = "<p>R&D 報告 & 予定 </p> ".encode("cp932")
+    count = size // len(unit)
+    per_line = 9000 // len(unit)
+    one = os.path.join(data, "in", "line.txt")
+    many = os.path.join(data, "in", "lines.txt")
+    with open(one, "wb") as f:
+        for _ in range(count // 4096):
+            f.write(unit * 4096)
+        f.write(b"\r\n")
+    with open(many, "wb") as f:
+        for _ in range(count // per_line):
+            f.write(unit * per_line + b"\r\n")
+    shutil.copy(SAMPLE_RULES, os.path.join(data, "sample.rules"))
+    use_rules(prog, 0)
+    write_settings(prog, "rules\\sample.rules")
+    results = {one: [], many: []}
+    for _ in range(3):
+        for text in (one, many):
+            results[text].append(run_timed([henkan, text]))
+    for text in (one, many):
+        os.remove(os.path.join(data, "in", "out", os.path.basename(text)))
+        os.remove(text)
+    best = {text: (statistics.median(t for t, _ in runs), max(p for _, p in runs)) for text, runs in results.items()}
+    return best[one], best[many]
 
 
 TITLE_HEAD = "<title>{{見出し}}</title>\r\n".encode("cp932")
@@ -359,7 +394,7 @@ def utf8_throughput_ratio(utf8, n):
     return (utf8["mb"] / utf8["times"][(n, "utf8")]) / (utf8["sjis_mb"] / utf8["times"][(n, "sjis")])
 
 
-def report(rows, peers, small, growing, utf8, site):
+def report(rows, peers, small, growing, utf8, site, line):
     header = ["corpus", "rules", "henkan s", "henkan MB/s"] + ["%s s" % p for p in peers] + ["C copy s"]
     header += ["× %s" % p for p in peers] + ["÷ C copy", "henkan peak MiB"]
     if "sed" in peers:
@@ -393,6 +428,10 @@ def report(rows, peers, small, growing, utf8, site):
     goals.append(("peak memory ≤ 8 MiB (MiB, largest)", max(r["henkan"][1] for r in big) / 1024, lambda v: v <= 8))
     goals.append(("1000 files of 10 KB: × sed per file ≥ 5", small[1] / small[0], lambda v: v >= 5))
     goals.append(("rules writing 1 GB from 11 KB: peak memory ≤ 8 MiB (MiB)", growing[1] / 1024, lambda v: v <= 8))
+    goals.append(("a 1 GB line of matches ÷ the same text in lines of 9 kB ≤ 2 (time)", line[0][0] / line[1][0],
+                  lambda v: v <= 2))
+    goals.append(("a 1 GB line of matches: peak memory ≤ the line + 64 MiB (MiB past 1 GiB)",
+                  line[0][1] / 1024 - 1024, lambda v: v <= 64))
     # The same text is about a quarter longer as UTF-8 and the time follows
     # the bytes, so the modes compare in megabytes a second.
     for n in utf8["rules"]:
@@ -422,6 +461,8 @@ def report(rows, peers, small, growing, utf8, site):
     lines += ["", "1000 inputs of 10 KB, 10 rules: henkan %.3f s in one run, sed once per file %.3f s" % small,
               "", "One rule writing 100,000 bytes for each of 10,000 (1,000 lines, 1 GB written): henkan %.3f s, "
               "peak %.1f MiB" % (growing[0], growing[1] / 1024),
+              "", "A line of 1 GB full of the sample rules' matches: %.3f s, peak %.0f MiB; the same text with a line "
+              "end every 9 kB: %.3f s, peak %.1f MiB" % (line[0][0], line[0][1] / 1024, line[1][0], line[1][1] / 1024),
               "", "The corpus converted to UTF-8 by iconv (%d MB as Shift-JIS, %.0f MB as UTF-8), with the rules "
               "converted too, in UTF-8 mode, against the Shift-JIS mode on the corpus, in turns:" % (utf8["size"], utf8["mb"]),
               "", "| rules | Shift-JIS mode s | UTF-8 mode s | time ratio | Shift-JIS MB/s | UTF-8 MB/s | MB/s ratio |",
