@@ -44,6 +44,7 @@ struct Failure {
   // (PlannedInput::order), so that each input's problems are said in
   // the order of the inputs.
   std::size_t input_order = whole_run;
+  bool of_index = false;  // FailedStep::write_output: the output is an index
 };
 
 using Failures = std::vector<Failure>;

@@ -201,6 +201,9 @@ std::string failure_message(Language language, const Failure& failure) {
     return say(language, Text::same_output,
                {shown(failure.path), shown(failure.not_written), shown(failure.earlier_input)});
   }
+  if (failure.step == FailedStep::write_output && failure.of_index && failure.error.kind == ErrorKind::out_of_memory) {
+    return say(language, Text::not_enough_memory_for_index, {shown(failure.path)});
+  }
   if (failure.step == FailedStep::write_output && failure.error.kind == ErrorKind::in_use) {
     return say(language, Text::output_held_by_another_program, {shown(failure.path)});
   }

@@ -106,6 +106,9 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
     std::optional<Failure> failure = write_generated_output(
         progress, path, path, [&](TextWriter& writer) { write_index_text(plan, f, listed, progress, values, writer); },
         &pending[f]);
+    if (failure) {
+      failure->of_index = true;
+    }
     if (is_held(failure)) {
       held.emplace_back(f, std::move(*failure));
       continue;

@@ -100,6 +100,8 @@ constexpr Entry catalog[] = {
      "{1} を変換するためのメモリが足りません（{2} バイト以上の行があります）"},
     {Text::not_enough_memory_for_rules, "not enough memory to convert with the rules of {1}",
      "{1} のルールで変換するためのメモリが足りません"},
+    {Text::not_enough_memory_for_index, "not enough memory for the index {1} (the earlier index is as it was)",
+     "目次 {1} を書くためのメモリが足りません（前の目次はそのままです）"},
     {Text::run_stopped_out_of_memory,
      "not enough memory: the run stopped; every output not yet put in place is as it was",
      "メモリが足りないため、処理を中止しました。まだ書き終えていない出力ファイルは前のままです"},

@@ -76,6 +76,7 @@ enum class Text {
   not_enough_memory_for,
   not_enough_memory_for_line,
   not_enough_memory_for_rules,
+  not_enough_memory_for_index,
   run_stopped_out_of_memory,
   run_stopped_by_system,
   // The settings and rules files' contents.

@@ -91,6 +91,7 @@ class SystemRefusals : public test::RunFolder {
   // Where `failing_allocation` is given, that allocation of the run (from
   // 0) fails.
   void refuse_each_allocation_in_turn();
+  bool index_memory_said_ = false;
 
   int run(const std::vector<std::string>& inputs, test::RecordingTerminal& terminal,
           long failing_allocation = -1) const {
@@ -192,10 +193,13 @@ TEST_F(SystemRefusals, ARefusedAllocationEndsTheRunWithAMessageAndCostsNoOutput)
           "{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n");
       put("prog/設定/head.txt", "<head>{{\x8C\xA9\x8F\x6F\x82\xB5}}");
     }
+    index_memory_said_ = false;
     refuse_each_allocation_in_turn();
     if (HasFailure()) {
       return;
     }
+    // Some allocation is the index's own: said as such, the pages written.
+    EXPECT_EQ(index_memory_said_, with_index);
   }
 }
 
@@ -259,6 +263,12 @@ void SystemRefusals::refuse_each_allocation_in_turn() {
       } else {
         EXPECT_EQ(status, 1);
         EXPECT_NE(terminal.errors.find("memory"), std::string::npos) << terminal.errors;
+        if (terminal.errors.find("henkan: not enough memory for the index " +
+                                 platform::display_name(program_path("data/out/index.txt")) +
+                                 " (the earlier index is as it was)\n") != std::string::npos &&
+            written.count("out/a.html") && written.at("out/a.html") == fresh.at("out/a.html")) {
+          index_memory_said_ = true;
+        }
       }
       if (HasFailure()) {
         return;
