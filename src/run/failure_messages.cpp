@@ -144,6 +144,8 @@ std::string encoding_name(std::optional<SavedEncoding> saved) {
       return "Shift-JIS";
     case SavedEncoding::utf8:
       return "UTF-8";
+    case SavedEncoding::iso2022jp:
+      return "ISO-2022-JP";
     case SavedEncoding::utf16le:
     case SavedEncoding::utf16be:
       break;

@@ -48,6 +48,7 @@ std::optional<Encoding> as_read(SavedEncoding saved) {
       return Encoding::utf8;
     case SavedEncoding::utf16le:
     case SavedEncoding::utf16be:
+    case SavedEncoding::iso2022jp:
       break;
   }
   return std::nullopt;
@@ -94,6 +95,39 @@ SavedEncoding saved_encoding_of(Verdict verdict, std::string_view first_bytes) {
   }
   return SavedEncoding::shift_jis;
 }
+
+// Whether a text holds one of the escapes that begin ISO-2022-JP's
+// Japanese: ESC $ B, ESC $ @ (JIS X 0208) or ESC ( I (half-width
+// katakana). A text that does is ISO-2022-JP whatever else its bytes are
+// valid as: its escapes would otherwise go into a page as they stand.
+class JisEscapes {
+ public:
+  void add(std::string_view bytes) {
+    if (seen_) {
+      return;
+    }
+    // An escape cut by the end of the last bytes goes on here.
+    std::string joined = carried_ + std::string(bytes.substr(0, 2));
+    seen_ = holds_escape(joined);
+    for (std::size_t at = bytes.find('\x1B'); !seen_ && at != std::string_view::npos; at = bytes.find('\x1B', at + 1)) {
+      seen_ = holds_escape(bytes.substr(at, 3));
+    }
+    carried_ = std::string(bytes.substr(bytes.size() < 2 ? 0 : bytes.size() - 2));
+  }
+  bool seen() const { return seen_; }
+
+ private:
+  static bool holds_escape(std::string_view bytes) {
+    for (std::string_view escape : {"\x1B$B", "\x1B$@", "\x1B(I"}) {
+      if (bytes.find(escape) != std::string_view::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+  std::string carried_;
+  bool seen_ = false;
+};
 
 // The second read of a text broken in both encodings: which has fewer
 // broken bytes. Where zero bytes are refused, the file is looked at to its
@@ -205,6 +239,7 @@ Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bo
     may_check_ahead = size.ok() && *size >= check_ahead_from;
   }
   EncodingCheck check(encoding_);
+  JisEscapes escapes;
   std::string first_bytes;
   bool text_ended = false;
   bool stopped_early = false;
@@ -220,13 +255,14 @@ Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bo
       break;
     }
     std::string_view bytes(buffer.data(), *got);
-    if (first_bytes.size() < 2) {
-      first_bytes += bytes.substr(0, 2 - first_bytes.size());
+    if (first_bytes.size() < 3) {
+      first_bytes += bytes.substr(0, 3 - first_bytes.size());
     }
     if (!text_ended) {
       // Text mode ends the text at the first 0x1A: what follows is no text.
       std::size_t end = bytes.find('\x1A');
       check.add(bytes.substr(0, end));
+      escapes.add(bytes.substr(0, end));
       text_ended = end != std::string_view::npos;
     }
     if (check.decided() && check.finish() == Verdict::utf16) {
@@ -256,6 +292,11 @@ Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bo
   }
   if (Status rewound = file_->seek_to_start(); !rewound.ok()) {
     return rewound.error();
+  }
+  // A byte order mark decides before escapes do.
+  bool marked = verdict == Verdict::utf16 || first_bytes.starts_with(utf8_byte_order_mark);
+  if (escapes.seen() && !marked) {
+    return Found{SavedEncoding::iso2022jp, false};
   }
   return Found{saved_encoding_of(verdict, first_bytes), stopped_early && verdict != Verdict::utf16};
 }

@@ -337,6 +337,9 @@ std::size_t ConvertingSource::convert(char* out, bool at_end) {
     case SavedEncoding::utf16be:
       raw_begin_ = decode_utf16(raw_begin_, at_end, w);
       break;
+    case SavedEncoding::iso2022jp:
+      raw_begin_ = decode_iso2022jp(raw_begin_, at_end, w);
+      break;
   }
   return static_cast<std::size_t>(w - out);
 }
@@ -651,6 +654,136 @@ std::size_t ConvertingSource::decode_utf16(std::size_t i, bool at_end, char*& w)
   if (at_end && end - i == 1 && !stopped_) {
     problem(ConversionProblem::Kind::not_text, raw[i], w);
     ++i;
+  }
+  return i;
+}
+
+std::optional<std::size_t> ConvertingSource::take_escape(std::size_t i) {
+  const char* raw = raw_.data();
+  const std::size_t left = raw_end_ - i;
+  struct Escape {
+    std::string_view bytes;  // after ESC
+    JisSet set;
+  };
+  // ESC & @ announces a revision of JIS X 0208 and changes nothing.
+  static constexpr Escape escapes[] = {
+      {"(B", JisSet::ascii},     {"(J", JisSet::ascii},     {"$@", JisSet::jis_x0208}, {"$B", JisSet::jis_x0208},
+      {"(I", JisSet::katakana},  {"$(D", JisSet::jis_x0212}, {"&@", JisSet::jis_x0208},
+  };
+  std::string_view after(raw + i + 1, left - 1);
+  bool may_be_longer = false;
+  for (const Escape& escape : escapes) {
+    if (after.starts_with(escape.bytes)) {
+      if (escape.bytes != "&@") {
+        jis_set_ = escape.set;
+      }
+      return 1 + escape.bytes.size();
+    }
+    may_be_longer = may_be_longer || escape.bytes.starts_with(after);
+  }
+  if (may_be_longer) {
+    return std::nullopt;
+  }
+  return 0;
+}
+
+// ISO-2022-JP, as Windows reads it (code page 50222): a JIS X 0208 pair is
+// the code page 932 character of the same row and cell; a byte 21-5F
+// after ESC ( I or between SO and SI is half-width katakana; CR and LF are
+// line ends whatever the set, and leave it as it is. Anything else (a byte
+// 80 or above, an escape it does not know, a byte outside 21-7E inside a
+// pair, a pair cut by a line end, 60-7E among katakana) is no text, and
+// JIS X 0212's pairs have no code page 932 character.
+std::size_t ConvertingSource::decode_iso2022jp(std::size_t i, bool at_end, char*& w) {
+  const auto* raw = reinterpret_cast<const unsigned char*>(raw_.data());
+  const std::size_t end = raw_end_;
+  while (i < end && !stopped_) {
+    const unsigned char b = raw[i];
+    if (b == 0x1A) {
+      end_text();  // text mode ends the text here
+      return raw_end_;
+    }
+    if (b == '\r' || b == '\n') {
+      *w++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (b >= 0x80) {
+      problem(ConversionProblem::Kind::not_text, b, w);
+      ++i;
+      continue;
+    }
+    if (b == 0x1B) {
+      std::optional<std::size_t> escape = take_escape(i);
+      if (!escape) {
+        if (!at_end) {
+          break;  // the rest of it comes with the next bytes
+        }
+        escape = 0;
+      }
+      if (*escape == 0) {
+        unsigned next = i + 1 < end ? raw[i + 1] : 0;
+        problem(ConversionProblem::Kind::not_text, i + 1 < end ? 0x1B00u | next : 0x1Bu, w);
+        ++i;
+        continue;
+      }
+      i += *escape;
+      continue;
+    }
+    if (b == 0x0E || b == 0x0F) {  // SO, SI
+      shifted_out_ = b == 0x0E;
+      ++i;
+      continue;
+    }
+    if (shifted_out_ || jis_set_ == JisSet::katakana) {
+      if (b >= 0x21 && b <= 0x5F) {
+        put(cp932::decode_single(static_cast<unsigned char>(b + 0x80)), w);
+      } else if (b > 0x5F) {
+        problem(ConversionProblem::Kind::not_text, b, w);
+      } else {
+        *w++ = static_cast<char>(b);  // blanks and controls stand as they are
+      }
+      ++i;
+      continue;
+    }
+    if (jis_set_ == JisSet::ascii) {
+      *w++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // A pair of JIS X 0208 (or 0212).
+    if (i + 1 == end && !at_end) {
+      break;
+    }
+    const unsigned char second = i + 1 < end ? raw[i + 1] : 0;
+    if (b < 0x21 || b > 0x7E) {
+      problem(ConversionProblem::Kind::not_text, b, w);
+      ++i;
+      continue;
+    }
+    if (second < 0x21 || second > 0x7E) {
+      problem(ConversionProblem::Kind::not_text, b, w);  // cut by a line end, the text's end or a byte of no pair
+      ++i;
+      continue;
+    }
+    const std::uint32_t pair = static_cast<std::uint32_t>(b) << 8 | second;
+    if (jis_set_ == JisSet::jis_x0212) {
+      problem(ConversionProblem::Kind::not_text, pair, w);
+      i += 2;
+      continue;
+    }
+    // Row and cell, 1-94 each, to the Shift-JIS code of the same row and cell.
+    const unsigned row = b - 0x20u;
+    const unsigned cell = second - 0x20u;
+    const auto lead = static_cast<unsigned char>((row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0));
+    const auto trail = static_cast<unsigned char>(row % 2 == 1 ? cell + (cell < 64 ? 0x3F : 0x40) : cell + 0x9E);
+    char32_t c = cp932::decode_double(lead, trail);
+    if (c == cp932::no_character) {
+      problem(ConversionProblem::Kind::not_text, pair, w);
+    } else {
+      put(c, w);
+    }
+    i += 2;
   }
   return i;
 }

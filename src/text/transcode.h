@@ -28,8 +28,10 @@
 
 namespace henkan {
 
-// What a file is saved in, as far as converting it goes.
-enum class SavedEncoding { shift_jis, utf8, utf16le, utf16be };
+// What a file is saved in, as far as converting it goes. ISO-2022-JP is
+// mail's: seven-bit bytes, JIS X 0208 between `ESC $ B` (or `ESC $ @`) and
+// `ESC ( B`, half-width katakana after `ESC ( I` or between SO and SI.
+enum class SavedEncoding { shift_jis, utf8, utf16le, utf16be, iso2022jp };
 
 // A character the output encoding lacks, or bytes that are no text of the
 // input encoding.
@@ -104,6 +106,11 @@ class ConvertingSource final : public ByteSource {
   std::size_t decode_shift_jis(std::size_t i, bool at_end, char*& w);
   std::size_t decode_utf8(std::size_t i, bool at_end, char*& w);
   std::size_t decode_utf16(std::size_t i, bool at_end, char*& w);
+  std::size_t decode_iso2022jp(std::size_t i, bool at_end, char*& w);
+  // ISO-2022-JP's escape at `i`: its length where it is one the text may
+  // hold (its set taken), 0 where it is not, and nothing where the bytes
+  // so far end before it does.
+  std::optional<std::size_t> take_escape(std::size_t i);
   void put(char32_t c, char*& w);
   void problem(ConversionProblem::Kind kind, std::uint32_t value, char*& w);
   // Bytes that are not valid in the encoding: a problem, or where the
@@ -140,6 +147,11 @@ class ConvertingSource final : public ByteSource {
   bool zero_found_ = false;
   bool at_start_ = true;  // nothing decoded yet: a byte order mark is no text
   std::uint64_t lines_before_ = 0;  // the LFs in the pieces before the one being converted
+  // ISO-2022-JP: the set its escapes chose, and whether SO shifted to
+  // half-width katakana.
+  enum class JisSet { ascii, jis_x0208, katakana, jis_x0212 };
+  JisSet jis_set_ = JisSet::ascii;
+  bool shifted_out_ = false;
   const char* piece_start_ = nullptr;  // where the piece being converted starts
   std::vector<ConversionProblem> problems_;
   std::optional<ConversionProblem> stopped_;

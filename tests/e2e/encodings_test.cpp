@@ -301,6 +301,19 @@ TEST_F(Utf8Run, ReadsEachTextAsWhatItIsOrSaysWhyNot) {
        {"", "line 2: the bytes 00 D8 are no UTF-16 character"}, {"", "line 2: the bytes 00 D8 are no UTF-16 character"}},
       {"UTF-16 BE with a lone surrogate", "\xFE\xFF" "\0a\xDC\x01\0b"s,
        {"", "line 1: the bytes DC 01 are no UTF-16 character"}, {"", "line 1: the bytes DC 01 are no UTF-16 character"}},
+      // Mail saved as text: 会議のお知らせ (ESC $ B … ESC ( B), ﾒｰﾙ as
+      // ESC ( I and as SO … SI, ～ (row 1 cell 33) and ① (NEC's row 13).
+      {"ISO-2022-JP",
+       "\x1B$B2q5D$N$*CN$i$;\x1B(B <R&D>\r\n\x1B(I\x52\x30\x59\x1B(B \x0E\x52\x30\x59\x0F\r\n"
+       "\x1B$B\x21\x41\x2D\x21\x1B(B\r\n",
+       {dos("会議のお知らせ &lt;R&amp;D&gt;<br>\nﾒｰﾙ ﾒｰﾙ<br>\n～①<br>\n")},
+       {crlf("会議のお知らせ &lt;R&amp;D&gt;<br>\nﾒｰﾙ ﾒｰﾙ<br>\n～①<br>\n")}},
+      {"ISO-2022-JP with a byte of eight bits", "\x1B$B2q5D\x1B(B\r\nab\xE9\r\n",
+       {"", "line 2: the bytes E9 are no ISO-2022-JP character"},
+       {"", "line 2: the bytes E9 are no ISO-2022-JP character"}},
+      {"ISO-2022-JP with an escape it does not know", "\x1B$B2q5D\x1B(B\r\n\x1B$(Q\x21\x21\r\n",
+       {"", "line 2: the bytes 1B 24 are no ISO-2022-JP character"},
+       {"", "line 2: the bytes 1B 24 are no ISO-2022-JP character"}},
   };
   for (const auto& c : cases) {
     for (bool utf8_run : {false, true}) {
