@@ -146,6 +146,8 @@ std::string encoding_name(std::optional<SavedEncoding> saved) {
       return "UTF-8";
     case SavedEncoding::iso2022jp:
       return "ISO-2022-JP";
+    case SavedEncoding::euc_jp:
+      return "EUC-JP";
     case SavedEncoding::utf16le:
     case SavedEncoding::utf16be:
       break;

@@ -49,6 +49,7 @@ std::optional<Encoding> as_read(SavedEncoding saved) {
     case SavedEncoding::utf16le:
     case SavedEncoding::utf16be:
     case SavedEncoding::iso2022jp:
+    case SavedEncoding::euc_jp:
       break;
   }
   return std::nullopt;
@@ -87,6 +88,8 @@ SavedEncoding saved_encoding_of(Verdict verdict, std::string_view first_bytes) {
   switch (verdict) {
     case Verdict::utf8:
       return SavedEncoding::utf8;
+    case Verdict::euc_jp:
+      return SavedEncoding::euc_jp;
     case Verdict::shift_jis:
     case Verdict::broken_in_both:
       break;

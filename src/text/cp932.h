@@ -55,6 +55,22 @@ inline char32_t decode_double(unsigned char lead, unsigned char trail) {
   return c == 0 ? no_character : c;
 }
 
+// The character of JIS X 0208's row and cell, given as the bytes 21-7E
+// that ISO-2022-JP writes them as (EUC-JP's less 0x80): the code page 932
+// character of the same row and cell, by the standard arithmetic for
+// every row (NEC's row 13 and the IBM kanji of rows 89-92 as Windows reads
+// them); no_character where code page 932 assigns none there.
+inline char32_t decode_jis(unsigned char first, unsigned char second) {
+  if (first < 0x21 || first > 0x7E || second < 0x21 || second > 0x7E) {
+    return no_character;
+  }
+  const unsigned row = first - 0x20u;
+  const unsigned cell = second - 0x20u;
+  const auto lead = static_cast<unsigned char>((row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0));
+  const auto trail = static_cast<unsigned char>(row % 2 == 1 ? cell + (cell < 64 ? 0x3F : 0x40) : cell + 0x9E);
+  return decode_double(lead, trail);
+}
+
 // A character's code: `size` bytes (1 or 2), the first in the high byte of
 // `bytes` for two; size 0 where code page 932 has none.
 struct Code {

@@ -24,15 +24,15 @@ void EncodingCheck::add(std::string_view bytes) {
     look_for_a_mark();
   }
   while (!decided() && i < bytes.size()) {
-    if (ascii_blocks_ && !utf8_valid_ && sjis_lead_ == 0) {
+    if (ascii_blocks_ && !euc_valid_ && !utf8_valid_ && sjis_lead_ == 0) {
       i = add_to_sjis_only(bytes, i);
       continue;
     }
-    if (ascii_blocks_ && !sjis_valid_ && utf8_needed_ == 0) {
+    if (ascii_blocks_ && !euc_valid_ && !sjis_valid_ && utf8_needed_ == 0) {
       i = add_to_utf8_only(bytes, i);
       continue;
     }
-    if (ascii_blocks_ && utf8_needed_ == 0 && sjis_lead_ == 0) {
+    if (ascii_blocks_ && utf8_needed_ == 0 && sjis_lead_ == 0 && euc_lead_ == 0) {
       i = skip_ascii(bytes, i);
       if (i == bytes.size()) {
         break;
@@ -67,6 +67,38 @@ void EncodingCheck::add_byte(unsigned char b) {
   if (sjis_valid_) {
     add_to_sjis(b);
   }
+  if (euc_valid_) {
+    add_to_euc(b);
+  }
+}
+
+void EncodingCheck::add_to_euc(unsigned char b) {
+  if (euc_lead_ == 0) {
+    if (b < 0x80) {
+      return;
+    }
+    euc_lead_ = b;
+    euc_valid_ = b == 0x8E || b == 0x8F || (b >= 0xA1 && b <= 0xFE);
+    return;
+  }
+  const unsigned char lead = euc_lead_;
+  if (lead == 0x8E) {
+    euc_valid_ = b >= 0xA1 && b <= 0xDF;
+  } else if (lead == 0x8F) {
+    if (b < 0xA1 || b > 0xFE) {
+      euc_valid_ = false;
+    } else if (euc_second_ == 0) {
+      euc_second_ = b;
+      return;  // the third byte is still to come
+    }
+    euc_second_ = 0;
+  } else {
+    euc_valid_ = b >= 0xA1 && b <= 0xFE &&
+                 cp932::decode_jis(static_cast<unsigned char>(lead - 0x80), static_cast<unsigned char>(b - 0x80)) !=
+                     cp932::no_character;
+    euc_kana_ = euc_kana_ || (lead == 0xA4 && b <= 0xF3) || (lead == 0xA5 && b <= 0xF6);
+  }
+  euc_lead_ = 0;
 }
 
 void EncodingCheck::add_to_utf8(unsigned char b) {
@@ -123,6 +155,7 @@ void EncodingCheck::add_to_utf8(unsigned char b) {
 void EncodingCheck::add_to_sjis(unsigned char b) {
   if (sjis_lead_ != 0) {
     sjis_valid_ = is_assigned(sjis_lead_, b);
+    sjis_user_defined_ = sjis_user_defined_ || (sjis_lead_ >= 0xF0 && sjis_lead_ <= 0xF9);
     sjis_lead_ = 0;
     return;
   }
@@ -212,7 +245,8 @@ bool EncodingCheck::decided_unless_broken() const {
   if (decided()) {
     return true;
   }
-  return expected_ == Encoding::shift_jis ? utf8_valid_ && utf8_long_ : !utf8_valid_ && sjis_valid_;
+  // Expecting UTF-8, the legacy encoding once only one of the two stays.
+  return expected_ == Encoding::shift_jis ? utf8_valid_ && utf8_long_ : !utf8_valid_ && sjis_valid_ != euc_valid_;
 }
 
 std::size_t EncodingCheck::skip_ascii(std::string_view bytes, std::size_t from) const {
@@ -235,20 +269,23 @@ Verdict EncodingCheck::verdict(bool at_end) const {
   }
   bool utf8 = utf8_valid_ && (!at_end || utf8_needed_ == 0);
   bool sjis = sjis_valid_ && (!at_end || sjis_lead_ == 0);
-  if (utf8 && sjis) {
+  bool euc = euc_valid_ && (!at_end || euc_lead_ == 0);
+  bool legacy = sjis || euc;
+  Verdict legacy_verdict = euc && (!sjis || euc_kana_ || sjis_user_defined_) ? Verdict::euc_jp : Verdict::shift_jis;
+  if (utf8 && legacy) {
     if (utf8_long_ || (utf8_latin_ && !utf8_other_)) {
       return Verdict::utf8;
     }
     if (sjis_non_ascii_) {
-      return Verdict::shift_jis;
+      return legacy_verdict;
     }
     return expected_ == Encoding::utf8 ? Verdict::utf8 : Verdict::shift_jis;
   }
   if (utf8) {
     return Verdict::utf8;
   }
-  if (sjis) {
-    return Verdict::shift_jis;
+  if (legacy) {
+    return legacy_verdict;
   }
   return Verdict::broken_in_both;
 }
@@ -258,7 +295,41 @@ void BrokenBytes::add(std::string_view bytes) {
     auto b = static_cast<unsigned char>(c);
     add_utf8(b);
     add_sjis(b);
+    add_euc(b);
   }
+}
+
+// A byte 80 or above that begins no EUC-JP character counts 1, and the
+// walk moves on by one byte: the bytes after it are read afresh.
+void BrokenBytes::add_euc(unsigned char b) {
+  if (euc_needed_ > 0) {
+    const bool fits = euc_lead_ == 0x8E ? b >= 0xA1 && b <= 0xDF : b >= 0xA1 && b <= 0xFE;
+    if (fits && --euc_needed_ > 0) {
+      return;  // 8F's second byte; the third is to come
+    }
+    const unsigned char lead = euc_lead_;
+    euc_lead_ = 0;
+    euc_needed_ = 0;
+    bool pair = lead != 0x8E && lead != 0x8F;
+    if (fits && (!pair || cp932::decode_jis(static_cast<unsigned char>(lead - 0x80),
+                                            static_cast<unsigned char>(b - 0x80)) != cp932::no_character)) {
+      euc_kana_ = euc_kana_ || (lead == 0xA4 && b <= 0xF3) || (lead == 0xA5 && b <= 0xF6);
+      return;
+    }
+    ++euc_;  // the lead begins no character; this byte is read afresh
+  }
+  if (b < 0x80) {
+    return;
+  }
+  if (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) {
+    euc_needed_ = 1;
+  } else if (b == 0x8F) {
+    euc_needed_ = 2;
+  } else {
+    ++euc_;
+    return;
+  }
+  euc_lead_ = b;
 }
 
 void BrokenBytes::add_utf8(unsigned char b) {
@@ -312,6 +383,7 @@ void BrokenBytes::add_sjis(unsigned char b) {
     sjis_lead_ = 0;
     if (sjis::is_second_byte(b)) {
       sjis_ += is_assigned(lead, b) ? 0 : 2;
+      sjis_user_defined_ = sjis_user_defined_ || (lead >= 0xF0 && lead <= 0xF9);
       return;
     }
     ++sjis_;  // the first byte alone; this byte starts afresh
@@ -327,13 +399,17 @@ void BrokenBytes::add_sjis(unsigned char b) {
 }
 
 Verdict BrokenBytes::choose(Encoding expected) const {
-  if (utf8() != shift_jis()) {
-    return utf8() < shift_jis() ? Verdict::utf8 : Verdict::shift_jis;
+  // The legacy encoding with fewer broken bytes.
+  const bool euc = euc_jp() < shift_jis() || (euc_jp() == shift_jis() && (euc_kana_ || sjis_user_defined_));
+  const std::uint64_t legacy = euc ? euc_jp() : shift_jis();
+  const Verdict legacy_verdict = euc ? Verdict::euc_jp : Verdict::shift_jis;
+  if (utf8() != legacy) {
+    return utf8() < legacy ? Verdict::utf8 : legacy_verdict;
   }
-  if (utf8_long_) {
+  if (utf8_long_ || expected == Encoding::utf8) {
     return Verdict::utf8;
   }
-  return expected == Encoding::utf8 ? Verdict::utf8 : Verdict::shift_jis;
+  return legacy_verdict;
 }
 
 Verdict check_encoding(std::string_view text, Encoding expected) {

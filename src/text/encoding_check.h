@@ -1,29 +1,37 @@
-// What a text is saved in: Shift-JIS, UTF-8 or UTF-16, found from its
-// bytes, so that a run reads every file as what it is.
+// What a text is saved in: Shift-JIS, EUC-JP, UTF-8 or UTF-16, found from
+// its bytes, so that a run reads every file as what it is.
 //
 // A byte order mark decides by itself: FF FE or FE FF is UTF-16; the UTF-8
 // mark is UTF-8 where the run expects Shift-JIS (where it expects UTF-8,
-// the mark is no text and the rest decides). Otherwise:
+// the mark is no text and the rest decides). Otherwise, first the legacy
+// encoding L, of Shift-JIS and EUC-JP: the one valid; where both are,
+// EUC-JP where its EUC-JP reading holds a kana (every Japanese text does)
+// or its Shift-JIS reading a user-defined code (F0-F9, which no real
+// Shift-JIS text holds: 議事録 in EUC-JP, B5 C4 BB F6 CF BF, reads so), else
+// Shift-JIS. Then UTF-8 against L:
 //
-//  - valid in one of Shift-JIS and UTF-8 only: that one. Half-width kana
-//    alone make a valid Shift-JIS text, and real Shift-JIS text stops being
+//  - valid in one of L and UTF-8 only: that one. Half-width kana alone
+//    make a valid Shift-JIS text, and real Shift-JIS text stops being
 //    valid UTF-8 at its first kana.
 //  - valid in both: UTF-8 where it holds a character of three bytes or more
 //    (every kana and kanji is one), or where every non-ASCII character it
 //    holds, read as UTF-8, is a two-byte one in U+00A0-U+00FF (Café 25°C);
-//    otherwise Shift-JIS (ﾃｽﾄｱ, which would read as ýı); plain ASCII is
-//    the run's own encoding.
-//  - valid in neither: the one with fewer broken bytes, counted in a second
+//    otherwise L (ﾃｽﾄｱ, which would read as ýı); plain ASCII is the run's
+//    own encoding.
+//  - valid in none: the one with fewer broken bytes, counted in a second
 //    read (see BrokenBytes); on equal counts UTF-8 where it holds a
 //    well-formed character of three bytes or more, else the run's own.
 //
 // Valid means without a broken byte: in Shift-JIS every double-byte code
 // assigned, no first byte without its second, no single 80, A0 or FD-FF; in
+// EUC-JP every byte 80 or above in a pair A1-FE A1-FE that code page 932
+// assigns at that JIS row and cell, in 8E A1-DF or in 8F A1-FE A1-FE; in
 // UTF-8 no ill-formed sequence (no overlong form, no surrogate, nothing
 // past U+10FFFF, no character cut by the end).
 //
 // The check looks at each encoding only until it is broken: real UTF-8
-// Japanese stops being valid Shift-JIS within a line or two. Runs of ASCII
+// Japanese stops being valid Shift-JIS within a line or two, and real
+// Shift-JIS or UTF-8 valid EUC-JP at its first kana. Runs of ASCII
 // are passed sixteen bytes at a time.
 #pragma once
 
@@ -41,7 +49,8 @@ enum class Verdict {
   shift_jis,
   utf8,
   utf16,
-  broken_in_both,
+  euc_jp,
+  broken_in_both,  // in every encoding it may be in
 };
 
 class EncodingCheck {
@@ -54,7 +63,9 @@ class EncodingCheck {
   void add(std::string_view bytes);
   // Whether the verdict can no longer change: a byte order mark, or a text
   // broken in both encodings. The rest need not be added.
-  bool decided() const { return marked_ || (first_count_ == sizeof first_ && !utf8_valid_ && !sjis_valid_); }
+  bool decided() const {
+    return marked_ || (first_count_ == sizeof first_ && !utf8_valid_ && !sjis_valid_ && !euc_valid_);
+  }
   // Whether the verdict so far names the encoding the run does not expect
   // and stays unless the rest of the text is not valid in that encoding:
   // expecting Shift-JIS, valid UTF-8 with a character of three bytes or
@@ -64,7 +75,8 @@ class EncodingCheck {
   // Whether the text so far is valid in the run's encoding and not in the
   // other: its verdict stays the run's unless the rest breaks it.
   bool valid_as_expected_only() const {
-    return expected_ == Encoding::shift_jis ? sjis_valid_ && !utf8_valid_ : utf8_valid_ && !sjis_valid_;
+    return !euc_valid_ &&
+           (expected_ == Encoding::shift_jis ? sjis_valid_ && !utf8_valid_ : utf8_valid_ && !sjis_valid_);
   }
   // The verdict on everything added, as the end of the text.
   Verdict finish() const { return verdict(true); }
@@ -78,6 +90,7 @@ class EncodingCheck {
   void add_byte(unsigned char b);
   void add_to_utf8(unsigned char b);
   void add_to_sjis(unsigned char b);
+  void add_to_euc(unsigned char b);
   std::size_t add_to_sjis_only(std::string_view bytes, std::size_t i);
   std::size_t add_to_utf8_only(std::string_view bytes, std::size_t i);
   std::size_t skip_ascii(std::string_view bytes, std::size_t from) const;
@@ -101,6 +114,12 @@ class EncodingCheck {
   bool sjis_valid_ = true;
   unsigned char sjis_lead_ = 0;  // the first byte of a double-byte code, waiting for its second
   bool sjis_non_ascii_ = false;
+  bool sjis_user_defined_ = false;  // a code of the user-defined rows F0-F9
+
+  bool euc_valid_ = true;
+  unsigned char euc_lead_ = 0;    // the first byte of a character, waiting for the rest
+  unsigned char euc_second_ = 0;  // after 8F: its second byte, waiting for the third
+  bool euc_kana_ = false;         // hiragana or katakana (rows 4 and 5), which every Japanese text holds
 };
 
 // The verdict on a whole text, counting broken bytes where it needs to.
@@ -118,14 +137,19 @@ class BrokenBytes {
   // The counts, as the end of the text: a character cut by it is broken.
   std::uint64_t utf8() const { return utf8_ + utf8_pending_; }
   std::uint64_t shift_jis() const { return sjis_ + (sjis_lead_ != 0 ? 1 : 0); }
-  // Which encoding the text is read as: the one with fewer broken bytes;
-  // on equal counts UTF-8 where it holds a well-formed character of three
-  // bytes or more, else `expected`.
+  std::uint64_t euc_jp() const { return euc_ + (euc_lead_ != 0 ? 1 : 0); }
+  // Which encoding the text is read as: first of Shift-JIS and EUC-JP the
+  // one with fewer broken bytes (on equal counts EUC-JP where it holds a
+  // kana or its Shift-JIS reading a user-defined code, as for valid text),
+  // then of that and UTF-8; on equal counts UTF-8 where it holds a
+  // well-formed character of three bytes or more or the run is UTF-8, else
+  // the legacy one.
   Verdict choose(Encoding expected) const;
 
  private:
   void add_utf8(unsigned char b);
   void add_sjis(unsigned char b);
+  void add_euc(unsigned char b);
 
   std::uint64_t utf8_ = 0;
   unsigned utf8_pending_ = 0;  // bytes of the character being read
@@ -136,6 +160,13 @@ class BrokenBytes {
 
   std::uint64_t sjis_ = 0;
   unsigned char sjis_lead_ = 0;
+
+  std::uint64_t euc_ = 0;
+  unsigned char euc_lead_ = 0;  // the first byte of the character being read
+  unsigned euc_needed_ = 0;
+  // What tells EUC-JP from Shift-JIS where both break as often.
+  bool euc_kana_ = false;
+  bool sjis_user_defined_ = false;
 };
 
 }  // namespace henkan

@@ -340,6 +340,9 @@ std::size_t ConvertingSource::convert(char* out, bool at_end) {
     case SavedEncoding::iso2022jp:
       raw_begin_ = decode_iso2022jp(raw_begin_, at_end, w);
       break;
+    case SavedEncoding::euc_jp:
+      raw_begin_ = decode_euc_jp(raw_begin_, at_end, w);
+      break;
   }
   return static_cast<std::size_t>(w - out);
 }
@@ -772,18 +775,58 @@ std::size_t ConvertingSource::decode_iso2022jp(std::size_t i, bool at_end, char*
       i += 2;
       continue;
     }
-    // Row and cell, 1-94 each, to the Shift-JIS code of the same row and cell.
-    const unsigned row = b - 0x20u;
-    const unsigned cell = second - 0x20u;
-    const auto lead = static_cast<unsigned char>((row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0));
-    const auto trail = static_cast<unsigned char>(row % 2 == 1 ? cell + (cell < 64 ? 0x3F : 0x40) : cell + 0x9E);
-    char32_t c = cp932::decode_double(lead, trail);
+    char32_t c = cp932::decode_jis(b, second);
     if (c == cp932::no_character) {
       problem(ConversionProblem::Kind::not_text, pair, w);
     } else {
       put(c, w);
     }
     i += 2;
+  }
+  return i;
+}
+
+// EUC-JP, as Windows reads it (code page 51932): a pair A1-FE A1-FE is
+// the code page 932 character of the same JIS X 0208 row and cell, 8E and
+// A1-DF half-width katakana. JIS X 0212 (8F and a pair) has no code page
+// 932 character; any other byte 80 or above begins no character.
+std::size_t ConvertingSource::decode_euc_jp(std::size_t i, bool at_end, char*& w) {
+  const auto* raw = reinterpret_cast<const unsigned char*>(raw_.data());
+  const std::size_t end = raw_end_;
+  while (i < end && !stopped_ && !encoding_changed_) {
+    std::size_t ascii = ascii_prefix(raw_.data() + i, end - i);
+    if (ascii > 0) {
+      i = copy_ascii(raw_.data() + i, ascii, i, w);
+      continue;
+    }
+    const unsigned char b = raw[i];
+    const std::size_t needed = b == 0x8F ? 3 : 2;
+    if (end - i < needed && !at_end) {
+      break;  // the rest of the character comes with the next bytes
+    }
+    const unsigned char second = i + 1 < end ? raw[i + 1] : 0;
+    if (b == 0x8E && second >= 0xA1 && second <= 0xDF) {
+      put(cp932::decode_single(second), w);
+      i += 2;
+      continue;
+    }
+    if (b == 0x8F && second >= 0xA1 && second <= 0xFE && i + 2 < end && raw[i + 2] >= 0xA1 && raw[i + 2] <= 0xFE) {
+      problem(ConversionProblem::Kind::not_text, 0x8F00u | second, w);
+      i += 3;
+      continue;
+    }
+    if (b >= 0xA1 && b <= 0xFE && second >= 0xA1 && second <= 0xFE) {
+      char32_t c = cp932::decode_jis(static_cast<unsigned char>(b - 0x80), static_cast<unsigned char>(second - 0x80));
+      if (c == cp932::no_character) {
+        problem(ConversionProblem::Kind::not_text, static_cast<std::uint32_t>(b) << 8 | second, w);
+      } else {
+        put(c, w);
+      }
+      i += 2;
+      continue;
+    }
+    broken(b, w);  // begins no character: the walk goes on at the next byte
+    ++i;
   }
   return i;
 }

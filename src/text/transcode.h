@@ -31,7 +31,9 @@ namespace henkan {
 // What a file is saved in, as far as converting it goes. ISO-2022-JP is
 // mail's: seven-bit bytes, JIS X 0208 between `ESC $ B` (or `ESC $ @`) and
 // `ESC ( B`, half-width katakana after `ESC ( I` or between SO and SI.
-enum class SavedEncoding { shift_jis, utf8, utf16le, utf16be, iso2022jp };
+// EUC-JP is the Linux servers': JIS X 0208 as pairs A1-FE A1-FE, half-width
+// katakana after 8E, JIS X 0212 after 8F.
+enum class SavedEncoding { shift_jis, utf8, utf16le, utf16be, iso2022jp, euc_jp };
 
 // A character the output encoding lacks, or bytes that are no text of the
 // input encoding.
@@ -107,6 +109,7 @@ class ConvertingSource final : public ByteSource {
   std::size_t decode_utf8(std::size_t i, bool at_end, char*& w);
   std::size_t decode_utf16(std::size_t i, bool at_end, char*& w);
   std::size_t decode_iso2022jp(std::size_t i, bool at_end, char*& w);
+  std::size_t decode_euc_jp(std::size_t i, bool at_end, char*& w);
   // ISO-2022-JP's escape at `i`: its length where it is one the text may
   // hold (its set taken), 0 where it is not, and nothing where the bytes
   // so far end before it does.

@@ -308,6 +308,15 @@ TEST_F(Utf8Run, ReadsEachTextAsWhatItIsOrSaysWhyNot) {
        "\x1B$B\x21\x41\x2D\x21\x1B(B\r\n",
        {dos("会議のお知らせ &lt;R&amp;D&gt;<br>\nﾒｰﾙ ﾒｰﾙ<br>\n～①<br>\n")},
        {crlf("会議のお知らせ &lt;R&amp;D&gt;<br>\nﾒｰﾙ ﾒｰﾙ<br>\n～①<br>\n")}},
+      // From a Linux server: 会議のお知らせ。 and 議事録 in EUC-JP, which read
+      // as valid Shift-JIS too, and ﾒｰﾙ after 8E.
+      {"EUC-JP", "\xB2\xF1\xB5\xC4\xA4\xCE\xA4\xAA\xC3\xCE\xA4\xE9\xA4\xBB\xA1\xA3 <R&D>\n"
+                 "\xB5\xC4\xBB\xF6\xCF\xBF \x8E\xD2\x8E\xB0\x8E\xD9 \xA1\xC1\xAD\xA1\n",
+       {dos("会議のお知らせ。 &lt;R&amp;D&gt;<br>\n議事録 ﾒｰﾙ ～①<br>\n")},
+       {crlf("会議のお知らせ。 &lt;R&amp;D&gt;<br>\n議事録 ﾒｰﾙ ～①<br>\n")}},
+      {"EUC-JP of kanji only", "\xB5\xC4\xBB\xF6\xCF\xBF\n", {dos("議事録<br>\n")}, {crlf("議事録<br>\n")}},
+      {"EUC-JP with a JIS X 0212 character", "\xA4\xA2\n\x8F\xB0\xA1\n",
+       {"", "line 2: the bytes 8F B0 are no EUC-JP character"}, {"", "line 2: the bytes 8F B0 are no EUC-JP character"}},
       {"ISO-2022-JP with a byte of eight bits", "\x1B$B2q5D\x1B(B\r\nab\xE9\r\n",
        {"", "line 2: the bytes E9 are no ISO-2022-JP character"},
        {"", "line 2: the bytes E9 are no ISO-2022-JP character"}},

@@ -48,6 +48,12 @@ struct Case {
 
 const Verdict sjis = Verdict::shift_jis;
 const Verdict utf8 = Verdict::utf8;
+const Verdict euc = Verdict::euc_jp;
+
+// 会議のお知らせ。 and 議事録 in EUC-JP: valid Shift-JIS too, but with kana
+// (A4 xx) and, read as Shift-JIS, a user-defined code (F6 CF).
+const std::string notice_euc = "\xB2\xF1\xB5\xC4\xA4\xCE\xA4\xAA\xC3\xCE\xA4\xE9\xA4\xBB\xA1\xA3";
+const std::string minutes_euc = "\xB5\xC4\xBB\xF6\xCF\xBF";
 
 // お知らせ in UTF-8 is valid Shift-JIS too.
 const std::string notice_utf8 = "\xE3\x81\x8A\xE7\x9F\xA5\xE3\x82\x89\xE3\x81\x9B";
@@ -91,6 +97,14 @@ std::vector<Case> cases() {
       {"Shift-JIS whose first double-byte character comes after 1 MB", megabyte_of_ascii + text_sjis, sjis, sjis},
       {"UTF-8 broken after 1 MB", text_utf8 + megabyte_of_ascii + "\xFF", utf8, utf8},
       {"Shift-JIS broken after 1 MB", text_sjis + megabyte_of_ascii + "\x85\x40", sjis, sjis},
+      {"EUC-JP with kana, valid Shift-JIS too", notice_euc + "\r\n", euc, euc},
+      {"EUC-JP of kanji only that reads as a user-defined Shift-JIS code", minutes_euc + "\r\n", euc, euc},
+      {"EUC-JP with half-width katakana after 8E", notice_euc + "\x8E\xB1\x8E\xB2\r\n", euc, euc},
+      {"EUC-JP with a JIS X 0212 character", notice_euc + "\x8F\xB0\xA1\r\n", euc, euc},
+      // FF breaks both once: the kana decide
+      {"EUC-JP with a stray byte", notice_euc + "\xFF\r\n", euc, euc},
+      {"EUC-JP whose first kana comes after 1 MB", megabyte_of_ascii + minutes_euc + notice_euc, euc, euc},
+      {"Shift-JIS that is no EUC-JP: its kana", text_sjis + notice_euc, sjis, sjis},
   };
 }
 
@@ -170,6 +184,33 @@ TEST(BrokenBytes, CountsEachEncodingsBrokenBytes) {
       }
       EXPECT_EQ(broken.utf8(), c.utf8) << c.what << ", in pieces of " << piece;
       EXPECT_EQ(broken.shift_jis(), c.shift_jis) << c.what << ", in pieces of " << piece;
+    }
+  }
+}
+
+// In EUC-JP every byte 80 or above that begins no character counts 1, and
+// the walk goes on at the byte after it.
+TEST(BrokenBytes, CountsEucJpsBrokenBytesAByteAtATime) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::uint64_t euc_jp;
+  } cases[] = {
+      {"none", "plain\r\n" + notice_euc + "\x8E\xB1\x8F\xB0\xA1", 0},
+      {"a byte no pair begins with", "x\x85\x40y", 1},
+      {"a first byte before ASCII", "\xA4" "a", 1},
+      {"8E before a byte past DF, which is a first byte at the end", "\x8E\xE0", 2},
+      // JIS row 9 has no character: A9 counts, and A1 alone at the end too
+      {"an unassigned pair", "\xA9\xA1", 2},
+      {"8F cut by the end", "\x8F\xB0", 1},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{4096}}) {
+      BrokenBytes broken;
+      for (std::size_t at = 0; at < c.text.size(); at += piece) {
+        broken.add(std::string_view(c.text).substr(at, piece));
+      }
+      EXPECT_EQ(broken.euc_jp(), c.euc_jp) << c.what << ", in pieces of " << piece;
     }
   }
 }
