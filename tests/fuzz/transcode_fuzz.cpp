@@ -1,7 +1,8 @@
 // Any bytes as text saved in any encoding, read as the other: reading
 // never fails but for the problems it names, gives the same whatever the
-// sizes of the reads, and Shift-JIS text decoded, encoded and decoded again
-// gives the text that decoding once gave.
+// sizes of the reads; Shift-JIS text decoded, encoded and decoded again
+// gives the text that decoding once gave; EUC-JP and ISO-2022-JP read into
+// Shift-JIS and on into UTF-8 give what reading into UTF-8 gives.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  const SavedEncoding from = static_cast<SavedEncoding>(data[0] % 4);
+  // Bits 0-1 and 3: one of the six encodings a file may be saved in.
+  const SavedEncoding from = static_cast<SavedEncoding>(((data[0] & 3) + 4 * ((data[0] >> 3) & 1)) % 6);
   const Encoding to = data[0] & 4 ? Encoding::utf8 : Encoding::shift_jis;
   std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
@@ -67,6 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(problem.line >= 1);
   }
 
+  if ((from == SavedEncoding::euc_jp || from == SavedEncoding::iso2022jp) && whole.problems.empty()) {
+    // Their every character is a code page 932 one: read into Shift-JIS
+    // and on into UTF-8, they give what reading into UTF-8 gives.
+    Read into_sjis = read(bytes, from, Encoding::shift_jis, {});
+    Read into_utf8 = read(bytes, from, Encoding::utf8, {});
+    FUZZ_CHECK(into_sjis.problems.empty() && into_utf8.problems.empty());
+    Read on = read(into_sjis.text, SavedEncoding::shift_jis, Encoding::utf8, {});
+    FUZZ_CHECK(on.problems.empty());
+    FUZZ_CHECK(on.text == into_utf8.text);
+  }
   if (from == SavedEncoding::shift_jis && whole.problems.empty()) {
     // Every Shift-JIS character has a code: encoding what decoding gave,
     // and decoding that again, gives the same text.
