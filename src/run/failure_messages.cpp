@@ -135,6 +135,15 @@ std::string bytes_shown(std::uint32_t value, std::optional<SavedEncoding> saved)
   if (value <= 0xFF) {
     return low;
   }
+  if (saved == SavedEncoding::utf32le || saved == SavedEncoding::utf32be) {
+    // A unit of four bytes, in the order the file holds them.
+    std::string bytes[4];
+    for (int k = 0; k < 4; ++k) {
+      bytes[k] = hex_pair(static_cast<unsigned char>(value >> (8 * (3 - k))));
+    }
+    return saved == SavedEncoding::utf32le ? bytes[3] + " " + bytes[2] + " " + bytes[1] + " " + bytes[0]
+                                           : bytes[0] + " " + bytes[1] + " " + bytes[2] + " " + bytes[3];
+  }
   return saved == SavedEncoding::utf16le ? low + " " + high : high + " " + low;
 }
 
@@ -148,6 +157,9 @@ std::string encoding_name(std::optional<SavedEncoding> saved) {
       return "ISO-2022-JP";
     case SavedEncoding::euc_jp:
       return "EUC-JP";
+    case SavedEncoding::utf32le:
+    case SavedEncoding::utf32be:
+      return "UTF-32";
     case SavedEncoding::utf16le:
     case SavedEncoding::utf16be:
       break;

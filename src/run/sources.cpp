@@ -50,6 +50,8 @@ std::optional<Encoding> as_read(SavedEncoding saved) {
     case SavedEncoding::utf16be:
     case SavedEncoding::iso2022jp:
     case SavedEncoding::euc_jp:
+    case SavedEncoding::utf32le:
+    case SavedEncoding::utf32be:
       break;
   }
   return std::nullopt;
@@ -258,8 +260,8 @@ Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bo
       break;
     }
     std::string_view bytes(buffer.data(), *got);
-    if (first_bytes.size() < 3) {
-      first_bytes += bytes.substr(0, 3 - first_bytes.size());
+    if (first_bytes.size() < 4) {
+      first_bytes += bytes.substr(0, 4 - first_bytes.size());
     }
     if (!text_ended) {
       // Text mode ends the text at the first 0x1A: what follows is no text.
@@ -272,7 +274,7 @@ Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bo
       break;  // its zero bytes are text: its units are looked at as it is converted
     }
     if (refuses_zero && holds_zero_byte(bytes)) {
-      return IoError{ErrorKind::not_a_text_file, 0};
+      return wide_text_or_none(buffer, std::nullopt);
     }
     if (check.decided()) {
       break;
@@ -285,11 +287,22 @@ Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bo
       break;
     }
   }
+  // A UTF-32 mark is UTF-16 LE's followed by U+0000, or holds zero bytes
+  // in every encoding: where the whole reads as UTF-32, it is.
+  for (bool little : {true, false}) {
+    if (first_bytes == (little ? std::string("\xFF\xFE\0\0", 4) : std::string("\0\0\xFE\xFF", 4))) {
+      Result<Found> wide = wide_text_or_none(buffer, little);
+      if (wide.ok() || refuses_zero) {
+        return wide;
+      }
+    }
+  }
   Verdict verdict = stopped_early ? check.verdict_so_far() : check.finish();
   if (verdict == Verdict::broken_in_both) {
     Result<Verdict> counted = count_broken_bytes(*file_, buffer, encoding_, refuses_zero);
     if (!counted.ok()) {
-      return counted.error();
+      return counted.error().kind == ErrorKind::not_a_text_file ? wide_text_or_none(buffer, std::nullopt)
+                                                                 : Result<Found>(counted.error());
     }
     verdict = *counted;
   }
@@ -302,6 +315,45 @@ Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bo
     return Found{SavedEncoding::iso2022jp, false};
   }
   return Found{saved_encoding_of(verdict, first_bytes), stopped_early && verdict != Verdict::utf16};
+}
+
+Result<SourceText::Found> SourceText::wide_text_or_none(ByteBuffer& buffer, std::optional<bool> utf32_little) {
+  if (Status rewound = file_->seek_to_start(); !rewound.ok()) {
+    return rewound.error();
+  }
+  WideCheck check;
+  for (;;) {
+    Result<std::size_t> got = file_->read(buffer.data(), buffer.size());
+    if (!got.ok()) {
+      return got.error();
+    }
+    if (*got == 0) {
+      break;
+    }
+    check.add(std::string_view(buffer.data(), *got));
+  }
+  if (Status rewound = file_->seek_to_start(); !rewound.ok()) {
+    return rewound.error();
+  }
+  if (utf32_little) {
+    if (check.utf32(*utf32_little)) {
+      return Found{*utf32_little ? SavedEncoding::utf32le : SavedEncoding::utf32be, false};
+    }
+    return IoError{ErrorKind::not_a_text_file, 0};
+  }
+  switch (check.finish()) {
+    case WideCheck::Found::utf32le:
+      return Found{SavedEncoding::utf32le, false};
+    case WideCheck::Found::utf32be:
+      return Found{SavedEncoding::utf32be, false};
+    case WideCheck::Found::utf16le:
+      return Found{SavedEncoding::utf16le, false};
+    case WideCheck::Found::utf16be:
+      return Found{SavedEncoding::utf16be, false};
+    case WideCheck::Found::none:
+      break;
+  }
+  return IoError{ErrorKind::not_a_text_file, 0};
 }
 
 void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer, bool provisional) {

@@ -412,6 +412,67 @@ Verdict BrokenBytes::choose(Encoding expected) const {
   return legacy_verdict;
 }
 
+void WideCheck::Utf16::add(char32_t unit) {
+  const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+  const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+  if (high_surrogate != low || unit == 0 || (unit >= 0x80 && unit <= 0x9F)) {
+    valid = false;
+  }
+  high_surrogate = high;
+  line_end = line_end || unit == '\n';
+}
+
+void WideCheck::add_utf32(const unsigned char* unit) {
+  auto fits = [](std::uint32_t c) { return c >= 1 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); };
+  const std::uint32_t le = unit[0] | unit[1] << 8 | unit[2] << 16 | static_cast<std::uint32_t>(unit[3]) << 24;
+  const std::uint32_t be = static_cast<std::uint32_t>(unit[0]) << 24 | unit[1] << 16 | unit[2] << 8 | unit[3];
+  utf32_le_ = utf32_le_ && fits(le);
+  utf32_be_ = utf32_be_ && fits(be);
+}
+
+void WideCheck::add(std::string_view bytes) {
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool odd = offset_ % 2 == 1;
+    if (b == 0) {
+      ++(odd ? zeros_at_odd_ : zeros_at_even_);
+    } else if (b == '\r' || b == '\n') {
+      (odd ? line_end_at_odd_ : line_end_at_even_) = true;
+    }
+    held_[held_count_++] = b;
+    if (held_count_ % 2 == 0) {
+      const unsigned first = held_[held_count_ - 2];
+      const unsigned second = held_[held_count_ - 1];
+      utf16_le_.add(first | second << 8);
+      utf16_be_.add(first << 8 | second);
+    }
+    if (held_count_ == 4) {
+      add_utf32(held_);
+      held_count_ = 0;
+    }
+    ++offset_;
+  }
+}
+
+WideCheck::Found WideCheck::finish() const {
+  if (utf32(true)) {
+    return Found::utf32le;
+  }
+  if (utf32(false)) {
+    return Found::utf32be;
+  }
+  const bool even_length = offset_ % 2 == 0;
+  if (even_length && utf16_le_.valid && utf16_le_.line_end && !utf16_le_.high_surrogate && !line_end_at_odd_ &&
+      zeros_at_odd_ > zeros_at_even_ && zeros_at_odd_ >= 2) {
+    return Found::utf16le;
+  }
+  if (even_length && utf16_be_.valid && utf16_be_.line_end && !utf16_be_.high_surrogate && !line_end_at_even_ &&
+      zeros_at_even_ > zeros_at_odd_ && zeros_at_even_ >= 2) {
+    return Found::utf16be;
+  }
+  return Found::none;
+}
+
 Verdict check_encoding(std::string_view text, Encoding expected) {
   EncodingCheck check(expected);
   check.add(text);

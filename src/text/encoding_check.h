@@ -122,6 +122,59 @@ class EncodingCheck {
   bool euc_kana_ = false;         // hiragana or katakana (rows 4 and 5), which every Japanese text holds
 };
 
+// What a file without a byte order mark that holds a zero byte is, where it
+// is text at all: UTF-32 or UTF-16, as its whole bytes show. A byte text
+// holds no zero byte; UTF-16 of Japanese or ASCII holds one in nearly every
+// unit, on one side.
+//
+//  - UTF-32 LE, then BE: its length a multiple of 4, every unit read that
+//    way U+0001-U+10FFFF and no surrogate.
+//  - UTF-16 LE: its length even; read that way, no U+0000, no surrogate
+//    without its pair, no C1 control U+0080-U+009F (no text holds one; a
+//    stray zero byte beside a Shift-JIS lead byte makes one); no byte 0D or
+//    0A at an odd offset (in UTF-16 they are only ever a unit's low byte,
+//    上 is 0A 4E, while a byte text's CR LF puts one at each parity); and
+//    more zero bytes at odd offsets than at even ones, at least two; and a
+//    line end (U+000A) somewhere, which every text of more than a line
+//    has and the few bytes of a file's signature (a ZIP's "PK" and its
+//    version) do not. UTF-16 BE the same with the offsets' parities
+//    swapped.
+//
+// Anything else is no text file. UTF-16 without a zero byte at all (a line
+// of kanji only) cannot be told from bytes, and is judged as bytes are.
+class WideCheck {
+ public:
+  enum class Found { none, utf32le, utf32be, utf16le, utf16be };
+
+  void add(std::string_view bytes);
+  Found finish() const;
+  // Whether the text reads as UTF-32 in that order: for a mark that may be
+  // UTF-16's followed by U+0000.
+  bool utf32(bool little_endian) const { return (little_endian ? utf32_le_ : utf32_be_) && offset_ % 4 == 0; }
+
+ private:
+  void add_utf32(const unsigned char* unit);
+  void add_utf16_units(unsigned first, unsigned second);
+  struct Utf16 {
+    bool valid = true;
+    bool high_surrogate = false;  // a high surrogate waiting for its low one
+    bool line_end = false;
+    void add(char32_t unit);
+  };
+
+  std::uint64_t offset_ = 0;  // of the next byte
+  unsigned char held_[4] = {};  // the bytes of a unit cut by the last add
+  std::size_t held_count_ = 0;
+  bool utf32_le_ = true;
+  bool utf32_be_ = true;
+  Utf16 utf16_le_;
+  Utf16 utf16_be_;
+  bool line_end_at_odd_ = false;   // a 0D or 0A at an odd offset
+  bool line_end_at_even_ = false;
+  std::uint64_t zeros_at_odd_ = 0;
+  std::uint64_t zeros_at_even_ = 0;
+};
+
 // The verdict on a whole text, counting broken bytes where it needs to.
 Verdict check_encoding(std::string_view text, Encoding expected);
 

@@ -286,11 +286,16 @@ Status ConvertingSource::fill() {
 
 bool ConvertingSource::holds_zero(std::size_t from) const {
   const char* raw = raw_.data();
-  if (from_ == SavedEncoding::shift_jis || from_ == SavedEncoding::utf8) {
+  const std::size_t unit = unit_size(from_);
+  if (unit == 1) {
     return std::memchr(raw + from, 0, raw_end_ - from) != nullptr;
   }
-  for (std::size_t i = from; i + 1 < raw_end_; i += 2) {
-    if (raw[i] == 0 && raw[i + 1] == 0) {
+  for (std::size_t i = from; i + unit <= raw_end_; i += unit) {
+    bool zero = true;
+    for (std::size_t k = 0; k < unit; ++k) {
+      zero = zero && raw[i + k] == 0;
+    }
+    if (zero) {
       return true;
     }
   }
@@ -298,8 +303,8 @@ bool ConvertingSource::holds_zero(std::size_t from) const {
 }
 
 Status ConvertingSource::look_past_the_end_for_zero() {
-  // A UTF-16 unit may be cut by a read: its first byte is kept in front.
-  bool units = from_ == SavedEncoding::utf16le || from_ == SavedEncoding::utf16be;
+  // A unit may be cut by a read: its first bytes are kept in front.
+  const std::size_t unit = unit_size(from_);
   std::size_t left = 0;
   for (;;) {
     Result<std::size_t> got = source_.read(raw_.data() + left, raw_size - left);
@@ -315,10 +320,8 @@ Status ConvertingSource::look_past_the_end_for_zero() {
       raw_begin_ = raw_end_ = 0;
       return {};
     }
-    left = units ? raw_end_ % 2 : 0;
-    if (left == 1) {
-      raw_.data()[0] = raw_.data()[raw_end_ - 1];
-    }
+    left = raw_end_ % unit;
+    std::memmove(raw_.data(), raw_.data() + raw_end_ - left, left);
     raw_begin_ = raw_end_ = 0;
   }
 }
@@ -342,6 +345,10 @@ std::size_t ConvertingSource::convert(char* out, bool at_end) {
       break;
     case SavedEncoding::euc_jp:
       raw_begin_ = decode_euc_jp(raw_begin_, at_end, w);
+      break;
+    case SavedEncoding::utf32le:
+    case SavedEncoding::utf32be:
+      raw_begin_ = decode_utf32(raw_begin_, at_end, w);
       break;
   }
   return static_cast<std::size_t>(w - out);
@@ -827,6 +834,36 @@ std::size_t ConvertingSource::decode_euc_jp(std::size_t i, bool at_end, char*& w
     }
     broken(b, w);  // begins no character: the walk goes on at the next byte
     ++i;
+  }
+  return i;
+}
+
+// UTF-32, a unit of four bytes a character: a unit past U+10FFFF or a
+// surrogate is no text, and so are bytes left over at the end. The unit
+// U+001A ends the text, never the byte (会 is 1A 4F).
+std::size_t ConvertingSource::decode_utf32(std::size_t i, bool at_end, char*& w) {
+  const auto* raw = reinterpret_cast<const unsigned char*>(raw_.data());
+  const std::size_t end = raw_end_;
+  const bool little = from_ == SavedEncoding::utf32le;
+  while (end - i >= 4 && !stopped_) {
+    const std::uint32_t unit = little ? raw[i] | raw[i + 1] << 8 | raw[i + 2] << 16 |
+                                            static_cast<std::uint32_t>(raw[i + 3]) << 24
+                                      : static_cast<std::uint32_t>(raw[i]) << 24 | raw[i + 1] << 16 |
+                                            raw[i + 2] << 8 | raw[i + 3];
+    i += 4;
+    if (unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF)) {
+      problem(ConversionProblem::Kind::not_text, unit, w);
+      continue;
+    }
+    put(unit, w);
+    if (unit == 0x1A) {
+      end_text();
+      return raw_end_;
+    }
+  }
+  if (at_end && end > i && !stopped_) {
+    problem(ConversionProblem::Kind::not_text, raw[i], w);
+    i = end;
   }
   return i;
 }

@@ -33,7 +33,21 @@ namespace henkan {
 // `ESC ( B`, half-width katakana after `ESC ( I` or between SO and SI.
 // EUC-JP is the Linux servers': JIS X 0208 as pairs A1-FE A1-FE, half-width
 // katakana after 8E, JIS X 0212 after 8F.
-enum class SavedEncoding { shift_jis, utf8, utf16le, utf16be, iso2022jp, euc_jp };
+enum class SavedEncoding { shift_jis, utf8, utf16le, utf16be, iso2022jp, euc_jp, utf32le, utf32be };
+
+// The size of a code unit of UTF-16 and UTF-32; 1 for the byte encodings.
+constexpr std::size_t unit_size(SavedEncoding saved) {
+  switch (saved) {
+    case SavedEncoding::utf16le:
+    case SavedEncoding::utf16be:
+      return 2;
+    case SavedEncoding::utf32le:
+    case SavedEncoding::utf32be:
+      return 4;
+    default:
+      return 1;
+  }
+}
 
 // A character the output encoding lacks, or bytes that are no text of the
 // input encoding.
@@ -110,6 +124,7 @@ class ConvertingSource final : public ByteSource {
   std::size_t decode_utf16(std::size_t i, bool at_end, char*& w);
   std::size_t decode_iso2022jp(std::size_t i, bool at_end, char*& w);
   std::size_t decode_euc_jp(std::size_t i, bool at_end, char*& w);
+  std::size_t decode_utf32(std::size_t i, bool at_end, char*& w);
   // ISO-2022-JP's escape at `i`: its length where it is one the text may
   // hold (its set taken), 0 where it is not, and nothing where the bytes
   // so far end before it does.

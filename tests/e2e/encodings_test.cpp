@@ -308,6 +308,20 @@ TEST_F(Utf8Run, ReadsEachTextAsWhatItIsOrSaysWhyNot) {
        "\x1B$B\x21\x41\x2D\x21\x1B(B\r\n",
        {dos("会議のお知らせ &lt;R&amp;D&gt;<br>\nﾒｰﾙ ﾒｰﾙ<br>\n～①<br>\n")},
        {crlf("会議のお知らせ &lt;R&amp;D&gt;<br>\nﾒｰﾙ ﾒｰﾙ<br>\n～①<br>\n")}},
+      // Written by tools without a mark: 上不」《＊－会 and CR LF, whose bytes
+      // hold 0A, 0D and 1A; a zero byte no longer means no text there.
+      {"UTF-16 LE without a mark", "\x0A\x4E\x0D\x4E\x0D\x30\x0A\x30\x0A\xFF\x0D\xFF\x1A\x4F\x0D\x00\x0A\x00"s,
+       {dos("上不」《＊－会<br>\n")}, {crlf("上不」《＊－会<br>\n")}},
+      {"UTF-16 BE without a mark", "\x4E\x0A\x4E\x0D\x30\x0D\x30\x0A\xFF\x0A\xFF\x0D\x4F\x1A\x00\x0D\x00\x0A"s,
+       {dos("上不」《＊－会<br>\n")}, {crlf("上不」《＊－会<br>\n")}},
+      {"UTF-32 LE with its mark", "\xFF\xFE\0\0\x0A\x4E\0\0\x1A\x4F\0\0\r\0\0\0\n\0\0\0"s,
+       {dos("上会<br>\n")}, {crlf("上会<br>\n")}},
+      {"UTF-32 BE without a mark", "\0\0\x4E\x0A\0\0\x4F\x1A\0\0\0\r\0\0\0\n"s, {dos("上会<br>\n")},
+       {crlf("上会<br>\n")}},
+      {"UTF-32 LE with a character Shift-JIS lacks", "\x0A\x4E\0\0\xB7\x0B\x02\0\r\0\0\0\n\0\0\0"s,
+       {"", "line 1: 𠮷 (U+20BB7)"}, {crlf("上𠮷<br>\n")}},
+      {"a Shift-JIS text with one stray zero byte", sjis(text) + "\r\n\0"s + sjis(text) + "\r\n",
+       {"", no_text_file}, {"", no_text_file}},
       // From a Linux server: 会議のお知らせ。 and 議事録 in EUC-JP, which read
       // as valid Shift-JIS too, and ﾒｰﾙ after 8E.
       {"EUC-JP", "\xB2\xF1\xB5\xC4\xA4\xCE\xA4\xAA\xC3\xCE\xA4\xE9\xA4\xBB\xA1\xA3 <R&D>\n"

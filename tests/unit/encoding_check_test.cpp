@@ -215,6 +215,52 @@ TEST(BrokenBytes, CountsEucJpsBrokenBytesAByteAtATime) {
   }
 }
 
+// 上不」《＊－会 and CR LF, without a mark: each of its characters but
+// the last holds a byte 0A or 0D, and 会 a 1A.
+const std::string wide_utf16le = "\x0A\x4E\x0D\x4E\x0D\x30\x0A\x30\x0A\xFF\x0D\xFF\x1A\x4F\x0D\x00\x0A\x00"s;
+const std::string wide_utf16be = "\x4E\x0A\x4E\x0D\x30\x0D\x30\x0A\xFF\x0A\xFF\x0D\x4F\x1A\x00\x0D\x00\x0A"s;
+
+TEST(WideCheck, TellsUtf16AndUtf32WithoutAMarkFromBytesWithAStrayZero) {
+  using Found = WideCheck::Found;
+  auto utf32 = [](const std::string& utf16le, bool little) {
+    std::string text;
+    for (std::size_t i = 0; i + 1 < utf16le.size(); i += 2) {
+      text += little ? utf16le.substr(i, 2) + "\0\0"s : "\0\0"s + utf16le[i + 1] + utf16le[i];
+    }
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    Found found;
+  } cases[] = {
+      {"UTF-16 LE, CR LF", wide_utf16le + wide_utf16le, Found::utf16le},
+      {"UTF-16 BE, CR LF", wide_utf16be + wide_utf16be, Found::utf16be},
+      {"UTF-16 LE, LF only", "a\0b\0\n\0c\0\n\0"s, Found::utf16le},
+      {"UTF-32 LE", utf32(wide_utf16le, true), Found::utf32le},
+      {"UTF-32 BE", utf32(wide_utf16le, false), Found::utf32be},
+      {"UTF-32 past U+10FFFF", "a\0\0\0\0\0\x11\0"s, Found::none},
+      // U+0000 is no text; one zero byte is not enough to tell
+      {"UTF-16 LE holding U+0000", "a\0\0\0b\0"s, Found::none},
+      // Each would pass but for the rule its row names.
+      {"a byte text's CR LF puts a byte 0A at an odd offset", "\x82\xA0\r\na\0b\0"s, Found::none},
+      {"zero bytes beside Shift-JIS lead bytes make C1 controls", "\x82\x00\x82\x00\n\x00"s, Found::none},
+      {"one stray zero byte is not enough", "abc\0de"s, Found::none},
+      {"a ZIP's signature: no line end", "PK\x03\x04\x14\x00\x06\x00\x08\x00"s, Found::none},
+      {"UTF-16 LE with a lone surrogate", "a\0\x00\xD8\r\0\n\0"s, Found::none},
+      {"an odd length", "a\0b\0c"s, Found::none},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+      WideCheck check;
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
+        check.add(std::string_view(c.bytes).substr(at, piece));
+      }
+      EXPECT_EQ(check.finish(), c.found) << c.what << ", in pieces of " << piece;
+    }
+  }
+}
+
 // A UTF-8 mark is dropped only where asked, however the reads cut it.
 TEST(MarkDroppingSource, DropsTheMarkAtTheStartOnly) {
   const struct {
