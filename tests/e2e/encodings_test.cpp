@@ -319,7 +319,8 @@ TEST_F(Utf8Run, ReadsEachTextAsWhatItIsOrSaysWhyNot) {
       {"UTF-32 BE without a mark", "\0\0\x4E\x0A\0\0\x4F\x1A\0\0\0\r\0\0\0\n"s, {dos("上会<br>\n")},
        {crlf("上会<br>\n")}},
       {"UTF-32 LE with a character Shift-JIS lacks", "\x0A\x4E\0\0\xB7\x0B\x02\0\r\0\0\0\n\0\0\0"s,
-       {"", "line 1: 𠮷 (U+20BB7)"}, {crlf("上𠮷<br>\n")}},
+       // Named by its code point: a redirected Windows stream shows 𠮷 as '?'.
+       {"", "(U+20BB7) has no Shift-JIS form"}, {crlf("上𠮷<br>\n")}},
       {"a Shift-JIS text with one stray zero byte", sjis(text) + "\r\n\0"s + sjis(text) + "\r\n",
        {"", no_text_file}, {"", no_text_file}},
       // From a Linux server: 会議のお知らせ。 and 議事録 in EUC-JP, which read
