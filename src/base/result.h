@@ -32,6 +32,7 @@ enum class ErrorKind {
   // encoding, with `code` the character (or the bytes) and `line` its line.
   no_shift_jis_form,  // a character code page 932 lacks
   not_text,           // bytes that are no text of the encoding the file is in
+  supplementary_kanji,  // JIS X 0212 (EUC-JP's 8F, ISO-2022-JP's ESC $ ( D), which code page 932 lacks
   // Not the system's: an input holding a zero byte (in UTF-16, a U+0000
   // character), which no text file does: a PDF, a spreadsheet, an image.
   not_a_text_file,

@@ -30,6 +30,7 @@ bool waits_for_the_whole_verdict(const Failure& failure) {
     case ErrorKind::encoding_changed:
     case ErrorKind::no_shift_jis_form:
     case ErrorKind::not_text:
+    case ErrorKind::supplementary_kanji:
     case ErrorKind::no_space:
     case ErrorKind::too_big:
       return true;
@@ -59,6 +60,7 @@ std::optional<Failure> text_problem(const PlannedInput& input, Encoding encoding
     if (!read.ok()) {
       ErrorKind kind = read.error().kind;
       bool of_the_text = kind == ErrorKind::no_shift_jis_form || kind == ErrorKind::not_text ||
+                         kind == ErrorKind::supplementary_kanji ||
                          kind == ErrorKind::not_a_text_file;
       return of_the_text ? std::optional<Failure>(source.failure(input.path, read.error())) : std::nullopt;
     }

@@ -49,6 +49,7 @@ Text reason_text(ErrorKind kind) {
       return Text::reason_out_of_memory;
     case ErrorKind::no_shift_jis_form:
     case ErrorKind::not_text:
+    case ErrorKind::supplementary_kanji:
     case ErrorKind::not_a_text_file:
     case ErrorKind::encoding_changed:  // never reported: the text is read again
     case ErrorKind::changed_while_converting:
@@ -135,6 +136,9 @@ std::string bytes_shown(std::uint32_t value, std::optional<SavedEncoding> saved)
   if (value <= 0xFF) {
     return low;
   }
+  if (value > 0xFFFF && saved != SavedEncoding::utf32le && saved != SavedEncoding::utf32be) {
+    return hex_pair(static_cast<unsigned char>(value >> 16)) + " " + high + " " + low;  // EUC-JP's 8F and a pair
+  }
   if (saved == SavedEncoding::utf32le || saved == SavedEncoding::utf32be) {
     // A unit of four bytes, in the order the file holds them.
     std::string bytes[4];
@@ -168,7 +172,8 @@ std::string encoding_name(std::optional<SavedEncoding> saved) {
 }
 
 bool is_conversion_problem(const IoError& error) {
-  return error.kind == ErrorKind::no_shift_jis_form || error.kind == ErrorKind::not_text;
+  return error.kind == ErrorKind::no_shift_jis_form || error.kind == ErrorKind::not_text ||
+         error.kind == ErrorKind::supplementary_kanji;
 }
 
 // Which character, or bytes, on which line, and what to do.
@@ -177,6 +182,10 @@ std::string conversion_problem(Language language, const Failure& failure, Source
   const std::string path = shown(failure.path);
   const std::string line = number(failure.error.line);
   const auto value = static_cast<std::uint32_t>(failure.error.code);
+  if (failure.error.kind == ErrorKind::supplementary_kanji) {
+    // Not the advice to write UTF-8: the text cannot be read at all.
+    return say(language, Text::supplementary_kanji, {kind_text, path, line, bytes_shown(value, failure.saved_in)});
+  }
   if (failure.error.kind == ErrorKind::not_text) {
     return say(language, Text::bytes_not_text,
                {kind_text, path, line, bytes_shown(value, failure.saved_in), encoding_name(failure.saved_in)});

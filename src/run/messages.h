@@ -61,6 +61,7 @@ enum class Text {
   character_without_shift_jis_form,
   character_without_shift_jis_form_in_settings,
   bytes_not_text,
+  supplementary_kanji,
   not_a_text_file,
   // Inputs left out, and why.
   same_output,

@@ -111,8 +111,9 @@ inline std::size_t take_ascii(const unsigned char* raw, std::size_t i, std::size
 }  // namespace
 
 IoError as_error(const ConversionProblem& problem) {
-  ErrorKind kind =
-      problem.kind == ConversionProblem::Kind::no_shift_jis_form ? ErrorKind::no_shift_jis_form : ErrorKind::not_text;
+  ErrorKind kind = problem.kind == ConversionProblem::Kind::no_shift_jis_form ? ErrorKind::no_shift_jis_form
+                   : problem.kind == ConversionProblem::Kind::supplementary_kanji ? ErrorKind::supplementary_kanji
+                                                                                  : ErrorKind::not_text;
   return IoError{kind, static_cast<int>(problem.value), problem.line};
 }
 
@@ -778,7 +779,7 @@ std::size_t ConvertingSource::decode_iso2022jp(std::size_t i, bool at_end, char*
     }
     const std::uint32_t pair = static_cast<std::uint32_t>(b) << 8 | second;
     if (jis_set_ == JisSet::jis_x0212) {
-      problem(ConversionProblem::Kind::not_text, pair, w);
+      problem(ConversionProblem::Kind::supplementary_kanji, pair, w);
       i += 2;
       continue;
     }
@@ -818,7 +819,7 @@ std::size_t ConvertingSource::decode_euc_jp(std::size_t i, bool at_end, char*& w
       continue;
     }
     if (b == 0x8F && second >= 0xA1 && second <= 0xFE && i + 2 < end && raw[i + 2] >= 0xA1 && raw[i + 2] <= 0xFE) {
-      problem(ConversionProblem::Kind::not_text, 0x8F00u | second, w);
+      problem(ConversionProblem::Kind::supplementary_kanji, 0x8F0000u | second << 8 | raw[i + 2], w);
       i += 3;
       continue;
     }

@@ -52,7 +52,9 @@ constexpr std::size_t unit_size(SavedEncoding saved) {
 // A character the output encoding lacks, or bytes that are no text of the
 // input encoding.
 struct ConversionProblem {
-  enum class Kind { no_shift_jis_form, not_text };
+  // supplementary_kanji: a JIS X 0212 character, which no Windows code
+  // page holds; its bytes as not_text's.
+  enum class Kind { no_shift_jis_form, not_text, supplementary_kanji };
   Kind kind;
   // no_shift_jis_form: the character; not_text: the bytes, the first in
   // the highest byte of those used (one or two bytes for Shift-JIS, one

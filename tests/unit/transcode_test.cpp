@@ -40,7 +40,9 @@ std::string converted(const std::string& bytes, SavedEncoding from, Encoding to,
     if (!got.ok()) {
       char shown[64];
       std::snprintf(shown, sizeof shown, "%s%X line %llu",
-                    got.error().kind == ErrorKind::no_shift_jis_form ? "no form U+" : "not text ",
+                    got.error().kind == ErrorKind::no_shift_jis_form     ? "no form U+"
+                    : got.error().kind == ErrorKind::supplementary_kanji ? "supplementary kanji "
+                                                                         : "not text ",
                     static_cast<unsigned>(got.error().code), static_cast<unsigned long long>(got.error().line));
       return shown;
     }
@@ -143,14 +145,14 @@ TEST(ConvertingSource, ReadsEachEncodingAsTheOtherWhereverTheReadsCut) {
       {"EUC-JP: NEC's row 13", "\xAD\xA1", SavedEncoding::euc_jp, Encoding::utf8, "\xE2\x91\xA0"},
       {"EUC-JP: IBM's kanji in row 89", "\xF9\xA1", SavedEncoding::euc_jp, Encoding::utf8, "\xE7\xBA\x8A"},
       {"EUC-JP: JIS X 0212 has no code page 932 character", "a\n\x8F\xB0\xA1", SavedEncoding::euc_jp,
-       Encoding::utf8, "not text 8FB0 line 2"},
+       Encoding::utf8, "supplementary kanji 8FB0A1 line 2"},
       {"EUC-JP: a byte that begins no character", "\xA4\xA2\xFF", SavedEncoding::euc_jp, Encoding::shift_jis,
        "not text FF line 1"},
       {"EUC-JP: a first byte at the end", "\xA4\xA2\xA4", SavedEncoding::euc_jp, Encoding::shift_jis,
        "not text A4 line 1"},
       {"EUC-JP: an unassigned row", "\xA9\xA1", SavedEncoding::euc_jp, Encoding::shift_jis, "not text A9A1 line 1"},
       {"ISO-2022-JP: JIS X 0212 has no code page 932 character", "\x1B$(D\x30\x21", SavedEncoding::iso2022jp,
-       Encoding::utf8, "not text 3021 line 1"},
+       Encoding::utf8, "supplementary kanji 3021 line 1"},
   };
   for (const ConversionCase& c : cases) {
     for (std::size_t piece : {1, 2, 3, 5, 4096}) {
