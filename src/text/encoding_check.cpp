@@ -381,12 +381,11 @@ void BrokenBytes::add_sjis(unsigned char b) {
   if (sjis_lead_ != 0) {
     unsigned char lead = sjis_lead_;
     sjis_lead_ = 0;
-    if (sjis::is_second_byte(b)) {
-      sjis_ += is_assigned(lead, b) ? 0 : 2;
+    if (sjis::is_second_byte(b) && is_assigned(lead, b)) {
       sjis_user_defined_ = sjis_user_defined_ || (lead >= 0xF0 && lead <= 0xF9);
       return;
     }
-    ++sjis_;  // the first byte alone; this byte starts afresh
+    ++sjis_;  // the first byte begins no character; this byte starts afresh
   }
   if (b < 0x80) {
     return;

@@ -180,10 +180,11 @@ Verdict check_encoding(std::string_view text, Encoding expected);
 
 // Broken bytes in each encoding, counted left to right over a whole text.
 // In UTF-8 each byte of a maximal ill-formed sequence counts (the byte that
-// shows it ill-formed is read afresh). In Shift-JIS a first byte whose next
-// byte is no second byte counts 1 (that next byte is read afresh), an
-// unassigned double-byte code 2, and the single bytes 80, A0 and FD-FF 1
-// each.
+// shows it ill-formed is read afresh). In Shift-JIS and EUC-JP every byte
+// that begins no character counts 1, and the walk moves on by one byte: a
+// first byte whose next byte is no second byte, or makes an unassigned
+// code with it, counts 1 and that next byte is read afresh (x 85 40 y
+// counts 1 in all three); the single bytes 80, A0 and FD-FF 1 each.
 class BrokenBytes {
  public:
   void add(std::string_view bytes);

@@ -93,6 +93,8 @@ std::vector<Case> cases() {
       {"UTF-8 with a surrogate", "a\xED\xA0\x80" + text_utf8, utf8, utf8},
       // Both broken once, and no character of three bytes: the run's own
       {"one byte broken in both", "a\xFF" "b", sjis, utf8},
+      // An unassigned Shift-JIS pair breaks it once, as 85 breaks UTF-8 and EUC-JP once: the run's own
+      {"an unassigned Shift-JIS pair", "x\x85\x40y", sjis, utf8},
       {"UTF-8 whose first character of three bytes comes after 1 MB", megabyte_of_ascii + text_utf8, utf8, utf8},
       {"Shift-JIS whose first double-byte character comes after 1 MB", megabyte_of_ascii + text_sjis, sjis, sjis},
       {"UTF-8 broken after 1 MB", text_utf8 + megabyte_of_ascii + "\xFF", utf8, utf8},
@@ -167,14 +169,15 @@ TEST(BrokenBytes, CountsEachEncodingsBrokenBytes) {
       {"none", "plain\r\n", 0, 0},
       {"single bytes no encoding has", "\x80\xA0\xFD\xFE\xFF", 5, 5},
       {"a first byte whose next byte is no second byte", "\x82\x7F", 1, 1},
-      {"an unassigned double-byte code", "\x85\x40", 1, 2},
+      // 85 begins no character; 40 is read afresh, as ASCII
+      {"an unassigned double-byte code", "x\x85\x40y", 1, 1},
       {"a first byte at the end", "a\x82", 1, 1},
       {"a UTF-8 character cut by the end", "\xE3\x81", 2, 0},
       {"a UTF-8 character cut by ASCII", "\xE3\x81" "A", 2, 0},
       {"a UTF-8 character cut by the end, four bytes", "\xF0\x9F\x98", 3, 1},
       {"a surrogate: each byte afresh", "\xED\xA0\x80", 3, 1},
       {"an overlong form", "\xC0\xAF", 2, 0},
-      {"UTF-8 Japanese as Shift-JIS", text_utf8, 0, 6},
+      {"UTF-8 Japanese as Shift-JIS", text_utf8, 0, 4},
   };
   for (const auto& c : cases) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{4096}}) {
