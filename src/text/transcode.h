@@ -132,6 +132,15 @@ class ConvertingSource final : public ByteSource {
   // so far end before it does.
   std::optional<std::size_t> take_escape(std::size_t i);
   void put(char32_t c, char*& w);
+  // Shift-JIS only: a kana followed by a combining (semi-)voiced sound
+  // mark, as macOS and text copied from PDFs write them, as the one
+  // character code page 932 has for both. Whether it was.
+  bool compose_with_previous(char32_t mark, char* w);
+  // Bytes kept back at the end of what was read, unless it is the end, so
+  // that the character after a kana is converted with it: a mark's size.
+  std::size_t kept_for_a_mark(std::size_t unit) const {
+    return to_ == Encoding::shift_jis && !source_ended_ ? unit : 0;
+  }
   void problem(ConversionProblem::Kind kind, std::uint32_t value, char*& w);
   // Bytes that are not valid in the encoding: a problem, or where the
   // encoding is provisional, the end of reading it so.

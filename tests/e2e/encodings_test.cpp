@@ -323,6 +323,13 @@ TEST_F(Utf8Run, ReadsEachTextAsWhatItIsOrSaysWhyNot) {
        {"", "(U+20BB7) has no Shift-JIS form"}, {crlf("上𠮷<br>\n")}},
       {"a Shift-JIS text with one stray zero byte", sjis(text) + "\r\n\0"s + sjis(text) + "\r\n",
        {"", no_text_file}, {"", no_text_file}},
+      // Kana and combining marks, as macOS writes them: ガイドブック, composed
+      // where the run is Shift-JIS.
+      {"decomposed kana", "\xE3\x82\xAB\xE3\x82\x99\xE3\x82\xA4\xE3\x83\x88\xE3\x82\x99\xE3\x83\x95\xE3\x82\x99"
+                          "\xE3\x83\x83\xE3\x82\xAF\r\n",
+       {dos("ガイドブック<br>\n")},
+       {"\xE3\x82\xAB\xE3\x82\x99\xE3\x82\xA4\xE3\x83\x88\xE3\x82\x99\xE3\x83\x95\xE3\x82\x99"
+        "\xE3\x83\x83\xE3\x82\xAF<br>\r\n"}},
       // From a Linux server: 会議のお知らせ。 and 議事録 in EUC-JP, which read
       // as valid Shift-JIS too, and ﾒｰﾙ after 8E.
       {"EUC-JP", "\xB2\xF1\xB5\xC4\xA4\xCE\xA4\xAA\xC3\xCE\xA4\xE9\xA4\xBB\xA1\xA3 <R&D>\n"

@@ -105,6 +105,20 @@ TEST(ConvertingSource, ReadsEachEncodingAsTheOtherWhereverTheReadsCut) {
        "not text D83D line 1"},
       {"an odd byte at the end of UTF-16", "\xFF\xFE\x41\0\x41"s, SavedEncoding::utf16le, Encoding::utf8,
        "not text 41 line 1"},
+      // A kana and a combining mark (macOS, text copied from PDFs) are the
+      // one character Shift-JIS has: カ゛ is ガ, は゜ ぱ, ウ゛ ヴ.
+      {"decomposed kana from UTF-8", "\xE3\x82\xAB\xE3\x82\x99\xE3\x81\xAF\xE3\x82\x9A\xE3\x82\xA6\xE3\x82\x99",
+       SavedEncoding::utf8, Encoding::shift_jis, "\x83\x4B\x82\xCF\x83\x94"},
+      {"decomposed kana from UTF-16", "\xFF\xFE\xAB\x30\x99\x30\x6F\x30\x9A\x30"s, SavedEncoding::utf16le,
+       Encoding::shift_jis, "\x83\x4B\x82\xCF"},
+      {"decomposed kana from UTF-32", "\xAB\x30\0\0\x99\x30\0\0"s, SavedEncoding::utf32le, Encoding::shift_jis,
+       "\x83\x4B"},
+      {"decomposed kana into UTF-8 stay as they are", "\xE3\x82\xAB\xE3\x82\x99", SavedEncoding::utf8,
+       Encoding::utf8, "\xE3\x82\xAB\xE3\x82\x99"},
+      {"a combining mark after no kana", "a\xE3\x82\x99", SavedEncoding::utf8, Encoding::shift_jis,
+       "no form U+3099 line 1"},
+      {"a combining mark after a kana that takes none", "\xE3\x81\x82\xE3\x82\x99", SavedEncoding::utf8,
+       Encoding::shift_jis, "no form U+3099 line 1"},
       // ISO-2022-JP, as Windows reads it: JIS X 0208's row and cell are
       // code page 932's (あ is 24 22 there, 82 A0 here).
       {"ISO-2022-JP into Shift-JIS", "\x1B$B\x24\x22\x1B(Ba\r\n", SavedEncoding::iso2022jp, Encoding::shift_jis,
