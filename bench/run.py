@@ -206,7 +206,8 @@ def main():
     utf8 = utf8_mode(prog, henkan, data, max(sizes), [n for n in rule_counts if n > 0])
     site = site_runs(prog, henkan, data, max(sizes))
     line = long_line(prog, henkan, data)
-    report(rows, peers, small, growing, utf8, site, line)
+    euc = euc_jp_corpus(prog, henkan, data, max(sizes))
+    report(rows, peers, small, growing, utf8, site, line, euc)
 
 
 def utf8_mode(prog, henkan, data, size, rule_counts):
@@ -253,6 +254,31 @@ def utf8_mode(prog, henkan, data, size, rule_counts):
     return {"size": size, "mb": mb, "sjis_mb": os.path.getsize(corpus) / 1e6, "converting": converting,
             "converting_peak": max(peaks),
             "times": {key: statistics.median(values) for key, values in times.items()}, "rules": rule_counts}
+
+
+def euc_jp_corpus(prog, henkan, data, size, n=10):
+    """The corpus saved as EUC-JP (iconv's EUC-JP-MS, which writes no 8F
+    for it) in the Shift-JIS mode, against the corpus itself, in turns at
+    `n` rules: the median of each, and the median of the pairs' ratios."""
+    corpus = os.path.join(data, "corpus%d.txt" % size)
+    as_euc = os.path.join(data, "corpus%d.euc.txt" % size)
+    if not os.path.exists(as_euc):
+        with open(as_euc, "wb") as out:
+            subprocess.run(["iconv", "-f", "CP932", "-t", "EUC-JP-MS", corpus], stdout=out, check=True)
+    links = {}
+    for name, target in (("corpus.txt", corpus), ("corpus.euc.txt", as_euc)):
+        links[name] = os.path.join(data, "in", name)
+        if os.path.lexists(links[name]):
+            os.remove(links[name])
+        os.symlink(target, links[name])
+    use_rules(prog, n)
+    sjis, euc = [], []
+    for _ in range(max(ARGS.runs, ARGS.henkan_runs)):
+        sjis.append(run_timed([henkan, links["corpus.txt"]])[0])
+        euc.append(run_timed([henkan, links["corpus.euc.txt"]])[0])
+    os.remove(os.path.join(data, "in", "out", "corpus.euc.txt"))
+    return {"rules": n, "sjis": statistics.median(sjis), "euc": statistics.median(euc),
+            "ratio": statistics.median(e / s for e, s in zip(euc, sjis))}
 
 
 def lengthening_rules(prog, henkan, data):
@@ -394,7 +420,7 @@ def utf8_throughput_ratio(utf8, n):
     return (utf8["mb"] / utf8["times"][(n, "utf8")]) / (utf8["sjis_mb"] / utf8["times"][(n, "sjis")])
 
 
-def report(rows, peers, small, growing, utf8, site, line):
+def report(rows, peers, small, growing, utf8, site, line, euc):
     header = ["corpus", "rules", "henkan s", "henkan MB/s"] + ["%s s" % p for p in peers] + ["C copy s"]
     header += ["× %s" % p for p in peers] + ["÷ C copy", "henkan peak MiB"]
     if "sed" in peers:
@@ -430,6 +456,8 @@ def report(rows, peers, small, growing, utf8, site, line):
     goals.append(("rules writing 1 GB from 11 KB: peak memory ≤ 8 MiB (MiB)", growing[1] / 1024, lambda v: v <= 8))
     goals.append(("a 1 GB line of matches ÷ the same text in lines of 9 kB ≤ 2 (time)", line[0][0] / line[1][0],
                   lambda v: v <= 2))
+    goals.append(("%d rules, Shift-JIS mode: corpus as EUC-JP ÷ corpus as Shift-JIS ≤ 1.3 (time, median of pairs)"
+                  % euc["rules"], euc["ratio"], lambda v: v <= 1.3))
     goals.append(("a 1 GB line of matches: peak memory ≤ the line + 64 MiB (MiB past 1 GiB)",
                   line[0][1] / 1024 - 1024, lambda v: v <= 64))
     # The same text is about a quarter longer as UTF-8 and the time follows
@@ -463,6 +491,8 @@ def report(rows, peers, small, growing, utf8, site, line):
               "peak %.1f MiB" % (growing[0], growing[1] / 1024),
               "", "A line of 1 GB full of the sample rules' matches: %.3f s, peak %.0f MiB; the same text with a line "
               "end every 9 kB: %.3f s, peak %.1f MiB" % (line[0][0], line[0][1] / 1024, line[1][0], line[1][1] / 1024),
+              "", "The largest corpus saved as EUC-JP (iconv's EUC-JP-MS), %d rules, Shift-JIS mode: %.3f s, against "
+              "%.3f s as Shift-JIS, in turns" % (euc["rules"], euc["euc"], euc["sjis"]),
               "", "The corpus converted to UTF-8 by iconv (%d MB as Shift-JIS, %.0f MB as UTF-8), with the rules "
               "converted too, in UTF-8 mode, against the Shift-JIS mode on the corpus, in turns:" % (utf8["size"], utf8["mb"]),
               "", "| rules | Shift-JIS mode s | UTF-8 mode s | time ratio | Shift-JIS MB/s | UTF-8 MB/s | MB/s ratio |",
