@@ -161,14 +161,17 @@ std::string encoding_name(std::optional<SavedEncoding> saved) {
       return "ISO-2022-JP";
     case SavedEncoding::euc_jp:
       return "EUC-JP";
+    // With the order of their bytes, which the bytes named are given in.
     case SavedEncoding::utf32le:
+      return "UTF-32 LE";
     case SavedEncoding::utf32be:
-      return "UTF-32";
+      return "UTF-32 BE";
     case SavedEncoding::utf16le:
+      return "UTF-16 LE";
     case SavedEncoding::utf16be:
       break;
   }
-  return "UTF-16";
+  return "UTF-16 BE";
 }
 
 bool is_conversion_problem(const IoError& error) {

@@ -101,6 +101,10 @@ SavedEncoding saved_encoding_of(Verdict verdict, std::string_view first_bytes) {
   return SavedEncoding::shift_jis;
 }
 
+bool starts_with_a_utf32_mark(std::string_view first_bytes) {
+  return first_bytes == std::string_view("\0\0\xFE\xFF", 4) || first_bytes == std::string_view("\xFF\xFE\0\0", 4);
+}
+
 // Whether a text holds one of the escapes that begin ISO-2022-JP's
 // Japanese: ESC $ B, ESC $ @ (JIS X 0208) or ESC ( I (half-width
 // katakana). A text that does is ISO-2022-JP whatever else its bytes are
@@ -273,8 +277,8 @@ Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bo
     if (check.decided() && check.finish() == Verdict::utf16) {
       break;  // its zero bytes are text: its units are looked at as it is converted
     }
-    if (refuses_zero && holds_zero_byte(bytes)) {
-      return wide_text_or_none(buffer, std::nullopt);
+    if (refuses_zero && holds_zero_byte(bytes) && !starts_with_a_utf32_mark(first_bytes)) {
+      return wide_text_or_none(buffer);
     }
     if (check.decided()) {
       break;
@@ -287,21 +291,29 @@ Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bo
       break;
     }
   }
-  // A UTF-32 mark is UTF-16 LE's followed by U+0000, or holds zero bytes
-  // in every encoding: where the whole reads as UTF-32, it is.
-  for (bool little : {true, false}) {
-    if (first_bytes == (little ? std::string("\xFF\xFE\0\0", 4) : std::string("\0\0\xFE\xFF", 4))) {
-      Result<Found> wide = wide_text_or_none(buffer, little);
-      if (wide.ok() || refuses_zero) {
-        return wide;
+  // A UTF-32 mark decides as the others do: 00 00 FE FF is UTF-32 BE's
+  // alone; FF FE 00 00 is UTF-32 LE's where the file's length is one of
+  // UTF-32, else UTF-16 LE's mark and a U+0000. A unit that is no
+  // character is then named by its bytes as the text is converted.
+  const bool utf32_be_mark = first_bytes == std::string("\0\0\xFE\xFF", 4);
+  const bool utf32_le_mark = first_bytes == std::string("\xFF\xFE\0\0", 4);
+  if (utf32_be_mark || utf32_le_mark) {
+    Result<std::uint64_t> size = file_->size();
+    if (!size.ok()) {
+      return size.error();
+    }
+    if (utf32_be_mark || *size % 4 == 0) {
+      if (Status rewound = file_->seek_to_start(); !rewound.ok()) {
+        return rewound.error();
       }
+      return Found{utf32_be_mark ? SavedEncoding::utf32be : SavedEncoding::utf32le, false};
     }
   }
   Verdict verdict = stopped_early ? check.verdict_so_far() : check.finish();
   if (verdict == Verdict::broken_in_both) {
     Result<Verdict> counted = count_broken_bytes(*file_, buffer, encoding_, refuses_zero);
     if (!counted.ok()) {
-      return counted.error().kind == ErrorKind::not_a_text_file ? wide_text_or_none(buffer, std::nullopt)
+      return counted.error().kind == ErrorKind::not_a_text_file ? wide_text_or_none(buffer)
                                                                  : Result<Found>(counted.error());
     }
     verdict = *counted;
@@ -317,7 +329,7 @@ Result<SourceText::Found> SourceText::find_saved_encoding(ByteBuffer& buffer, bo
   return Found{saved_encoding_of(verdict, first_bytes), stopped_early && verdict != Verdict::utf16};
 }
 
-Result<SourceText::Found> SourceText::wide_text_or_none(ByteBuffer& buffer, std::optional<bool> utf32_little) {
+Result<SourceText::Found> SourceText::wide_text_or_none(ByteBuffer& buffer) {
   if (Status rewound = file_->seek_to_start(); !rewound.ok()) {
     return rewound.error();
   }
@@ -334,12 +346,6 @@ Result<SourceText::Found> SourceText::wide_text_or_none(ByteBuffer& buffer, std:
   }
   if (Status rewound = file_->seek_to_start(); !rewound.ok()) {
     return rewound.error();
-  }
-  if (utf32_little) {
-    if (check.utf32(*utf32_little)) {
-      return Found{*utf32_little ? SavedEncoding::utf32le : SavedEncoding::utf32be, false};
-    }
-    return IoError{ErrorKind::not_a_text_file, 0};
   }
   switch (check.finish()) {
     case WideCheck::Found::utf32le:

@@ -147,10 +147,10 @@ class SourceText {
 
  private:
   class CheckAhead;
-  // The whole open file as UTF-32 or UTF-16 without a mark (WideCheck), or
-  // as UTF-32 in the order given for a mark that may be UTF-32's; where it
-  // is none, ErrorKind::not_a_text_file. Leaves the file at its start.
-  Result<Found> wide_text_or_none(ByteBuffer& buffer, std::optional<bool> utf32_little);
+  // The whole open file as UTF-32 or UTF-16 without a mark (WideCheck);
+  // where it is neither, ErrorKind::not_a_text_file. Leaves the file at
+  // its start.
+  Result<Found> wide_text_or_none(ByteBuffer& buffer);
 
   SourceKind kind_;
   Encoding encoding_;

@@ -454,10 +454,10 @@ void WideCheck::add(std::string_view bytes) {
 }
 
 WideCheck::Found WideCheck::finish() const {
-  if (utf32(true)) {
+  if (utf32_le_ && offset_ % 4 == 0) {
     return Found::utf32le;
   }
-  if (utf32(false)) {
+  if (utf32_be_ && offset_ % 4 == 0) {
     return Found::utf32be;
   }
   const bool even_length = offset_ % 2 == 0;

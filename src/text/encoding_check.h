@@ -148,9 +148,6 @@ class WideCheck {
 
   void add(std::string_view bytes);
   Found finish() const;
-  // Whether the text reads as UTF-32 in that order: for a mark that may be
-  // UTF-16's followed by U+0000.
-  bool utf32(bool little_endian) const { return (little_endian ? utf32_le_ : utf32_be_) && offset_ % 4 == 0; }
 
  private:
   void add_utf32(const unsigned char* unit);

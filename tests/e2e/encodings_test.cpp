@@ -298,9 +298,11 @@ TEST_F(Utf8Run, ReadsEachTextAsWhatItIsOrSaysWhyNot) {
       {"UTF-16 with a U+0000", "\xFF\xFE" "a\0\0\0b\0"s, {"", no_text_file}, {"", no_text_file}},
       // A lone surrogate is named by its bytes as the file holds them.
       {"UTF-16 LE with a lone surrogate", "\xFF\xFE" "a\0\r\0\n\0\x00\xD8" "b\0"s,
-       {"", "line 2: the bytes 00 D8 are no UTF-16 character"}, {"", "line 2: the bytes 00 D8 are no UTF-16 character"}},
+       {"", "line 2: the bytes 00 D8 are no UTF-16 LE character"},
+       {"", "line 2: the bytes 00 D8 are no UTF-16 LE character"}},
       {"UTF-16 BE with a lone surrogate", "\xFE\xFF" "\0a\xDC\x01\0b"s,
-       {"", "line 1: the bytes DC 01 are no UTF-16 character"}, {"", "line 1: the bytes DC 01 are no UTF-16 character"}},
+       {"", "line 1: the bytes DC 01 are no UTF-16 BE character"},
+       {"", "line 1: the bytes DC 01 are no UTF-16 BE character"}},
       // Mail saved as text: 会議のお知らせ (ESC $ B … ESC ( B), ﾒｰﾙ as
       // ESC ( I and as SO … SI, ～ (row 1 cell 33) and ① (NEC's row 13).
       {"ISO-2022-JP",
@@ -318,6 +320,9 @@ TEST_F(Utf8Run, ReadsEachTextAsWhatItIsOrSaysWhyNot) {
        {dos("上会<br>\n")}, {crlf("上会<br>\n")}},
       {"UTF-32 BE without a mark", "\0\0\x4E\x0A\0\0\x4F\x1A\0\0\0\r\0\0\0\n"s, {dos("上会<br>\n")},
        {crlf("上会<br>\n")}},
+      {"UTF-32 BE with its mark and a surrogate", "\0\0\xFE\xFF\0\0\x4E\x0A\0\0\xD8\x00\0\0\0\n"s,
+       {"", "line 1: the bytes 00 00 D8 00 are no UTF-32 BE character"},
+       {"", "line 1: the bytes 00 00 D8 00 are no UTF-32 BE character"}},
       {"UTF-32 LE with a character Shift-JIS lacks", "\x0A\x4E\0\0\xB7\x0B\x02\0\r\0\0\0\n\0\0\0"s,
        // Named by its code point: a redirected Windows stream shows 𠮷 as '?'.
        {"", "(U+20BB7) has no Shift-JIS form"}, {crlf("上𠮷<br>\n")}},
