@@ -105,39 +105,6 @@ bool starts_with_a_utf32_mark(std::string_view first_bytes) {
   return first_bytes == std::string_view("\0\0\xFE\xFF", 4) || first_bytes == std::string_view("\xFF\xFE\0\0", 4);
 }
 
-// Whether a text holds one of the escapes that begin ISO-2022-JP's
-// Japanese: ESC $ B, ESC $ @ (JIS X 0208) or ESC ( I (half-width
-// katakana). A text that does is ISO-2022-JP whatever else its bytes are
-// valid as: its escapes would otherwise go into a page as they stand.
-class JisEscapes {
- public:
-  void add(std::string_view bytes) {
-    if (seen_) {
-      return;
-    }
-    // An escape cut by the end of the last bytes goes on here.
-    std::string joined = carried_ + std::string(bytes.substr(0, 2));
-    seen_ = holds_escape(joined);
-    for (std::size_t at = bytes.find('\x1B'); !seen_ && at != std::string_view::npos; at = bytes.find('\x1B', at + 1)) {
-      seen_ = holds_escape(bytes.substr(at, 3));
-    }
-    carried_ = std::string(bytes.substr(bytes.size() < 2 ? 0 : bytes.size() - 2));
-  }
-  bool seen() const { return seen_; }
-
- private:
-  static bool holds_escape(std::string_view bytes) {
-    for (std::string_view escape : {"\x1B$B", "\x1B$@", "\x1B(I"}) {
-      if (bytes.find(escape) != std::string_view::npos) {
-        return true;
-      }
-    }
-    return false;
-  }
-  std::string carried_;
-  bool seen_ = false;
-};
-
 // The second read of a text broken in both encodings: which has fewer
 // broken bytes. Where zero bytes are refused, the file is looked at to its
 // very end for one.

@@ -1,5 +1,7 @@
 #include "text/encoding_check.h"
 
+#include <algorithm>
+
 #include "base/simd.h"
 #include "base/sjis.h"
 #include "text/cp932.h"
@@ -470,6 +472,47 @@ WideCheck::Found WideCheck::finish() const {
     return Found::utf16be;
   }
   return Found::none;
+}
+
+namespace {
+
+bool is_jis_escape(std::string_view three) { return three == "\x1B$B" || three == "\x1B$@" || three == "\x1B(I"; }
+
+}  // namespace
+
+void JisEscapes::add(std::string_view bytes) {
+  if (seen_ || bytes.empty()) {
+    return;
+  }
+  // An escape begun by the bytes carried over ends here.
+  char joined[4];
+  std::size_t joined_count = 0;
+  for (std::size_t i = 0; i < carried_count_; ++i) {
+    joined[joined_count++] = carried_[i];
+  }
+  for (std::size_t i = 0; i < bytes.size() && joined_count < sizeof joined; ++i) {
+    joined[joined_count++] = bytes[i];
+  }
+  for (std::size_t at = 0; at < carried_count_ && at + 3 <= joined_count; ++at) {
+    seen_ = seen_ || is_jis_escape(std::string_view(joined + at, 3));
+  }
+  for (std::size_t at = bytes.find('\x1B'); !seen_ && at != std::string_view::npos; at = bytes.find('\x1B', at + 1)) {
+    seen_ = is_jis_escape(bytes.substr(at, 3));
+  }
+  // Keep what may begin an escape: the last two bytes, with those carried
+  // before where fewer were added.
+  char last[4];
+  std::size_t last_count = 0;
+  for (std::size_t i = 0; i < carried_count_; ++i) {
+    last[last_count++] = carried_[i];
+  }
+  for (std::size_t i = bytes.size() < 2 ? 0 : bytes.size() - 2; i < bytes.size(); ++i) {
+    last[last_count++] = bytes[i];
+  }
+  carried_count_ = std::min<std::size_t>(last_count, 2);
+  for (std::size_t i = 0; i < carried_count_; ++i) {
+    carried_[i] = last[last_count - carried_count_ + i];
+  }
 }
 
 Verdict check_encoding(std::string_view text, Encoding expected) {

@@ -172,6 +172,22 @@ class WideCheck {
   std::uint64_t zeros_at_even_ = 0;
 };
 
+// Whether a text holds one of the escapes that begin ISO-2022-JP's
+// Japanese: ESC $ B, ESC $ @ (JIS X 0208) or ESC ( I (half-width
+// katakana). A text that does is ISO-2022-JP whatever else its bytes are
+// valid as: its escapes would otherwise go into a page as they stand. An
+// escape may be cut between two adds.
+class JisEscapes {
+ public:
+  void add(std::string_view bytes);
+  bool seen() const { return seen_; }
+
+ private:
+  char carried_[2] = {};  // the last bytes added, where an escape may begin
+  std::size_t carried_count_ = 0;
+  bool seen_ = false;
+};
+
 // The verdict on a whole text, counting broken bytes where it needs to.
 Verdict check_encoding(std::string_view text, Encoding expected);
 

@@ -280,10 +280,23 @@ Status ConvertingSource::fill() {
     return got.error();
   }
   source_ended_ = *got == 0;
+  watch_for_jis_escapes(std::string_view(raw_.data() + raw_end_, *got));
   raw_end_ += *got;
   // What is left over is a cut character: a UTF-16 unit starts there.
   zero_found_ = refuse_zero_ && holds_zero(0);
   return {};
+}
+
+void ConvertingSource::watch_for_jis_escapes(std::string_view bytes) {
+  // A provisional verdict names a byte encoding that ISO-2022-JP's escapes
+  // are valid in too: where the rest holds one, the whole text decides.
+  if (!provisional_ || from_ == SavedEncoding::iso2022jp || unit_size(from_) != 1 || escapes_watched_to_end_) {
+    return;
+  }
+  const std::size_t end = bytes.find('\x1A');
+  escapes_.add(bytes.substr(0, end));
+  escapes_watched_to_end_ = end != std::string_view::npos;
+  encoding_changed_ = encoding_changed_ || escapes_.seen();
 }
 
 bool ConvertingSource::holds_zero(std::size_t from) const {

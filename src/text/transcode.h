@@ -23,6 +23,7 @@
 #include "base/result.h"
 #include "text/byte_buffer.h"
 #include "text/cp932.h"
+#include "text/encoding_check.h"
 #include "text/encoding.h"
 #include "text/text_io.h"
 
@@ -148,6 +149,7 @@ class ConvertingSource final : public ByteSource {
   std::size_t copy_ascii(const char* run, std::size_t size, std::size_t at, char*& w);
   std::size_t common_run_into_shift_jis(const unsigned char* raw, std::size_t i, std::size_t end, char*& w) const;
   std::size_t common_run_into_utf8(const unsigned char* raw, std::size_t i, std::size_t end, char*& w) const;
+  void watch_for_jis_escapes(std::string_view bytes);
   // The text has ended at a 0x1A: nothing more is converted.
   void end_text();
   // Whether raw_[from, raw_end_) holds a zero byte, or from UTF-16 a zero
@@ -163,6 +165,8 @@ class ConvertingSource final : public ByteSource {
   OnProblem on_problem_;
   bool provisional_;
   bool encoding_changed_ = false;
+  JisEscapes escapes_;  // where provisional: an escape makes the text ISO-2022-JP
+  bool escapes_watched_to_end_ = false;  // to the 0x1A that ends the text
   const cp932::Code* codes_;
   ByteBuffer raw_;
   std::size_t raw_begin_ = 0;

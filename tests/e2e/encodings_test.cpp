@@ -213,6 +213,15 @@ TEST_F(Run, TakesTheWholeTextsVerdictHoweverLateItComes) {
        sjis("あ") + "\r\n" + crlf(ascii_lines + utf8_lines), "",
        "henkan: the input {data/b.txt}, line 1: the bytes 82 are no UTF-8 character; the output file "
        "{data/out/b.html} was neither created nor changed\n"},
+      // ISO-2022-JP's escapes are valid in every byte encoding: one late
+      // in the text makes it ISO-2022-JP, and its other bytes broken.
+      {"UTF-8 for megabytes, then an ISO-2022-JP escape: skipped", crlf(utf8_lines) + "\x1B$B2q5D\x1B(B\r\n", "",
+       "henkan: the input {data/b.txt}, line 1: the bytes E6 are no ISO-2022-JP character; the output file "
+       "{data/out/b.html} was neither created nor changed\n"},
+      {"Shift-JIS, megabytes of ASCII, then an ISO-2022-JP escape: skipped",
+       sjis("あ") + "\r\n" + crlf(ascii_lines + ascii_lines) + "\x1B$B2q5D\x1B(B\r\n", "",
+       "henkan: the input {data/b.txt}, line 1: the bytes 82 are no ISO-2022-JP character; the output file "
+       "{data/out/b.html} was neither created nor changed\n"},
       {"a zero byte after megabytes of Shift-JIS: skipped", sjis("あ") + "\r\n" + crlf(ascii_lines + ascii_lines) + "\0"s,
        "", "henkan: skipped {data/b.txt}: not a text file (it holds a zero byte)\n"},
   };

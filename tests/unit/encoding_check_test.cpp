@@ -264,6 +264,35 @@ TEST(WideCheck, TellsUtf16AndUtf32WithoutAMarkFromBytesWithAStrayZero) {
   }
 }
 
+// ISO-2022-JP's escapes are found however the reads cut them, and only
+// the three that begin its Japanese.
+TEST(JisEscapes, FindsAnEscapeWhereverTheReadsCutIt) {
+  const struct {
+    std::string bytes;
+    bool seen;
+  } cases[] = {
+      {"ab\x1B$Bcd", true},
+      {"\x1B$@", true},
+      {"x\x1B(I1", true},
+      {"\x1B(B plain \x1B(J text", false},  // ASCII and JIS-Roman only: no Japanese
+      {"\x1B$\x1B$", false},
+      {"\x1B\x1B$B", true},
+      {"\x1B$", false},
+  };
+  for (const auto& c : cases) {
+    // Every way of cutting the bytes in three.
+    for (std::size_t first = 0; first <= c.bytes.size(); ++first) {
+      for (std::size_t second = first; second <= c.bytes.size(); ++second) {
+        JisEscapes escapes;
+        escapes.add(std::string_view(c.bytes).substr(0, first));
+        escapes.add(std::string_view(c.bytes).substr(first, second - first));
+        escapes.add(std::string_view(c.bytes).substr(second));
+        EXPECT_EQ(escapes.seen(), c.seen) << c.bytes << " cut at " << first << " and " << second;
+      }
+    }
+  }
+}
+
 // A UTF-8 mark is dropped only where asked, however the reads cut it.
 TEST(MarkDroppingSource, DropsTheMarkAtTheStartOnly) {
   const struct {
