@@ -177,6 +177,9 @@ class PendingFile {
   // Opens the temporary file to write at its end.
   Result<File> open_to_append();
 
+  // Opens the temporary file to read from its start, while it is pending.
+  Result<File> open_to_read();
+
   // Renames the temporary file over the destination; an existing
   // destination's permission bits stay (POSIX). On failure the destination
   // is as it was and the temporary file is still there to be removed, or

@@ -353,28 +353,6 @@ std::vector<std::size_t> written_by_folder(const RunPlan& plan, const RunProgres
   return written;
 }
 
-// The text files of the folders an output folder's pages come from: where
-// its index lists fewer, the user dropped some of them only.
-std::size_t text_files_beside(const RunPlan& plan, const PlannedFolder& folder) {
-  std::unordered_set<std::string> folders;
-  std::size_t count = 0;
-  for (std::size_t page : folder.pages) {
-    const std::string& input_folder = plan.inputs[page].folder;
-    if (!folders.insert(input_folder).second) {
-      continue;
-    }
-    Result<std::vector<platform::FolderEntry>> entries =
-        platform::list_folder(input_folder.empty() ? std::string(".") : input_folder);
-    if (!entries.ok()) {
-      continue;
-    }
-    for (const platform::FolderEntry& entry : *entries) {
-      count += entry.regular_file && !entry.hidden && entry.sjis_name && is_text_file_name(*entry.sjis_name);
-    }
-  }
-  return count;
-}
-
 // What Enter opens once the run is done, and what the last line says it
 // opens: the index of the folder that received the most pages; without
 // one, the page itself where the run wrote one page of a web page's
@@ -455,11 +433,6 @@ void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& re
         shown_folder = reporter.with_paths_shortened(shown_folder);
       }
       terminal.output_line(say(language, Text::summary_folder, {shown_folder, number(written_into[f])}));
-      bool indexed = std::find(progress->indexes_written.begin(), progress->indexes_written.end(), f) !=
-                     progress->indexes_written.end();
-      if (indexed && written_into[f] < text_files_beside(*plan, folder)) {
-        terminal.output_line(say(language, Text::summary_index_lists_only, {number(written_into[f])}));
-      }
     }
     to_open = what_enter_opens(*plan, *progress, written_into);
     if (!progress->indexes_written.empty() && !is_web_page_name(plan->index_name)) {
@@ -467,7 +440,15 @@ void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& re
     }
   }
   std::size_t given = plan ? plan->input_files : 0;
-  if (written == 0) {
+  const bool with_companions = plan && plan->inputs.size() > 0 && !plan->inputs.back().named;
+  if (written > 0 && (with_companions || progress->outputs_unchanged > 0)) {
+    std::size_t named = 0;
+    for (std::size_t i = 0; i < plan->inputs.size(); ++i) {
+      named += plan->inputs[i].named && progress->inputs[i].written ? 1 : 0;
+    }
+    terminal.output_line(say(language, Text::summary_converted_with_companions,
+                             {number(written), number(named), number(progress->outputs_unchanged)}));
+  } else if (written == 0) {
     terminal.output_line(say(language, Text::summary_nothing_converted));
   } else if (written == given) {
     terminal.output_line(say(language, Text::summary_all_converted, {number(written)}));

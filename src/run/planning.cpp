@@ -9,6 +9,7 @@
 #include "run/failure_messages.h"
 #include "run/input_folders.h"
 #include "run/output_places.h"
+#include "run/output_record.h"
 #include "run/sources.h"
 #include "run/template_markers.h"
 
@@ -176,6 +177,60 @@ void gather_inputs(std::span<const platform::Argument> arguments, Planner& plann
                          is_named_as_output_folder(path, planner.plan.folder_value);
     if (!holds_outputs) {
       add_folder_files(path, planner);
+    }
+  }
+}
+
+// Whether the output folder at `path` is a site: it holds an index this
+// program wrote, as its record says.
+bool holds_our_index(const std::string& output_folder, const RunPlan& plan) {
+  std::vector<std::string> recorded = read_output_record(output_folder + std::string(output_record_name));
+  return record_lists(recorded, plan.index_name) && platform::identity_of(output_folder + plan.index_name).ok();
+}
+
+// With an index, an output folder that already holds one is the site of
+// every text file of the folder its pages come from: a run over some of
+// them brings the others up to date too, so that the index lists them all
+// and the neighbours' links know each other. Those not named are added
+// after the named ones, as companions. Pages in the inputs' own folder,
+// where a user's own files live, bring none.
+void add_companions(Planner& planner) {
+  RunPlan& plan = planner.plan;
+  plan.companions_from = planner.next_order;
+  if (!plan.index_path) {
+    return;
+  }
+  std::unordered_set<std::string> known;
+  std::vector<std::string> folders;
+  for (const Candidate& candidate : planner.candidates) {
+    known.insert(platform::name_key(candidate.input.path));
+    if (std::find(folders.begin(), folders.end(), candidate.input.folder) == folders.end()) {
+      folders.push_back(candidate.input.folder);
+    }
+  }
+  for (const std::string& folder : folders) {
+    const std::string output_folder = output_folder_for(folder, plan.folder_value);
+    Result<platform::FileId> own = folder_identity(folder);
+    Result<platform::FileId> output = folder_identity(output_folder);
+    if (!own.ok() || !output.ok() || *own == *output || !holds_our_index(output_folder, plan)) {
+      continue;
+    }
+    Result<std::vector<platform::FolderEntry>> entries = platform::list_folder(folder.empty() ? "." : folder);
+    if (!entries.ok()) {
+      continue;  // the named inputs' own problems say enough
+    }
+    std::vector<ListedFile> files;
+    for (const platform::FolderEntry& entry : *entries) {
+      if (entry.regular_file && !entry.hidden && entry.sjis_name && is_text_file_name(*entry.sjis_name) &&
+          !known.contains(platform::name_key(folder + *entry.sjis_name))) {
+        files.push_back(listed(entry));
+      }
+    }
+    std::stable_sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) { return a.key < b.key; });
+    for (const ListedFile& file : files) {
+      add_candidate(folder, *file.entry->sjis_name, planner);
+      planner.candidates.back().input.named = false;
+      known.insert(platform::name_key(folder + *file.entry->sjis_name));
     }
   }
 }
@@ -469,6 +524,8 @@ std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, con
   if (planner.plan.input_files == 0 && !reporter.failed()) {
     reporter.report(Text::no_files_to_convert, {});
   }
+  add_companions(planner);
+  reporter.treat_as_notices_from(planner.plan.companions_from);
   check_inputs(planner);
   note_common_folder(planner);
   if (!place_outputs(planner.plan, planner.candidates, planner.protected_files, reporter)) {

@@ -43,6 +43,10 @@ class Reporter {
   }
   // A message made before, of the input at `order`.
   void report_message_for_input(std::size_t order, std::string said) { hold(order, std::move(said)); }
+  // Problems of inputs at `order` or later are notices: said, marked as
+  // of inputs the user did not name, and not counted toward the exit
+  // status (RunPlan::companions_from).
+  void treat_as_notices_from(std::size_t order) { notices_from_ = order; }
   void release_input_problems() {
     std::stable_sort(held_.begin(), held_.end(), [](const Held& a, const Held& b) { return a.order < b.order; });
     for (const Held& held : held_) {
@@ -82,6 +86,10 @@ class Reporter {
   std::string prefix() { return terminal_.owns_console() ? "" : "henkan: "; }
 
   void hold(std::size_t order, std::string said) {
+    if (order >= notices_from_) {
+      held_.push_back(Held{order, say(language_, Text::companion_notice, {said})});
+      return;
+    }
     held_.push_back(Held{order, std::move(said)});
     ++problems_;
   }
@@ -92,7 +100,8 @@ class Reporter {
   };
   Terminal& terminal_;
   Language language_;
-  std::size_t problems_ = 0;  // said and held
+  std::size_t problems_ = 0;  // said and held, notices aside
+  std::size_t notices_from_ = whole_run;
   std::vector<Held> held_;
   std::string shortened_;
 };

@@ -29,6 +29,9 @@ struct PlannedInput {
   // other, and a page is written only where it stayed so.
   platform::FileStamp stamp = {};
   std::size_t order = 0;         // among the input files and folders, as the arguments give them
+  // Named by the arguments, or a member of a site's output folder that
+  // the run brings up to date with them (see RunPlan::companions_from).
+  bool named = true;
   std::size_t output_folder_index = 0;  // in RunPlan::output_folders
   // The pages before and after it in its folder's index order, in
   // RunPlan::inputs; nothing at either end.
@@ -109,6 +112,10 @@ struct RunPlan {
   // How many input files the run was given, folders counted as the files
   // they hold, used or not.
   std::size_t input_files = 0;
+  // Inputs and problems at this order or later (PlannedInput::order) are
+  // a site's other members, which the run converts along with the named
+  // ones: their problems are notices, which leave the exit status alone.
+  std::size_t companions_from = 0;
 };
 
 }  // namespace henkan

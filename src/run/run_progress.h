@@ -23,6 +23,7 @@ struct InputProgress {
   std::optional<platform::PendingFile> output = std::nullopt;
   bool failed = false;  // reported already; later stages leave it alone
   bool written = false;  // put in place whole
+  bool unchanged = false;  // written, its bytes those of the file already there, which was kept
   // What its text is saved in, where the header stage found it to read
   // the title; the body is read by the same verdict.
   std::optional<SourceText::Found> verdict = std::nullopt;
@@ -46,6 +47,9 @@ struct RunProgress {
   // system takes for one of them is another input's output too.
   std::unordered_map<platform::FileId, PlacedOutput, platform::FileIdHash> outputs_in_place;
   std::size_t outputs_written = 0;  // the inputs' pages
+  // Of those, the pages whose bytes equalled the file already there, which
+  // was kept as it was (its modification time too).
+  std::size_t outputs_unchanged = 0;
   // The output folders (in the plan) whose index this run put in place.
   std::vector<std::size_t> indexes_written;
   // Until when outputs that another program held open are tried again,

@@ -71,7 +71,11 @@ void wait_for_held_outputs(RunProgress& progress, HeldOutputs held,
 // Puts a finished output in place, unless the file at its path is one this
 // run put in place for another output: a name the file system folds into
 // one it had already (`owner` names the input or index it is written for).
+// A finished output whose bytes equal the file already at its path is not
+// put in place: that file stays as it is, its modification time too
+// (`unchanged`, where given, says which it was).
 std::optional<Failure> put_output_in_place(RunProgress& progress, platform::PendingFile& output,
-                                           const std::string& path, const std::string& owner);
+                                           const std::string& path, const std::string& owner,
+                                           bool* unchanged = nullptr);
 
 }  // namespace henkan

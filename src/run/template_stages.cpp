@@ -4,6 +4,7 @@
 // and takes its name.
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -162,13 +163,72 @@ std::optional<Failure> begin_page(const RunPlan& plan, std::size_t i, RunProgres
                          input_progress, buffers, scratch);
 }
 
+namespace {
+
+// Whether two open files hold the same bytes, read from where they stand
+// to their ends; false where either cannot be read.
+bool same_bytes(platform::File& a, platform::File& b) {
+  constexpr std::size_t piece = 64 * 1024;
+  std::vector<char> bytes_a(piece);
+  std::vector<char> bytes_b(piece);
+  for (;;) {
+    Result<std::size_t> got_a = a.read(bytes_a.data(), piece);
+    if (!got_a.ok()) {
+      return false;
+    }
+    // Reads may return less than asked: b is read to the same length.
+    std::size_t got_b = 0;
+    while (got_b < *got_a) {
+      Result<std::size_t> got = b.read(bytes_b.data() + got_b, *got_a - got_b);
+      if (!got.ok() || *got == 0) {
+        return false;
+      }
+      got_b += *got;
+    }
+    if (std::memcmp(bytes_a.data(), bytes_b.data(), *got_a) != 0) {
+      return false;
+    }
+    if (*got_a == 0) {
+      char extra;
+      Result<std::size_t> more = b.read(&extra, 1);
+      return more.ok() && *more == 0;
+    }
+  }
+}
+
+// Whether the finished temporary file holds the bytes of the regular file
+// already at `path`: then that file stays as it is, its time too, so that
+// backup and copy tools and web caches see only what changed.
+bool equals_file_in_place(platform::PendingFile& output, const std::string& path) {
+  Result<platform::File> in_place = platform::File::open(path, platform::File::Mode::read);
+  if (!in_place.ok()) {
+    return false;
+  }
+  Result<std::uint64_t> size_in_place = in_place->size();
+  Result<platform::File> made = output.open_to_read();
+  if (!made.ok() || !size_in_place.ok()) {
+    return false;
+  }
+  Result<std::uint64_t> size_made = made->size();
+  return size_made.ok() && *size_made == *size_in_place && same_bytes(*made, *in_place);
+}
+
+}  // namespace
+
 std::optional<Failure> put_output_in_place(RunProgress& progress, platform::PendingFile& output,
-                                           const std::string& path, const std::string& owner) {
+                                           const std::string& path, const std::string& owner, bool* unchanged) {
   if (const std::string* earlier = earlier_output_at(progress, path)) {
     return Failure{FailedStep::same_output, owner, {}, path, 0, *earlier};
   }
-  if (Status placed = output.put_in_place(); !placed.ok()) {
-    return Failure{FailedStep::write_output, path, placed.error()};
+  const bool kept = equals_file_in_place(output, path);
+  if (unchanged) {
+    *unchanged = kept;
+  }
+  // A kept file's temporary twin goes with the pending file.
+  if (!kept) {
+    if (Status placed = output.put_in_place(); !placed.ok()) {
+      return Failure{FailedStep::write_output, path, placed.error()};
+    }
   }
   if (Result<platform::FileId> id = platform::identity_of(path); id.ok()) {
     progress.outputs_in_place.insert_or_assign(*id, PlacedOutput{owner, path});
@@ -234,7 +294,8 @@ void run_footer_stage(const RunPlan& plan, RunProgress& progress, MarkerValues&,
   StageBuffers buffers;
   std::string scratch;
   auto put = [&](std::size_t i) {
-    return put_output_in_place(progress, *progress.inputs[i].output, plan.inputs[i].output_path, plan.inputs[i].path);
+    return put_output_in_place(progress, *progress.inputs[i].output, plan.inputs[i].output_path, plan.inputs[i].path,
+                               &progress.inputs[i].unchanged);
   };
   auto placed = [&](std::size_t i) {
     InputProgress& input_progress = progress.inputs[i];
@@ -242,6 +303,7 @@ void run_footer_stage(const RunPlan& plan, RunProgress& progress, MarkerValues&,
     input_progress.written = true;
     input_progress.markers.clear();
     ++progress.outputs_written;
+    progress.outputs_unchanged += input_progress.unchanged ? 1 : 0;
   };
   HeldOutputs held;
   for (std::size_t i = 0; i < plan.inputs.size(); ++i) {

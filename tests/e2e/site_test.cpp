@@ -4,7 +4,11 @@
 // Each test compares whole folders.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,6 +126,123 @@ TEST_F(Site, MakesAnIndexAndLinksThePagesInBothEncodings) {
       return;
     }
   }
+}
+
+// A site as the fixture's templates make it: each note's page, linked to
+// its neighbours in name order, and the index listing them all.
+Sandbox::Files expected_site(const std::string& folder_name, const std::vector<SitePage>& pages) {
+  Sandbox::Files expected;
+  std::string index = "<h1>" + folder_name + ": " + std::to_string(pages.size()) + " (Shift_JIS)</h1>\n";
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    const SitePage& page = pages[k];
+    std::string previous = k > 0 ? pages[k - 1].link : "index.html";
+    std::string next = k + 1 < pages.size() ? pages[k + 1].link : "index.html";
+    std::string input(page.input);
+    expected[page.output] = dos("<title>" + as_text(page.title) + "</title> <a href=\"index.html\">" + folder_name +
+                                "</a> <a href=\"" + previous + "\">prev</a> <a href=\"" + next + "\">next</a>\n" +
+                                as_body(page.text) + "\n" + as_text(input.substr(0, input.find('.'))) + "\n");
+    index += "<a href=\"" + page.link + "\">" + as_text(page.title) + "</a> " + as_text(page.output) + " {{目次}}\n";
+  }
+  expected["index.html"] = dos(index + "{{見出し}} end\n");
+  expected[".henkan-outputs"] = Run::output_record();
+  return expected;
+}
+
+// The second day of a site: a note edited, one added, the same drop again,
+// each dropped alone. Every run leaves the whole folder as a drop of the
+// whole folder would, and rewrites only the files whose bytes change:
+// the others keep their times, so that copy and backup tools see only
+// what changed.
+TEST_F(Site, BringsTheWholeFolderUpToDateFromOneNoteAndWritesOnlyWhatChanged) {
+  write_site_settings();
+  std::vector<SitePage> pages = {
+      {"a.txt", "会議\n本文\n", "会議", "a.html", "a.html"},
+      {"b.txt", "報告\n本文\n", "報告", "b.html", "b.html"},
+      {"c.txt", "健康\n本文\n", "健康", "c.html", "c.html"},
+  };
+  for (const SitePage& page : pages) {
+    write("data/社内報/" + std::string(page.input), dos(page.text));
+  }
+  expect_success(run({"data/社内報"}));
+  ASSERT_EQ(files("data/社内報/out"), expected_site("社内報", pages));
+
+  namespace fs = std::filesystem;
+  const fs::path out = fs::path(root_) / "data" / "社内報" / "out";
+  const auto long_ago = fs::last_write_time(out / "a.html") - std::chrono::hours(24 * 400);
+  auto age_every_output = [&] {
+    for (const auto& entry : fs::directory_iterator(out)) {
+      fs::last_write_time(entry.path(), long_ago);
+    }
+  };
+  auto rewritten = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      if (fs::last_write_time(entry.path()) != long_ago) {
+        names.insert(entry.path().filename().string());
+      }
+    }
+    return names;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::string dropped;
+    std::set<std::string> rewritten;
+  } days[] = {
+      {"a note's body edited", [&] { pages[1].text = "報告\n本文を直した\n";
+                                     write("data/社内報/b.txt", dos(pages[1].text)); },
+       "b.txt", {"b.html"}},
+      // Its neighbours' links and the index change; a.html's do not.
+      {"a note added", [&] { pages.push_back({"d.txt", "予定\n", "予定", "d.html", "d.html"});
+                             write("data/社内報/d.txt", dos(pages.back().text)); },
+       "d.txt", {"c.html", "d.html", "index.html"}},
+      {"the same drop again", [] {}, "d.txt", {}},
+      {"a title edited", [&] { pages[0].text = "定例会議\n本文\n"; pages[0].title = "定例会議";
+                               write("data/社内報/a.txt", dos(pages[0].text)); },
+       // Pages link their neighbours by name: only the index shows titles.
+       "a.txt", {"a.html", "index.html"}},
+  };
+  for (const auto& day : days) {
+    SCOPED_TRACE(day.what);
+    age_every_output();
+    day.change();
+
+    expect_success(run({"data/社内報/" + day.dropped}));
+
+    EXPECT_EQ(files("data/社内報/out"), expected_site("社内報", pages));
+    EXPECT_EQ(rewritten(), day.rewritten);
+  }
+}
+
+// The other members' problems are said, marked as such, and leave the
+// exit status to the notes the user named.
+TEST_F(Site, SaysTheProblemsOfNotesConvertedAlongWithoutFailingTheRun) {
+  write_site_settings();
+  write("data/a.txt", dos("a\n"));
+  write("data/b.txt", dos("b\n"));
+  expect_success(run({"data"}));
+  write("data/c.txt", "\xF0\x9F\x90\x88\r\n");  // 🐈, which Shift-JIS lacks
+
+  RunResult result = run({"data/a.txt"});
+
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.errors.find("(updated along)"), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("c.txt"), std::string::npos) << result.errors;
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+  EXPECT_EQ(files("data/out").count("c.html"), 0u);
+}
+
+// A named note wins the output it shares with another member of the site.
+TEST_F(Site, GivesTheNamedNoteTheOutputItSharesWithAnotherMember) {
+  write_site_settings();
+  write("data/report.v1.txt", dos("第1版\n"));
+  expect_success(run({"data"}));
+  write("data/report.v2.txt", dos("第2版\n"));
+
+  RunResult result = run({"data/report.v2.txt"});
+
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_NE(files("data/out")["report.html"].find(sjis("第2版")), std::string::npos);
 }
 
 TEST_F(Site, LinksByTheNameOfTheFileWhateverTheRulesDoToText) {

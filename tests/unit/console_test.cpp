@@ -196,43 +196,51 @@ TEST_F(Console, NamesASettingsFileChosenOnTheCommandLineInTheSummaryAndTheUsage)
       << without_inputs.errors;
 }
 
-TEST_F(Console, OpensTheIndexOnEnterAndSaysWhenItListsPartOfAFolder) {
+TEST_F(Console, OpensTheIndexOnEnterAndCountsWhatItWroteAndKept) {
   const std::string enter_index = "Enter: open the index   any other key: close\n";
-  const std::string only_one = "the index lists only the 1 of this run (drop the whole folder to list them all)\n";
   const struct {
     const char* what;
     std::string extension;
     std::string index;
+    std::vector<std::string> earlier;  // a run before, whose window is not looked at
     std::vector<std::string> inputs;
     std::string output;
     std::string opened;
   } cases[] = {
-      {"the index of the one folder", "html", "list.html", {"data/a.txt", "data/b.txt"},
+      {"the index of the one folder", "html", "list.html", {}, {"data/a.txt", "data/b.txt"},
        "\nfolder: {data/}\n[out/]: 2 converted\nevery file converted (2)\n" + enter_index, "data/out/list.html"},
-      {"one file of two dropped", "html", "list.html", {"data/a.txt"},
-       "\nfolder: {data/}\n[out/]: 1 converted\n" + only_one + "every file converted (1)\n" + enter_index,
-       "data/out/list.html"},
-      {"the index of the folder with the most pages", "html", "list.html",
-       {"data/a.txt", "other/c.txt", "other/d.txt"},
-       "\n{data/out/}: 1 converted\n" + only_one + "{other/out/}: 2 converted\nevery file converted (3)\n" +
+      // No index yet: the one page is all there is to list.
+      {"one file of two dropped first", "html", "list.html", {}, {"data/a.txt"},
+       "\nfolder: {data/}\n[out/]: 1 converted\nevery file converted (1)\n" + enter_index, "data/out/list.html"},
+      // The folder is a site now: its other text file is converted along,
+      // and neither page had changed.
+      {"one file of a site dropped again", "html", "list.html", {"data"}, {"data/a.txt"},
+       "\nfolder: {data/}\n[out/]: 2 converted\n2 converted (1 of them named, 2 unchanged and not rewritten)\n" +
            enter_index,
+       "data/out/list.html"},
+      {"the same files again without an index", "html", "", {"data/a.txt"}, {"data/a.txt"},
+       "\nfolder: {data/}\n[out/]: 1 converted\n1 converted (1 of them named, 1 unchanged and not rewritten)\n"
+       "Enter: open the page   any other key: close\n",
+       "data/out/a.html"},
+      {"the index of the folder with the most pages", "html", "list.html", {},
+       {"data/a.txt", "other/c.txt", "other/d.txt"},
+       "\n{data/out/}: 1 converted\n{other/out/}: 2 converted\nevery file converted (3)\n" + enter_index,
        "other/out/list.html"},
-      {"a tie goes to the first folder", "html", "list.html", {"other/c.txt", "data/a.txt"},
-       "\n{other/out/}: 1 converted\n" + only_one + "{data/out/}: 1 converted\n" + only_one +
-           "every file converted (2)\n" + enter_index,
+      {"a tie goes to the first folder", "html", "list.html", {}, {"other/c.txt", "data/a.txt"},
+       "\n{other/out/}: 1 converted\n{data/out/}: 1 converted\nevery file converted (2)\n" + enter_index,
        "other/out/list.html"},
-      {"one page of another extension is never opened", "bat", "", {"data/a.txt"},
+      {"one page of another extension is never opened", "bat", "", {}, {"data/a.txt"},
        "\nfolder: {data/}\n[out/]: 1 converted\nevery file converted (1)\n"
        "Enter: open the output folder   any other key: close\n",
        "data/out/"},
       // The system would run it: a command made of the inputs' words.
-      {"an index of another extension is never opened, and the window says why", "html", "list.cmd",
+      {"an index of another extension is never opened, and the window says why", "html", "list.cmd", {},
        {"data/a.txt", "data/b.txt"},
        "\nfolder: {data/}\n[out/]: 2 converted\n"
        "the index list.cmd is not named as a web page (.html, .htm), so Enter does not open it: rename the index "
        "template\nevery file converted (2)\nEnter: open the output folder   any other key: close\n",
        "data/out/"},
-      {"an index named in capitals is a web page", "html", "LIST.HTM", {"data/a.txt", "data/b.txt"},
+      {"an index named in capitals is a web page", "html", "LIST.HTM", {}, {"data/a.txt", "data/b.txt"},
        "\nfolder: {data/}\n[out/]: 2 converted\nevery file converted (2)\n" + enter_index, "data/out/LIST.HTM"},
   };
   std::filesystem::create_directories(native_path("other"));
@@ -241,6 +249,10 @@ TEST_F(Console, OpensTheIndexOnEnterAndSaysWhenItListsPartOfAFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     write_settings_with(c.extension, c.index);
+    if (!c.earlier.empty()) {
+      test::RecordingTerminal earlier(false);
+      ASSERT_EQ(run(c.earlier, earlier), 0) << earlier.errors;
+    }
     test::RecordingTerminal terminal(true, platform::Key::enter);
     EXPECT_EQ(run(c.inputs, terminal), 0);
     EXPECT_EQ(terminal.errors, "");

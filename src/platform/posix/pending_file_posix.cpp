@@ -221,6 +221,18 @@ Result<File> PendingFile::open_to_append() {
   return file;
 }
 
+Result<File> PendingFile::open_to_read() {
+  HENKAN_ASSERT(names_);
+  int fd;
+  do {
+    fd = ::open(names_->temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return last_error();
+  }
+  return File(fd);
+}
+
 Status PendingFile::put_in_place() {
   HENKAN_ASSERT(names_);
   // The permission bits a user gave the old file stay with the name.

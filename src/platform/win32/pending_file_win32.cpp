@@ -194,6 +194,16 @@ Result<File> PendingFile::open_to_append() {
   return file;
 }
 
+Result<File> PendingFile::open_to_read() {
+  HENKAN_ASSERT(names_);
+  HANDLE handle = CreateFileW(names_->temporary.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return last_error();
+  }
+  return File(reinterpret_cast<std::intptr_t>(handle));
+}
+
 Status PendingFile::put_in_place() {
   HENKAN_ASSERT(names_);
   InterruptCleanup& cleanup = InterruptCleanup::instance();
