@@ -327,7 +327,12 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
   plan.folder_value = as_folder(*plan.settings[Setting::output_folder]);
   if (const std::optional<std::string>& index = plan.settings[Setting::index_path]; index && !index->empty()) {
     plan.index_path = path_from_program(plan, *index);
-    plan.index_name = plan.index_path->substr(sjis::directory_length(*plan.index_path));
+    // Its last name, whichever separator the value uses ('/' is never a
+    // Shift-JIS second byte, as '\' may be).
+    const std::size_t slash = plan.index_path->rfind('/');
+    const std::size_t folder_length = std::max(sjis::directory_length(*plan.index_path),
+                                               slash == std::string::npos ? 0 : slash + 1);
+    plan.index_name = plan.index_path->substr(folder_length);
   }
   return true;
 }

@@ -118,12 +118,33 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
        {"folder data/ (data): a.html b.html; indexed", "page data/a.html from data/a.txt, - < > b.html",
         "page data/b.html from data/b.txt, a.html < > -", "index data/list.htm", "record data/.henkan-outputs"},
        ""},
+      {"an index template named with '/': the index takes its last name", {"prog/設定/sub/list.htm"},
+       "sub/list.htm", "out\\", {"data/a.txt"}, true,
+       {"folder data/out/ (data): a.html; indexed", "page data/out/a.html from data/a.txt, - < > -",
+        "index data/out/list.htm", "record data/out/.henkan-outputs"},
+       ""},
+      // An output folder holding an index this program wrote is a site:
+      // the folder's other text files come along, after the named ones.
+      {"one note of a site named: the others along", {"prog/設定/list.htm", "data/out/list.htm",
+       "data/out/.henkan-outputs", "data/c.txt"}, "list.htm", "out\\", {"data/b.txt"}, true,
+       {"folder data/out/ (data): a.html b.html c.html; indexed", "page data/out/b.html from data/b.txt, a.html < > c.html",
+        "page data/out/a.html from data/a.txt, - < > b.html", "page data/out/c.html from data/c.txt, b.html < > -",
+        "index data/out/list.htm", "record data/out/.henkan-outputs"},
+       ""},
+      {"an index the record does not name is no site", {"prog/設定/list.htm", "data/out/list.htm"}, "list.htm",
+       "out\\", {"data/b.txt"}, true,
+       {"folder data/out/ (data): b.html; indexed", "page data/out/b.html from data/b.txt, - < > -",
+        "index data/out/list.htm", "record data/out/.henkan-outputs"},
+       ""},
+      {"without an index template no site", {"data/out/list.htm", "data/out/.henkan-outputs"}, "", "out\\",
+       {"data/b.txt"}, true, {"folder data/out/ (data): b.html", "page data/out/b.html from data/b.txt, - < > -"}, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     std::filesystem::remove_all(native_path("other"));
     std::filesystem::create_directories(native_path("other"));
     for (const std::string& file : row.files) {
+      std::filesystem::create_directories(native_path(file).parent_path());
       put(file, file.starts_with("prog")                ? "<ul>\r\n{{\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n"
                                                           "{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n</ul>\r\n"
                 : file.ends_with(output_record_name) ? output_record_text({"other.html", "list.htm"})
@@ -155,6 +176,11 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
     EXPECT_EQ(terminal.errors, errors);
     for (const std::string& file : row.files) {
       std::filesystem::remove(native_path(file));
+    }
+    std::filesystem::remove(native_path("prog/設定/sub"));
+    if (std::filesystem::exists(native_path("data/out"))) {
+      EXPECT_TRUE(std::filesystem::is_empty(native_path("data/out"))) << "the plan wrote into the output folder";
+      std::filesystem::remove(native_path("data/out"));  // the row's own files made it
     }
     EXPECT_FALSE(std::filesystem::exists(native_path("data/out"))) << "the plan created a folder";
   }
