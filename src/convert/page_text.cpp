@@ -1,7 +1,11 @@
 #include "convert/page_text.h"
 
+#include <regex>
+#include <vector>
+
 #include "base/sjis.h"
 #include "base/utf8.h"
+#include "text/cp932.h"
 
 namespace henkan {
 
@@ -80,23 +84,188 @@ std::string trimmed_title(std::string_view line, Encoding encoding, bool cut) {
   return at < title.size() ? trimmed_title(title.substr(0, at), encoding, false) : std::string(title);
 }
 
+// A line as its characters are read to tell what part of a letter it is:
+// UTF-8, with the full-width digits and signs a date or a subject is
+// written with, the ideographic space and the tab as their ASCII forms.
+std::string normalized(std::string_view line, Encoding encoding) {
+  std::string out;
+  for (std::size_t at = 0; at < line.size();) {
+    std::size_t size = character_size(line, at, encoding);
+    if (size == 0) {
+      break;
+    }
+    char32_t c = 0xFFFD;
+    auto b = static_cast<unsigned char>(line[at]);
+    if (encoding == Encoding::shift_jis) {
+      c = size == 2 ? cp932::decode_double(b, static_cast<unsigned char>(line[at + 1])) : cp932::decode_single(b);
+      c = c == cp932::no_character ? 0xFFFD : c;
+    } else {
+      utf8::Decoded decoded = utf8::decode_at(line, at);
+      c = decoded.c == utf8::not_a_character ? 0xFFFD : decoded.c;
+    }
+    if (c >= 0xFF01 && c <= 0xFF5E) {
+      c -= 0xFEE0;  // a full-width ASCII form
+    } else if (c == 0x3000 || c == '\t') {
+      c = ' ';
+    } else if (c == 0x2212) {
+      c = '-';
+    }
+    out += utf8::of(c);
+    at += size;
+  }
+  return out;
+}
+
+// Where a Japanese notice (社内文書) starts with its head: the date, the
+// addressee, the sender, then the subject.
+enum class HeadLine { date, addressee, subject, other };
+
+// Regular expressions are slow beside the rest of a page: only a line
+// holding a digit, as every date does, is matched against them.
+bool is_date(const std::string& line) {
+  if (line.find_first_of("0123456789") == std::string::npos) {
+    return false;
+  }
+  static const std::regex dates[] = {
+      // 2027年1月7日, 令和9年1月7日, 令和元年5月1日, 2027年1月; with a weekday (木).
+      std::regex("^ *(?:(?:令和|平成|昭和|大正|明治) *(?:[0-9]{1,2}|元)|[0-9]{4}) *年 *[0-9]{1,2} *月"
+                 "(?: *[0-9]{1,2} *日)? *(?:\\((?:月|火|水|木|金|土|日)(?:曜日?)?\\))? *$"),
+      // 2027/1/7, 2027-01-07, 2027.1.7
+      std::regex("^ *[0-9]{4}([/.-])[0-9]{1,2}\\1[0-9]{1,2} *(?:\\((?:月|火|水|木|金|土|日)(?:曜日?)?\\))? *$"),
+  };
+  for (const std::regex& date : dates) {
+    if (std::regex_search(line, date)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+HeadLine head_line_kind(const std::string& line) {
+  if (is_date(line)) {
+    return HeadLine::date;
+  }
+  std::string_view text(line);
+  while (text.starts_with(' ')) {
+    text.remove_prefix(1);
+  }
+  while (text.ends_with(' ')) {
+    text.remove_suffix(1);
+  }
+  if (text.starts_with("件名")) {
+    std::string_view rest = text.substr(std::string_view("件名").size());
+    while (rest.starts_with(' ')) {
+      rest.remove_prefix(1);
+    }
+    if (rest.starts_with(':')) {
+      return HeadLine::subject;
+    }
+  }
+  if (text.ends_with("へ")) {
+    text.remove_suffix(std::string_view("へ").size());
+  }
+  for (std::string_view ending : {"各位", "御中", "殿", "様"}) {
+    if (text.ends_with(ending) && text.size() > ending.size()) {
+      return HeadLine::addressee;
+    }
+  }
+  return HeadLine::other;
+}
+
+// The line after `件名：` or `件名:`.
+std::string_view after_subject_prefix(std::string_view line, Encoding encoding) {
+  for (std::size_t at = 0; at < line.size();) {
+    std::size_t size = character_size(line, at, encoding);
+    if (size == 0) {
+      break;
+    }
+    at += size;
+    std::string character = normalized(line.substr(at - size, size), encoding);
+    if (character == ":") {
+      return line.substr(at);
+    }
+  }
+  return {};
+}
+
+// The text's lines: a line ends at LF, CR LF, or a CR alone (as old Mac
+// files end them).
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\n' && text[at] != '\r') {
+      continue;
+    }
+    lines.push_back(text.substr(start, at - start));
+    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+      ++at;
+    }
+    start = at + 1;
+  }
+  if (start < text.size()) {
+    lines.push_back(text.substr(start));
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::string title_of(std::string_view text, Encoding encoding, bool cut) {
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t lf = text.find('\n', start);
-    bool last = lf == std::string_view::npos;
-    std::string_view line = text.substr(start, last ? std::string_view::npos : lf - start);
-    std::string title = trimmed_title(line, encoding, cut && last);
-    if (!title.empty()) {
-      return title;
-    }
-    if (last) {
+  const std::vector<std::string_view> lines = lines_of(text);
+  // Only the last line can be cut inside a character: lines ending in a
+  // line end are whole.
+  const bool ends_in_line_end = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+  auto title_at = [&](std::size_t i) {
+    return trimmed_title(lines[i], encoding, cut && i + 1 == lines.size() && !ends_in_line_end);
+  };
+  std::string first;  // the first line holding text: the title where the head is all there is
+  std::size_t first_at = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!title_at(i).empty()) {
+      first = title_at(i);
+      first_at = i;
       break;
     }
-    start = lf + 1;
   }
-  return {};
+  for (std::size_t i = first_at; i < lines.size(); ++i) {
+    std::string title = title_at(i);
+    if (title.empty()) {
+      continue;
+    }
+    switch (head_line_kind(normalized(title, encoding))) {
+      case HeadLine::date:
+        continue;
+      case HeadLine::subject: {
+        std::string subject = trimmed_title(after_subject_prefix(title, encoding), encoding, false);
+        if (!subject.empty()) {
+          return subject;
+        }
+        continue;
+      }
+      case HeadLine::addressee: {
+        // The sender's lines follow where a blank line comes within three
+        // lines; otherwise the next line holding text is the title.
+        std::size_t blank = i + 1;
+        while (blank < lines.size() && blank <= i + 3 && !title_at(blank).empty()) {
+          ++blank;
+        }
+        if (blank < lines.size() && blank <= i + 3 && blank > i + 1) {
+          i = blank;
+          continue;
+        }
+        for (std::size_t next = i + 1; next < lines.size(); ++next) {
+          if (std::string after = title_at(next); !after.empty()) {
+            return after;
+          }
+        }
+        return first;
+      }
+      case HeadLine::other:
+        return title;
+    }
+  }
+  return first;
 }
 
 std::string link_target(std::string_view name) {

@@ -46,7 +46,9 @@ TEST(Title, IsTheFirstLineThatIsNotBlankWithoutTheBlanksAroundIt) {
       {"a last line without a line end", "\n" + midashi, false, midashi},
       {"an empty text", "", false, ""},
       {"only blank lines", "\n  \n" + wide_space + "\n", false, ""},
-      {"a lone CR is no blank", "\r\nx\n", false, "\r"},
+      // Old Mac files end their lines so: not the whole text as the title.
+      {"a CR alone ends a line", "\r\rx\ry\r", false, "x"},
+      {"CR LF ends one line", "\r\nx\r\n", false, "x"},
       {"cut after 100 characters", repeated(hyo, 120) + "\n", false, repeated(hyo, 100)},
       {"100 characters, the last ending in 5C, kept whole", repeated("a", 99) + hyo + "b\n", false,
        repeated("a", 99) + hyo},
@@ -66,6 +68,44 @@ TEST(Title, IsTheFirstLineThatIsNotBlankWithoutTheBlanksAroundIt) {
     if (row.text.back() != '\x95') {  // a lone first byte has no UTF-8 form; the next test cuts UTF-8
       EXPECT_EQ(title_of(utf8(row.text), Encoding::utf8, row.cut), utf8(row.title)) << row.name << " (UTF-8)";
     }
+  }
+}
+
+// A Japanese notice (社内文書) starts with its head: the date, the
+// addressee, the sender, then the subject, which is its title.
+TEST(Title, SkipsTheHeadOfANotice) {
+  const struct {
+    const char* name;
+    std::string text;  // UTF-8, run in both encodings
+    std::string title;
+  } rows[] = {
+      {"a memo: its first line", "会議の議事録\n本文\n", "会議の議事録"},
+      {"date, addressee, sender, blank", "2027年1月7日\n社員各位\n総務部\n\n健康診断のお知らせ\n本文\n",
+       "健康診断のお知らせ"},
+      {"addressee, then date and sender on the right", "社員各位\n　　　　令和9年1月7日\n　　　　総務部長　山田\n\n"
+       "　　　　年末年始の休業について\n", "年末年始の休業について"},
+      {"no blank line within three after the addressee: the next line", "取引先各位\n新年のご挨拶\n本文\n",
+       "新年のご挨拶"},
+      {"the sender's lines before a blank within three", "皆様へ\n人事部\n内線123\n\n異動のお知らせ\n",
+       "異動のお知らせ"},
+      {"full-width digits and a weekday", "２０２７年１月７日（木）\n\n避難訓練\n", "避難訓練"},
+      {"era's first year", "令和元年5月1日\n改元について\n", "改元について"},
+      {"year and month only", "2027年1月\n月報\n", "月報"},
+      {"numeric dates", " 2027/1/7 \n2027-01-07\n2027.1.7\n定例会\n", "定例会"},
+      {"a subject line", "2027年1月7日\n件名：システム停止のお知らせ\n本文\n", "システム停止のお知らせ"},
+      {"a subject with an ASCII colon", "件名: 停電\n", "停電"},
+      {"addressees ending in 御中, 殿 and 様", "株式会社サンプル御中\n\n見積書\n", "見積書"},
+      {"a head only: the first line", "2027年1月7日\n", "2027年1月7日"},
+      // Not dates: a year alone, a date inside a sentence.
+      {"a line starting with a date is text", "2027年1月7日に会議を開きます\n", "2027年1月7日に会議を開きます"},
+      {"a title ending in a word like 様子 is no addressee", "工事の様子\n本文\n", "工事の様子"},
+      {"様 alone is no addressee", "様\n本文\n", "様"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(title_of(row.text, Encoding::utf8, false), row.title) << row.name;
+    std::string sjis = cp932::sjis_shown(row.text);
+    ASSERT_EQ(utf8(sjis), row.text) << row.name << ": the row must have a Shift-JIS form";
+    EXPECT_EQ(utf8(title_of(sjis, Encoding::shift_jis, false)), row.title) << row.name << " (Shift-JIS)";
   }
 }
 
