@@ -1,6 +1,6 @@
 #include "convert/page_text.h"
 
-#include <regex>
+#include <initializer_list>
 #include <vector>
 
 #include "base/sjis.h"
@@ -120,26 +120,111 @@ std::string normalized(std::string_view line, Encoding encoding) {
 // addressee, the sender, then the subject.
 enum class HeadLine { date, addressee, subject, other };
 
-// Regular expressions are slow beside the rest of a page: only a line
-// holding a digit, as every date does, is matched against them.
-bool is_date(const std::string& line) {
-  if (line.find_first_of("0123456789") == std::string::npos) {
+// A cursor over a normalized line, for the few forms a date takes.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view line) : rest_(line) {}
+  bool take(std::string_view text) {
+    if (!rest_.starts_with(text)) {
+      return false;
+    }
+    rest_.remove_prefix(text.size());
+    return true;
+  }
+  // From `least` to `most` ASCII digits.
+  bool take_digits(std::size_t least, std::size_t most) {
+    std::size_t count = 0;
+    while (count < rest_.size() && count < most && rest_[count] >= '0' && rest_[count] <= '9') {
+      ++count;
+    }
+    if (count < least || (count < rest_.size() && rest_[count] >= '0' && rest_[count] <= '9')) {
+      return false;
+    }
+    rest_.remove_prefix(count);
+    return true;
+  }
+  void skip_blanks() {
+    while (rest_.starts_with(' ')) {
+      rest_.remove_prefix(1);
+    }
+  }
+  bool take_any(std::initializer_list<std::string_view> texts) {
+    for (std::string_view text : texts) {
+      if (take(text)) {
+        return true;
+      }
+    }
     return false;
   }
-  static const std::regex dates[] = {
-      // 2027年1月7日, 令和9年1月7日, 令和元年5月1日, 2027年1月; with a weekday (木).
-      std::regex("^ *(?:(?:令和|平成|昭和|大正|明治) *(?:[0-9]{1,2}|元)|[0-9]{4}) *年 *[0-9]{1,2} *月"
-                 "(?: *[0-9]{1,2} *日)? *(?:\\((?:月|火|水|木|金|土|日)(?:曜日?)?\\))? *$"),
-      // 2027/1/7, 2027-01-07, 2027.1.7
-      std::regex("^ *[0-9]{4}([/.-])[0-9]{1,2}\\1[0-9]{1,2} *(?:\\((?:月|火|水|木|金|土|日)(?:曜日?)?\\))? *$"),
-  };
-  for (const std::regex& date : dates) {
-    if (std::regex_search(line, date)) {
-      return true;
+  // A weekday after a date: (木), (木曜), (木曜日).
+  void skip_weekday() {
+    LineReader tried = *this;
+    tried.skip_blanks();
+    if (tried.take("(") && tried.take_any({"月", "火", "水", "木", "金", "土", "日"})) {
+      if (tried.take("曜")) {
+        tried.take("日");
+      }
+      if (tried.take(")")) {
+        *this = tried;
+      }
+    }
+  }
+  bool at_end() {
+    skip_blanks();
+    return rest_.empty();
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// 2027年1月7日, 令和9年1月7日, 令和元年5月1日, 2027年1月: 西暦 or 和暦 with
+// 年 and 月, the day optional.
+bool is_kanji_date(std::string_view line) {
+  LineReader reader(line);
+  reader.skip_blanks();
+  if (reader.take_any({"令和", "平成", "昭和", "大正", "明治"})) {
+    reader.skip_blanks();
+    if (!reader.take("元") && !reader.take_digits(1, 2)) {
+      return false;
+    }
+  } else if (!reader.take_digits(4, 4)) {
+    return false;
+  }
+  reader.skip_blanks();
+  if (!reader.take("年")) {
+    return false;
+  }
+  reader.skip_blanks();
+  if (!reader.take_digits(1, 2) || (reader.skip_blanks(), !reader.take("月"))) {
+    return false;
+  }
+  LineReader with_day = reader;
+  with_day.skip_blanks();
+  if (with_day.take_digits(1, 2) && (with_day.skip_blanks(), with_day.take("日"))) {
+    reader = with_day;
+  }
+  reader.skip_weekday();
+  return reader.at_end();
+}
+
+// 2027/1/7, 2027-01-07, 2027.1.7: one separator throughout.
+bool is_numeric_date(std::string_view line) {
+  for (std::string_view separator : {"/", "-", "."}) {
+    LineReader reader(line);
+    reader.skip_blanks();
+    if (reader.take_digits(4, 4) && reader.take(separator) && reader.take_digits(1, 2) && reader.take(separator) &&
+        reader.take_digits(1, 2)) {
+      reader.skip_weekday();
+      if (reader.at_end()) {
+        return true;
+      }
     }
   }
   return false;
 }
+
+bool is_date(const std::string& line) { return is_kanji_date(line) || is_numeric_date(line); }
 
 HeadLine head_line_kind(const std::string& line) {
   if (is_date(line)) {
