@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -319,6 +320,85 @@ using Stage = void (*)(const RunPlan&, RunProgress&, MarkerValues&, Failures&);
 // not at all.
 constexpr Stage page_stages[] = {run_header_stage, run_body_stage, run_footer_stage};
 
+// The plan's inputs whose neighbours in the index order changed because a
+// page failed as it was written: their pages linked to one that is not
+// there. Fills `relinked` with the neighbours among the pages put in place.
+std::vector<std::size_t> pages_linking_to_failures(const RunPlan& plan, const RunProgress& progress,
+                                                   RunPlan& relinked) {
+  std::vector<std::size_t> pages;
+  for (const PlannedFolder& folder : plan.output_folders) {
+    std::vector<std::size_t> written;
+    for (std::size_t page : folder.pages) {
+      if (progress.inputs[page].written) {
+        written.push_back(page);
+      }
+    }
+    for (std::size_t k = 0; k < written.size(); ++k) {
+      PlannedInput& input = relinked.inputs[written[k]];
+      input.previous = k > 0 ? std::optional(written[k - 1]) : std::nullopt;
+      input.next = k + 1 < written.size() ? std::optional(written[k + 1]) : std::nullopt;
+      const PlannedInput& planned = plan.inputs[written[k]];
+      if (input.previous != planned.previous || input.next != planned.next) {
+        pages.push_back(written[k]);
+      }
+    }
+  }
+  return pages;
+}
+
+// Makes again the pages that link to a page that failed, linking their
+// neighbours among those put in place, so that no link points at a page
+// that is not there. Their first versions are whole and in place: where
+// making one again fails (the template it needs has gone since), the
+// first stays, and only the page that failed, said already, is missing.
+void relink_around_failures(const RunPlan& plan, RunProgress& progress) {
+  bool any_failed = false;
+  for (const InputProgress& input : progress.inputs) {
+    any_failed = any_failed || input.failed;
+  }
+  if (!any_failed) {
+    return;
+  }
+  RunPlan relinked = plan;
+  std::vector<std::size_t> again = pages_linking_to_failures(plan, progress, relinked);
+  if (again.empty()) {
+    return;
+  }
+  RunProgress second(relinked);
+  for (InputProgress& input : second.inputs) {
+    input.failed = true;  // left alone by the stages
+  }
+  for (std::size_t page : again) {
+    second.inputs[page].failed = false;
+  }
+  second.held_until = progress.held_until;
+  // Its rules' converter is tens of kilobytes: not on the stack beside
+  // the first pass's.
+  auto values = std::make_unique<MarkerValues>(relinked);
+  Failures second_failures;
+  for (Stage stage : page_stages) {
+    stage(relinked, second, *values, second_failures);
+  }
+  progress.held_until = second.held_until;
+  // The files made again are new files at the same names: the run knows
+  // them by their new identities.
+  for (std::size_t page : again) {
+    if (!second.inputs[page].written) {
+      continue;
+    }
+    // What is in place now is the second version, changed or not.
+    InputProgress& first = progress.inputs[page];
+    progress.outputs_unchanged -= first.unchanged ? 1 : 0;
+    first.unchanged = second.inputs[page].unchanged;
+    progress.outputs_unchanged += first.unchanged ? 1 : 0;
+    std::erase_if(progress.outputs_in_place,
+                  [&](const auto& placed) { return placed.second.output_path == plan.inputs[page].output_path; });
+  }
+  for (const auto& [id, placed] : second.outputs_in_place) {
+    progress.outputs_in_place.insert_or_assign(id, placed);
+  }
+}
+
 void write_outputs(const RunPlan& plan, RunProgress& progress, Terminal& terminal, Reporter& reporter) {
   if (terminal.owns_console()) {
     progress.on_step = [&terminal, &plan, language = reporter.language()](std::size_t steps) {
@@ -333,6 +413,7 @@ void write_outputs(const RunPlan& plan, RunProgress& progress, Terminal& termina
     for (Stage stage : page_stages) {
       stage(plan, progress, values, failures);
     }
+    relink_around_failures(plan, progress);
     run_index_stage(plan, progress, values, failures);
   } catch (const std::bad_alloc&) {
     reporter.report(failures);

@@ -230,6 +230,9 @@ TEST_F(Site, SaysTheProblemsOfNotesConvertedAlongWithoutFailingTheRun) {
   EXPECT_NE(result.errors.find("c.txt"), std::string::npos) << result.errors;
   EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
   EXPECT_EQ(files("data/out").count("c.html"), 0u);
+  for (const auto& [name, bytes] : files("data/out")) {
+    EXPECT_EQ(bytes.find("c.html"), std::string::npos) << name << " links the page that is not there";
+  }
 }
 
 // A named note wins the output it shares with another member of the site.
@@ -370,7 +373,7 @@ TEST_F(Site, RefusesAnIndexTemplateWithoutOneWholeSection) {
   }
 }
 
-TEST_F(Site, ListsOnlyThePagesPutInPlaceAndLinksAsPlanned) {
+TEST_F(Site, ListsOnlyThePagesPutInPlaceAndLinksNoPageThatIsNotThere) {
   write_site_settings();
   write("data/a.txt", dos("a\n"));
   write("data/b.txt", "\xF0\x9F\x90\x88\r\n");  // 🐈, which Shift-JIS lacks: the page fails
@@ -384,7 +387,16 @@ TEST_F(Site, ListsOnlyThePagesPutInPlaceAndLinksAsPlanned) {
   EXPECT_EQ(out.count("b.html"), 0u);
   EXPECT_EQ(out["index.html"], dos("<h1>data: 2 (Shift_JIS)</h1>\n<a href=\"a.html\">a</a> a.html {{目次}}\n"
                                    "<a href=\"c.html\">c</a> c.html {{目次}}\n{{見出し}} end\n"));
-  // Converted again once mended, b's page is where a's and c's links point.
+  // No link points at a page that is not there: a and c, made again, are
+  // each other's neighbours.
+  EXPECT_EQ(out["a.html"], dos("<title>a</title> <a href=\"index.html\">data</a> <a href=\"index.html\">prev</a> "
+                               "<a href=\"c.html\">next</a>\na<br>\n\na\n"));
+  EXPECT_EQ(out["c.html"], dos("<title>c</title> <a href=\"index.html\">data</a> <a href=\"a.html\">prev</a> "
+                               "<a href=\"index.html\">next</a>\nc<br>\n\nc\n"));
+  // Mended, b is their neighbour again.
+  write("data/b.txt", dos("b\n"));
+  expect_success(run({"data"}));
+  out = files("data/out");
   EXPECT_NE(out["a.html"].find("<a href=\"b.html\">next</a>"), std::string::npos) << out["a.html"];
   EXPECT_NE(out["c.html"].find("<a href=\"b.html\">prev</a>"), std::string::npos) << out["c.html"];
 }
