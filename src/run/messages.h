@@ -88,6 +88,7 @@ enum class Text {
   near_miss_adds,
   a_blank,
   setting_encoding_unknown,
+  setting_index_order_unknown,
   rules_file_problem,
   rule_without_pattern,
   rule_marker_with_blank,

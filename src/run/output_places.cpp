@@ -275,17 +275,25 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
   }
   std::string working_folder = platform::working_folder().value_or(std::string());
   for (PlannedFolder& folder : plan.output_folders) {
-    std::vector<std::pair<std::u16string, std::size_t>> keyed;
+    struct Keyed {
+      std::int64_t age;  // newest first: the negated modification time; by name: 0
+      std::u16string name;
+      std::size_t page;
+    };
+    std::vector<Keyed> keyed;
     for (std::size_t page : folder.pages) {
-      keyed.emplace_back(name_order_key(plan.inputs[page].output_name), page);
+      const PlannedInput& input = plan.inputs[page];
+      const std::int64_t age = plan.index_order == IndexOrder::newest_first ? -input.stamp.modified : 0;
+      keyed.push_back(Keyed{age, name_order_key(input.output_name), page});
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+      return a.age != b.age ? a.age < b.age : a.name < b.name;
+    });
     for (std::size_t k = 0; k < keyed.size(); ++k) {
-      folder.pages[k] = keyed[k].second;
-      PlannedInput& page = plan.inputs[keyed[k].second];
-      page.previous = k > 0 ? std::optional(keyed[k - 1].second) : std::nullopt;
-      page.next = k + 1 < keyed.size() ? std::optional(keyed[k + 1].second) : std::nullopt;
+      folder.pages[k] = keyed[k].page;
+      PlannedInput& page = plan.inputs[keyed[k].page];
+      page.previous = k > 0 ? std::optional(keyed[k - 1].page) : std::nullopt;
+      page.next = k + 1 < keyed.size() ? std::optional(keyed[k + 1].page) : std::nullopt;
     }
     folder.name = folder_name_of(folder, plan, working_folder);
   }

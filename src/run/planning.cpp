@@ -320,6 +320,16 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
       return false;
     }
   }
+  if (const std::optional<std::string>& order = (*settings)[Setting::index_order]; order && !order->empty()) {
+    if (std::optional<IndexOrder> named = index_order_named(*order)) {
+      plan.index_order = *named;
+    } else {
+      planner.reporter.report(Text::setting_index_order_unknown,
+                              {shown(plan.settings_path),
+                               shown(setting_keys[static_cast<std::size_t>(Setting::index_order)]), shown(*order)});
+      return false;
+    }
+  }
   plan.settings = std::move(*settings);
   plan.header_path = path_from_program(plan, *plan.settings[Setting::header_path]);
   plan.footer_path = path_from_program(plan, *plan.settings[Setting::footer_path]);

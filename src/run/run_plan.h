@@ -94,6 +94,7 @@ struct RunPlan {
   // The index template, where the settings name one.
   std::optional<std::string> index_path;
   std::string index_name;  // the index's file name: the template's own
+  IndexOrder index_order = IndexOrder::by_name;
   IndexTemplate index;
   Encoding encoding = Encoding::shift_jis;  // of the inputs, templates and rules
   std::vector<Rule> rules;

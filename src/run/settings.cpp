@@ -109,6 +109,16 @@ std::optional<Encoding> encoding_named(std::string_view value) {
   return std::nullopt;
 }
 
+std::optional<IndexOrder> index_order_named(std::string_view value) {
+  if (value == "\x96\xBC\x91O\x8F\x87") {  // 名前順
+    return IndexOrder::by_name;
+  }
+  if (value == "\x90V\x82\xB5\x82\xA2\x8F\x87") {  // 新しい順
+    return IndexOrder::newest_first;
+  }
+  return std::nullopt;
+}
+
 Result<Settings> read_settings(TextReader& reader) {
   Settings settings;
   std::string_view line;

@@ -14,10 +14,11 @@
 
 namespace henkan {
 
-enum class Setting { extension, header_path, footer_path, rules_path, output_folder, encoding, index_path };
+enum class Setting { extension, header_path, footer_path, rules_path, output_folder, encoding, index_path, index_order };
 
-inline constexpr std::size_t setting_count = 7;
-// The first five; the encoding and the index template may be left out.
+inline constexpr std::size_t setting_count = 8;
+// The first five; the encoding, the index template and its order may be
+// left out.
 inline constexpr std::size_t required_setting_count = 5;
 
 // The keys as Shift-JIS bytes, in the order a line is tested against them.
@@ -36,7 +37,19 @@ inline constexpr std::array<std::string_view, setting_count> setting_keys = {
     "@\x95\xB6\x8E\x9A\x83\x52\x81\x5B\x83\x68",
     // @目次パス
     "@\x96\xDA\x8E\x9F\x83\x70\x83\x58",
+    // @目次の順
+    "@\x96\xDA\x8E\x9F\x82\xCC\x8F\x87",
 };
+
+// The order an index lists its pages in, and 前/次 follow: @目次の順.
+enum class IndexOrder {
+  by_name,       // 名前順, the default: the order folders list names in
+  newest_first,  // 新しい順: by the input's modification time, ties by name
+};
+
+// The order a value of @目次の順 names (名前順 or 新しい順, Shift-JIS);
+// nothing for any other value.
+std::optional<IndexOrder> index_order_named(std::string_view value);
 
 // The encoding a value of @文字コード names, the encoding the run writes
 // its outputs in (and matches its rules in): UTF-8 or Shift_JIS, in any

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "run/output_record.h"
 #include "run/planning.h"
+#include "text/cp932.h"
 #include "support/recording_terminal.h"
 #include "support/run_folder.h"
 
@@ -68,6 +71,9 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
     bool planned;
     std::vector<std::string> plan;
     std::string errors;  // {path} is the path in full
+    std::string order = {};  // @目次の順, where set
+    // Modification times, as seconds before now, of files of the row.
+    std::vector<std::pair<std::string, int>> ages = {};
   } rows[] = {
       {"two inputs, no index", {}, "", "out\\", {"data/b.txt", "data/a.txt"}, true,
        {"folder data/out/ (data): a.html b.html", "page data/out/b.html from data/b.txt, a.html < > -",
@@ -136,6 +142,23 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
        {"folder data/out/ (data): b.html; indexed", "page data/out/b.html from data/b.txt, - < > -",
         "index data/out/list.htm", "record data/out/.henkan-outputs"},
        ""},
+      // Newest first, ties by name; 前/次 follow the order.
+      {"newest first", {"prog/設定/list.htm", "data/c.txt"}, "list.htm", "out\\",
+       {"data/a.txt", "data/b.txt", "data/c.txt"}, true,
+       {"folder data/out/ (data): b.html a.html c.html; indexed",
+        "page data/out/a.html from data/a.txt, b.html < > c.html", "page data/out/b.html from data/b.txt, - < > a.html",
+        "page data/out/c.html from data/c.txt, a.html < > -", "index data/out/list.htm",
+        "record data/out/.henkan-outputs"},
+       "", "新しい順", {{"data/a.txt", 100}, {"data/b.txt", 10}, {"data/c.txt", 100}}},
+      {"by name, whatever the times", {"prog/設定/list.htm"}, "list.htm", "out\\", {"data/b.txt", "data/a.txt"}, true,
+       {"folder data/out/ (data): a.html b.html; indexed", "page data/out/b.html from data/b.txt, a.html < > -",
+        "page data/out/a.html from data/a.txt, - < > b.html", "index data/out/list.htm",
+        "record data/out/.henkan-outputs"},
+       "", "名前順", {{"data/a.txt", 100}, {"data/b.txt", 10}}},
+      {"an order it does not know refuses the run", {"prog/設定/list.htm"}, "list.htm", "out\\", {"data/a.txt"},
+       false, {},
+       "henkan: the settings file {prog/設定/}基本設定.ini sets @目次の順 to 日付順: it takes 名前順 or 新しい順\n",
+       "日付順"},
       {"without an index template no site", {"data/out/list.htm", "data/out/.henkan-outputs"}, "", "out\\",
        {"data/b.txt"}, true, {"folder data/out/ (data): b.html", "page data/out/b.html from data/b.txt, - < > -"}, ""},
   };
@@ -151,6 +174,14 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
                                                      : "text\r\n");
     }
     write_settings("html", row.folder_value, row.index);
+    if (!row.order.empty()) {
+      std::ofstream(native_path("prog/設定/基本設定.ini"), std::ios::app | std::ios::binary)
+          << cp932::sjis_shown("@目次の順\r\n" + row.order + "\r\n");
+    }
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const auto& [file, seconds] : row.ages) {
+      std::filesystem::last_write_time(native_path(file), now - std::chrono::seconds(seconds));
+    }
     std::vector<platform::Argument> arguments;
     for (const std::string& input : row.inputs) {
       arguments.push_back(test::argument_of(program_path(input)));
