@@ -1,7 +1,6 @@
 #include "convert/page_text.h"
 
 #include <initializer_list>
-#include <vector>
 
 #include "base/sjis.h"
 #include "base/utf8.h"
@@ -273,79 +272,68 @@ std::string_view after_subject_prefix(std::string_view line, Encoding encoding) 
   return {};
 }
 
-// The text's lines: a line ends at LF, CR LF, or a CR alone (as old Mac
-// files end them).
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '\n' && text[at] != '\r') {
-      continue;
-    }
-    lines.push_back(text.substr(start, at - start));
-    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
-      ++at;
-    }
-    start = at + 1;
+// The line that starts at `start`: a line ends at LF, CR LF, or a CR
+// alone (as old Mac files end them).
+struct LineAt {
+  std::string_view text;
+  std::size_t next;  // where the line after it starts
+  bool unended;      // cut by the end of the text, without a line end
+};
+
+LineAt line_at(std::string_view text, std::size_t start) {
+  const std::size_t end = text.find_first_of("\r\n", start);
+  if (end == std::string_view::npos) {
+    return {text.substr(start), text.size(), true};
   }
-  if (start < text.size()) {
-    lines.push_back(text.substr(start));
+  std::size_t next = end + 1;
+  if (text[end] == '\r' && next < text.size() && text[next] == '\n') {
+    ++next;
   }
-  return lines;
+  return {text.substr(start, end - start), next, false};
 }
 
 }  // namespace
 
 std::string title_of(std::string_view text, Encoding encoding, bool cut) {
-  const std::vector<std::string_view> lines = lines_of(text);
-  // Only the last line can be cut inside a character: lines ending in a
-  // line end are whole.
-  const bool ends_in_line_end = !text.empty() && (text.back() == '\n' || text.back() == '\r');
-  auto title_at = [&](std::size_t i) {
-    return trimmed_title(lines[i], encoding, cut && i + 1 == lines.size() && !ends_in_line_end);
-  };
+  auto title_of_line = [&](const LineAt& line) { return trimmed_title(line.text, encoding, cut && line.unended); };
   std::string first;  // the first line holding text: the title where the head is all there is
-  std::size_t first_at = lines.size();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!title_at(i).empty()) {
-      first = title_at(i);
-      first_at = i;
-      break;
-    }
-  }
-  for (std::size_t i = first_at; i < lines.size(); ++i) {
-    std::string title = title_at(i);
+  for (std::size_t at = 0; at < text.size();) {
+    const LineAt line = line_at(text, at);
+    at = line.next;
+    std::string title = title_of_line(line);
     if (title.empty()) {
       continue;
+    }
+    if (first.empty()) {
+      first = title;
     }
     switch (head_line_kind(normalized(title, encoding))) {
       case HeadLine::date:
         continue;
       case HeadLine::subject: {
-        std::string subject = trimmed_title(after_subject_prefix(title, encoding), encoding, false);
+        // 件名：件名：… gives what follows the last prefix, so that a title
+        // is its own title.
+        std::string subject = title;
+        do {
+          subject = trimmed_title(after_subject_prefix(subject, encoding), encoding, false);
+        } while (!subject.empty() && head_line_kind(normalized(subject, encoding)) == HeadLine::subject);
         if (!subject.empty()) {
           return subject;
         }
         continue;
       }
-      case HeadLine::addressee: {
+      case HeadLine::addressee:
         // The sender's lines follow where a blank line comes within three
-        // lines; otherwise the next line holding text is the title.
-        std::size_t blank = i + 1;
-        while (blank < lines.size() && blank <= i + 3 && !title_at(blank).empty()) {
-          ++blank;
-        }
-        if (blank < lines.size() && blank <= i + 3 && blank > i + 1) {
-          i = blank;
-          continue;
-        }
-        for (std::size_t next = i + 1; next < lines.size(); ++next) {
-          if (std::string after = title_at(next); !after.empty()) {
-            return after;
+        // lines; otherwise the next line holding text is read as the title.
+        for (std::size_t ahead = at, k = 0; k < 3 && ahead < text.size(); ++k) {
+          const LineAt next = line_at(text, ahead);
+          ahead = next.next;
+          if (title_of_line(next).empty()) {
+            at = ahead;
+            break;
           }
         }
-        return first;
-      }
+        continue;
       case HeadLine::other:
         return title;
     }

@@ -267,8 +267,8 @@ Status create_folder_and_levels(const std::string& folder, CreatedFolders& creat
 // Makes sure an output folder is there, with every level above it, each
 // that this run made noted in `created`. Where it cannot be, the failure
 // names the outputs it cost.
-bool prepare_output_folder(const RunPlan& plan, const PlannedFolder& folder, CreatedFolders& created,
-                           Reporter& reporter) {
+bool prepare_output_folder(const RunPlan& plan, const PlannedFolder& folder, RunProgress& progress,
+                           CreatedFolders& created, Reporter& reporter) {
   if (folder.path.empty()) {
     return true;  // the working directory
   }
@@ -288,6 +288,9 @@ bool prepare_output_folder(const RunPlan& plan, const PlannedFolder& folder, Cre
   if (!created_now.ok() && created_now.error().kind != ErrorKind::already_exists) {
     return report(created_now.error());
   }
+  if (created_now.ok()) {
+    progress.folders_made.insert(folder.path);
+  }
   Result<bool> is_folder = platform::is_directory(folder.path);
   if (!is_folder.ok()) {
     return report(is_folder.error());
@@ -305,7 +308,7 @@ bool prepare_output_folder(const RunPlan& plan, const PlannedFolder& folder, Cre
 void prepare_output_folders(const RunPlan& plan, RunProgress& progress, CreatedFolders& created,
                             Reporter& reporter) {
   for (const PlannedFolder& folder : plan.output_folders) {
-    if (!prepare_output_folder(plan, folder, created, reporter)) {
+    if (!prepare_output_folder(plan, folder, progress, created, reporter)) {
       for (std::size_t page : folder.pages) {
         progress.inputs[page].failed = true;
       }

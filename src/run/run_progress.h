@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/platform.h"
@@ -50,6 +51,9 @@ struct RunProgress {
   // Of those, the pages whose bytes equalled the file already there, which
   // was kept as it was (its modification time too).
   std::size_t outputs_unchanged = 0;
+  // The output folders this run made (as the plan spells them): empty, so
+  // no output there is compared with a file already in place.
+  std::unordered_set<std::string> folders_made;
   // The output folders (in the plan) whose index this run put in place.
   std::vector<std::size_t> indexes_written;
   // Until when outputs that another program held open are tried again,

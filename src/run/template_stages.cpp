@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "base/sjis.h"
 #include "convert/page_text.h"
 #include "run/output_file.h"
 #include "run/stages.h"
@@ -220,7 +221,8 @@ std::optional<Failure> put_output_in_place(RunProgress& progress, platform::Pend
   if (const std::string* earlier = earlier_output_at(progress, path)) {
     return Failure{FailedStep::same_output, owner, {}, path, 0, *earlier};
   }
-  const bool kept = equals_file_in_place(output, path);
+  const bool in_new_folder = progress.folders_made.contains(path.substr(0, sjis::directory_length(path)));
+  const bool kept = !in_new_folder && equals_file_in_place(output, path);
   if (unchanged) {
     *unchanged = kept;
   }

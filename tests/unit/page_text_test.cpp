@@ -98,6 +98,8 @@ TEST(Title, SkipsTheHeadOfANotice) {
       {"five digits of year", "20270年1月7日\n本文\n", "20270年1月7日"},
       {"a subject line", "2027年1月7日\n件名：システム停止のお知らせ\n本文\n", "システム停止のお知らせ"},
       {"a subject with an ASCII colon", "件名: 停電\n", "停電"},
+      {"a subject line within a subject line", "件名：件名: 再送\n", "再送"},
+      {"after the addressee, the next line is read as a title is", "社員各位\n\n件名：停電\n", "停電"},
       {"addressees ending in 御中, 殿 and 様", "株式会社サンプル御中\n\n見積書\n", "見積書"},
       {"a head only: the first line", "2027年1月7日\n", "2027年1月7日"},
       // Not dates: a year alone, a date inside a sentence.
