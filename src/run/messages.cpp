@@ -121,6 +121,10 @@ constexpr Entry catalog[] = {
     {Text::a_blank, "blank", "空白"},
     {Text::setting_encoding_unknown, "the settings file {1} sets {2} to {3}: it takes UTF-8 or Shift_JIS",
      "設定ファイル {1} の {2} が {3} になっています: UTF-8 か Shift_JIS を指定してください"},
+    {Text::optional_setting_near_miss,
+     "the settings file {1}, line {2}: \"{3}\" is nearly the key \"{4}\", which is not set; write the key exactly "
+     "as shown to use it",
+     "設定ファイル {1} の {2} 行目「{3}」は「{4}」に似ていますが違うため、使っていません。使うなら一字一句このとおりに書いてください"},
     {Text::setting_index_order_unknown, "the settings file {1} sets {2} to {3}: it takes 名前順 or 新しい順",
      "設定ファイル {1} の {2} が {3} になっています: 名前順 か 新しい順 を指定してください"},
     {Text::rules_file_problem, "the rules file {1}, line {2}: {3}", "ルールのファイル {1} の {2} 行目: {3}"},

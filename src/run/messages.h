@@ -88,6 +88,7 @@ enum class Text {
   near_miss_adds,
   a_blank,
   setting_encoding_unknown,
+  optional_setting_near_miss,
   setting_index_order_unknown,
   rules_file_problem,
   rule_without_pattern,

@@ -293,6 +293,20 @@ std::string path_from_program(const RunPlan& plan, const std::string& value) {
   return platform::is_absolute_path(value) ? value : plan.program_directory + value;
 }
 
+// An optional key that is not set, where a line is nearly it, was most
+// likely meant: one line says so, and the run goes on without it.
+void warn_of_optional_keys_nearly_written(const Settings& settings, Planner& planner) {
+  for (std::size_t k = required_setting_count; k < setting_count; ++k) {
+    const std::optional<NearMiss>& near = settings.near_misses[k];
+    if (settings.values[k] || !near) {
+      continue;
+    }
+    planner.reporter.warn(Text::optional_setting_near_miss,
+                          {shown(planner.plan.settings_path), number(near->line), shown(near->text),
+                           shown(setting_keys[k])});
+  }
+}
+
 bool load_settings(const ProgramPlace& program, Planner& planner) {
   RunPlan& plan = planner.plan;
   plan.program_directory = program.directory;
@@ -310,6 +324,7 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
       return false;
     }
   }
+  warn_of_optional_keys_nearly_written(*settings, planner);
   if (const std::optional<std::string>& encoding = (*settings)[Setting::encoding]) {
     if (std::optional<Encoding> named = encoding_named(*encoding)) {
       plan.encoding = *named;

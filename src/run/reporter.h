@@ -70,6 +70,10 @@ class Reporter {
   }
   // A message made before, of the whole run.
   void report_message(const std::string& said) { report_line(said); }
+  // A line said as the others are, that leaves the exit status alone.
+  void warn(Text text, std::initializer_list<std::string_view> arguments) {
+    terminal_.error_line(prefix() + with_paths_shortened(say(language_, text, arguments)));
+  }
   bool failed() const { return problems_ > 0; }
   std::size_t problems() const { return problems_; }
   Language language() const { return language_; }

@@ -30,7 +30,9 @@ void note_near_misses(std::string_view line, std::size_t line_number, Settings& 
     return;
   }
   for (std::size_t k = 0; k < setting_count; ++k) {
-    if (settings.near_misses[k]) {
+    // An optional key after a ';' is put out of use on purpose, as the
+    // sample settings do; a required one so is said with its key.
+    if (settings.near_misses[k] || (k >= required_setting_count && line.starts_with(';'))) {
       continue;
     }
     if (std::optional<Difference> difference = near_miss_of(line, setting_keys[k])) {

@@ -88,7 +88,8 @@ std::optional<Difference> near_miss_of(std::string_view line, std::string_view k
 
 struct Settings {
   std::array<std::optional<std::string>, setting_count> values;
-  // For each key, the first line that is nearly it and no key itself.
+  // For each key, the first line that is nearly it and no key itself (for
+  // an optional key, none that starts with ';', a key put out of use).
   std::array<std::optional<NearMiss>, setting_count> near_misses;
   // The line each value was taken from, from 1; 0 where none was.
   std::array<std::size_t, setting_count> value_lines{};

@@ -74,6 +74,7 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
     std::string order = {};  // @目次の順, where set
     // Modification times, as seconds before now, of files of the row.
     std::vector<std::pair<std::string, int>> ages = {};
+    std::string more_settings = {};  // lines after the others, UTF-8
   } rows[] = {
       {"two inputs, no index", {}, "", "out\\", {"data/b.txt", "data/a.txt"}, true,
        {"folder data/out/ (data): a.html b.html", "page data/out/b.html from data/b.txt, a.html < > -",
@@ -159,6 +160,14 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
        false, {},
        "henkan: the settings file {prog/設定/}基本設定.ini sets @目次の順 to 日付順: it takes 名前順 or 新しい順\n",
        "日付順"},
+      // A key put out of use by a ';' says nothing.
+      {"a line nearly an optional key that is not set warns", {"prog/設定/list.htm"}, "list.htm", "out\\",
+       {"data/a.txt"}, true,
+       {"folder data/out/ (data): a.html; indexed", "page data/out/a.html from data/a.txt, - < > -",
+        "index data/out/list.htm", "record data/out/.henkan-outputs"},
+       "henkan: the settings file {prog/設定/}基本設定.ini, line 15: \"@目次順\" is nearly the key \"@目次の順\", which "
+       "is not set; write the key exactly as shown to use it\n",
+       "", {}, ";@目次の順\r\n新しい順\r\n@目次順\r\n新しい順\r\n"},
       {"without an index template no site", {"data/out/list.htm", "data/out/.henkan-outputs"}, "", "out\\",
        {"data/b.txt"}, true, {"folder data/out/ (data): b.html", "page data/out/b.html from data/b.txt, - < > -"}, ""},
   };
@@ -174,9 +183,10 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
                                                      : "text\r\n");
     }
     write_settings("html", row.folder_value, row.index);
-    if (!row.order.empty()) {
+    if (!row.order.empty() || !row.more_settings.empty()) {
+      std::string more = row.order.empty() ? "" : "@目次の順\r\n" + row.order + "\r\n";
       std::ofstream(native_path("prog/設定/基本設定.ini"), std::ios::app | std::ios::binary)
-          << cp932::sjis_shown("@目次の順\r\n" + row.order + "\r\n");
+          << cp932::sjis_shown(more + row.more_settings);
     }
     const auto now = std::filesystem::file_time_type::clock::now();
     for (const auto& [file, seconds] : row.ages) {
