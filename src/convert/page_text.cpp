@@ -49,9 +49,8 @@ bool is_blank(std::string_view character, Encoding encoding) {
          character == (encoding == Encoding::utf8 ? utf8_ideographic_space : sjis_ideographic_space);
 }
 
-// The line without the blanks around it, at most `title_characters`
-// characters; empty where it is all blanks.
-std::string trimmed_title(std::string_view line, Encoding encoding, bool cut) {
+// The line without the blanks around it; empty where it is all blanks.
+std::string_view without_blanks_around(std::string_view line, Encoding encoding, bool cut) {
   std::size_t first = std::string_view::npos;  // of the first character that is not blank
   std::size_t end = 0;                         // after the last such character
   for (std::size_t at = 0; at < line.size();) {
@@ -70,10 +69,13 @@ std::string trimmed_title(std::string_view line, Encoding encoding, bool cut) {
     }
     at += size;
   }
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  std::string_view title = line.substr(first, end - first);
+  return first == std::string_view::npos ? std::string_view() : line.substr(first, end - first);
+}
+
+// The line without the blanks around it, at most `title_characters`
+// characters; empty where it is all blanks.
+std::string trimmed_title(std::string_view line, Encoding encoding, bool cut) {
+  std::string_view title = without_blanks_around(line, encoding, cut);
   std::size_t at = 0;
   for (std::size_t count = 0; at < title.size() && count < title_characters; ++count) {
     std::size_t size = character_size(title, at, encoding);
@@ -295,17 +297,29 @@ LineAt line_at(std::string_view text, std::size_t start) {
 }  // namespace
 
 std::string title_of(std::string_view text, Encoding encoding, bool cut) {
+  return title_line_of(text, encoding, cut).title;
+}
+
+TitleLine title_line_of(std::string_view text, Encoding encoding, bool cut) {
   auto title_of_line = [&](const LineAt& line) { return trimmed_title(line.text, encoding, cut && line.unended); };
-  std::string first;  // the first line holding text: the title where the head is all there is
+  // A line taken whole: its title is all of it but the blanks around, and
+  // no more than a title may hold.
+  auto taken = [&](std::string title, const LineAt& line, std::size_t start) {
+    // A line the end of a longer text cuts may go on past it.
+    const bool whole = !(cut && line.unended) && without_blanks_around(line.text, encoding, false) == title;
+    return TitleLine{std::move(title), start, line.next, whole};
+  };
+  TitleLine first;  // the first line holding text: the title where the head is all there is
   for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
     const LineAt line = line_at(text, at);
     at = line.next;
     std::string title = title_of_line(line);
     if (title.empty()) {
       continue;
     }
-    if (first.empty()) {
-      first = title;
+    if (first.title.empty()) {
+      first = taken(title, line, start);
     }
     switch (head_line_kind(normalized(title, encoding))) {
       case HeadLine::date:
@@ -318,7 +332,7 @@ std::string title_of(std::string_view text, Encoding encoding, bool cut) {
           subject = trimmed_title(after_subject_prefix(subject, encoding), encoding, false);
         } while (!subject.empty() && head_line_kind(normalized(subject, encoding)) == HeadLine::subject);
         if (!subject.empty()) {
-          return subject;
+          return TitleLine{std::move(subject), start, line.next, false};
         }
         continue;
       }
@@ -335,7 +349,7 @@ std::string title_of(std::string_view text, Encoding encoding, bool cut) {
         }
         continue;
       case HeadLine::other:
-        return title;
+        return taken(std::move(title), line, start);
     }
   }
   return first;

@@ -23,6 +23,19 @@ inline constexpr std::size_t title_characters = 100;
 // line may end inside a character, which is left out.
 std::string title_of(std::string_view text, Encoding encoding, bool cut);
 
+// The title and the line it was taken from, as byte offsets into `text`:
+// from the line's start to after its line end. `whole_line`: the title is
+// that line, the blanks around it aside (not cut at `title_characters`, no
+// subject's prefix before it), so that a page may leave the line out of
+// its body. No line where the title is empty.
+struct TitleLine {
+  std::string title;
+  std::size_t line_start = 0;
+  std::size_t line_end = 0;
+  bool whole_line = false;
+};
+TitleLine title_line_of(std::string_view text, Encoding encoding, bool cut);
+
 // A page's name as a link to it: `%`, `#`, `?`, `&`, `'`, `"`, `<`, `>`,
 // `:` and the space as %XX (upper-case hex), so that no name can make a
 // link point elsewhere; every other byte as it is.

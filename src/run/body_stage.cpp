@@ -14,11 +14,11 @@ namespace {
 constexpr std::uint64_t long_line = std::uint64_t{1} << 20;
 
 template <class Convert>
-std::optional<Failure> append_input(const PlannedInput& input, Encoding encoding, platform::PendingFile& output,
+std::optional<Failure> append_input(const PlannedInput& input, Encoding encoding, InputProgress& progress,
                                     Convert& convert, StageBuffers& buffers, SavedAs& saved_as) {
   SourceText source(SourceKind::input, encoding);
-  return append_to_output(source, input.path, saved_as, output, input.output_path, convert, "\n", buffers,
-                          &input.stamp);
+  return append_to_output(source, input.path, saved_as, *progress.output, input.output_path, convert, "\n", buffers,
+                          &input.stamp, progress.title_line ? &*progress.title_line : nullptr);
 }
 
 // Whether `failure`, met reading by a verdict on the text's start, counts
@@ -100,7 +100,7 @@ std::optional<Failure> append_by_the_whole_verdict(const RunPlan& plan, std::siz
     }
   }
   SavedAs saved_as{verdict};
-  return append_input(input, plan.encoding, *progress.inputs[i].output, convert, buffers, saved_as);
+  return append_input(input, plan.encoding, progress.inputs[i], convert, buffers, saved_as);
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ void run_body_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& va
       saved_as = SavedAs{input_progress.verdict->saved, input_progress.verdict->provisional};
     }
     std::optional<Failure> failure =
-        append_input(input, plan.encoding, *input_progress.output, convert, buffers, saved_as);
+        append_input(input, plan.encoding, input_progress, convert, buffers, saved_as);
     if (failure && saved_as.known && saved_as.provisional && waits_for_the_whole_verdict(*failure)) {
       failure = append_by_the_whole_verdict(plan, i, progress, values, convert, buffers, *saved_as.known,
                                             std::move(*failure));

@@ -127,6 +127,8 @@ constexpr Entry catalog[] = {
      "設定ファイル {1} の {2} 行目「{3}」は「{4}」に似ていますが違うため、使っていません。使うなら一字一句このとおりに書いてください"},
     {Text::setting_index_order_unknown, "the settings file {1} sets {2} to {3}: it takes 名前順 or 新しい順",
      "設定ファイル {1} の {2} が {3} になっています: 名前順 か 新しい順 を指定してください"},
+    {Text::setting_title_line_unknown, "the settings file {1} sets {2} to {3}: it takes 本文に入れない",
+     "設定ファイル {1} の {2} が {3} になっています: 本文に入れない を指定してください"},
     {Text::rules_file_problem, "the rules file {1}, line {2}: {3}", "ルールのファイル {1} の {2} 行目: {3}"},
     {Text::rule_without_pattern, "there is no @BEFORE before this @END", "@END の前に @BEFORE がありません"},
     {Text::rule_marker_with_blank, "\"{1}\" marks no rule, as it has a blank after it",

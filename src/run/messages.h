@@ -90,6 +90,7 @@ enum class Text {
   setting_encoding_unknown,
   optional_setting_near_miss,
   setting_index_order_unknown,
+  setting_title_line_unknown,
   rules_file_problem,
   rule_without_pattern,
   rule_marker_with_blank,

@@ -38,12 +38,13 @@ struct SavedAs {
 // output is cut back to what it held before, to be appended to again.
 // Where `judged` is given, the source must be that file from its opening
 // to the end of its reading; where it is not, that is the failure,
-// whatever else its reading met.
+// whatever else its reading met. `left_out`: bytes of the text not copied.
 template <class Copy>
 std::optional<Failure> append_to_output(SourceText& source, const std::string& path, SavedAs& saved_as,
                                         platform::PendingFile& output, const std::string& output_path, Copy copy,
                                         std::string_view tail, StageBuffers& buffers,
-                                        const platform::FileStamp* judged = nullptr) {
+                                        const platform::FileStamp* judged = nullptr,
+                                        const TextRange* left_out = nullptr) {
   if (Status opened = source.open(path, judged); !opened.ok()) {
     return source.failure(path, opened.error());
   }
@@ -56,7 +57,7 @@ std::optional<Failure> append_to_output(SourceText& source, const std::string& p
     found = *finding;
     saved_as = SavedAs{found.saved, found.provisional};
   }
-  source.start_reading(found.saved, &buffers.read, found.provisional);
+  source.start_reading(found.saved, &buffers.read, found.provisional, left_out);
   Result<platform::File> written_to = output.open_to_append();
   if (!written_to.ok()) {
     return Failure{FailedStep::write_output, output_path, written_to.error()};

@@ -345,6 +345,16 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
       return false;
     }
   }
+  if (const std::optional<std::string>& title_line = (*settings)[Setting::title_line];
+      title_line && !title_line->empty()) {
+    if (*title_line != title_line_left_out) {
+      planner.reporter.report(Text::setting_title_line_unknown,
+                              {shown(plan.settings_path),
+                               shown(setting_keys[static_cast<std::size_t>(Setting::title_line)]), shown(*title_line)});
+      return false;
+    }
+    plan.title_line_left_out = true;
+  }
   plan.settings = std::move(*settings);
   plan.header_path = path_from_program(plan, *plan.settings[Setting::header_path]);
   plan.footer_path = path_from_program(plan, *plan.settings[Setting::footer_path]);
@@ -548,7 +558,8 @@ std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, con
     return std::nullopt;
   }
   RunPlan& plan = planner.plan;
-  plan.markers.title = ((plan.markers.page | plan.markers.index_section) & bit_of(PageMarker::title)) != 0;
+  plan.markers.title = ((plan.markers.page | plan.markers.index_section) & bit_of(PageMarker::title)) != 0 ||
+                       plan.title_line_left_out;
   // Problems of the whole run are said before those of single inputs.
   gather_inputs(inputs, planner);
   if (planner.plan.input_files == 0 && !reporter.failed()) {

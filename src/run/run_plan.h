@@ -95,6 +95,9 @@ struct RunPlan {
   std::optional<std::string> index_path;
   std::string index_name;  // the index's file name: the template's own
   IndexOrder index_order = IndexOrder::by_name;
+  // @見出しの行 本文に入れない: a page's body leaves out the line its title
+  // is, where the title is that whole line.
+  bool title_line_left_out = false;
   IndexTemplate index;
   Encoding encoding = Encoding::shift_jis;  // of the inputs, templates and rules
   std::vector<Rule> rules;

@@ -29,6 +29,8 @@ struct InputProgress {
   // the title; the body is read by the same verdict.
   std::optional<SourceText::Found> verdict = std::nullopt;
   std::string title = {};  // as read from the text, empty where it has none
+  // Where the body leaves out the title's line: its bytes in the text.
+  std::optional<TextRange> title_line = std::nullopt;
   // The header's and footer's markers with their values for this page.
   std::vector<Marker> markers = {};
 };

@@ -14,11 +14,20 @@
 
 namespace henkan {
 
-enum class Setting { extension, header_path, footer_path, rules_path, output_folder, encoding, index_path, index_order };
+enum class Setting {
+  extension,
+  header_path,
+  footer_path,
+  rules_path,
+  output_folder,
+  encoding,
+  index_path,
+  index_order,
+  title_line,
+};
 
-inline constexpr std::size_t setting_count = 8;
-// The first five; the encoding, the index template and its order may be
-// left out.
+inline constexpr std::size_t setting_count = 9;
+// The first five; the others may be left out.
 inline constexpr std::size_t required_setting_count = 5;
 
 // The keys as Shift-JIS bytes, in the order a line is tested against them.
@@ -39,7 +48,13 @@ inline constexpr std::array<std::string_view, setting_count> setting_keys = {
     "@\x96\xDA\x8E\x9F\x83\x70\x83\x58",
     // @目次の順
     "@\x96\xDA\x8E\x9F\x82\xCC\x8F\x87",
+    // @見出しの行
+    "@\x8C\xA9\x8Fo\x82\xB5\x82\xCC\x8Ds",
 };
+
+// The one value @見出しの行 takes: 本文に入れない, the title's line is left
+// out of the body.
+inline constexpr std::string_view title_line_left_out = "\x96{\x95\xB6\x82\xC9\x93\xFC\x82\xEA\x82\xC8\x82\xA2";
 
 // The order an index lists its pages in, and 前/次 follow: @目次の順.
 enum class IndexOrder {

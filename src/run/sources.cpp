@@ -329,7 +329,7 @@ Result<SourceText::Found> SourceText::wide_text_or_none(ByteBuffer& buffer) {
   return IoError{ErrorKind::not_a_text_file, 0};
 }
 
-void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer, bool provisional) {
+void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer, bool provisional, const TextRange* left_out) {
   HENKAN_ASSERT(file_ && !reader_);
   saved_ = saved;
   bytes_.emplace(*file_);
@@ -355,6 +355,10 @@ void SourceText::start_reading(SavedEncoding saved, ByteBuffer* buffer, bool pro
     if (on_problem == ConvertingSource::OnProblem::stop && size.ok() && *size >= convert_ahead_from) {
       converting_->convert_ahead();
     }
+  }
+  if (left_out) {
+    skipping_.emplace(*text, *left_out);
+    text = &*skipping_;
   }
   text_ = text;
   if (buffer) {

@@ -120,7 +120,10 @@ class SourceText {
   // read as. Where `provisional`, reading fails with
   // ErrorKind::encoding_changed if the text turns out not to be valid in
   // `saved`; read it again with the whole text's verdict.
-  void start_reading(SavedEncoding saved, ByteBuffer* buffer = nullptr, bool provisional = false);
+  // `left_out`, where given: bytes of the text (as text() would give
+  // them) that the reader does not get.
+  void start_reading(SavedEncoding saved, ByteBuffer* buffer = nullptr, bool provisional = false,
+                     const TextRange* left_out = nullptr);
   // After the text was read to its end: where it was read as it is by a
   // provisional verdict, waits for the check of the whole text and fails
   // with ErrorKind::encoding_changed where that names another encoding, or
@@ -158,6 +161,7 @@ class SourceText {
   std::optional<FileSource> bytes_;
   std::optional<MarkDroppingSource> unmarked_;
   std::optional<ConvertingSource> converting_;
+  std::optional<SkippingSource> skipping_;
   ByteSource* text_ = nullptr;
   std::optional<SavedEncoding> saved_;  // once reading starts
   std::string path_;

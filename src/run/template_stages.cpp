@@ -53,7 +53,7 @@ std::optional<Failure> append_template(const RunPlan& plan, SourceKind kind, con
 // cut (a text of one long line is not read whole for its title). Whether
 // the text goes on after it, or nothing where the verdict did not stay.
 std::optional<bool> read_start(SourceText& source, SourceText::Found found, StageBuffers& buffers,
-                               std::string& start) {
+                               std::string& start, std::string& as_read) {
   source.start_reading(found.saved, &buffers.read, found.provisional);
   // Twice the size before text mode: CR LF becoming LF at most halves it.
   const std::size_t size = 2 * title_search_size;
@@ -82,6 +82,7 @@ std::optional<bool> read_start(SourceText& source, SourceText::Found found, Stag
     start.resize(end);  // text mode ends the text there
     goes_on = false;
   }
+  as_read = start;
   start.resize(translate_crlf(start.data(), start.size()));
   if (start.size() > title_search_size) {
     start.resize(title_search_size);
@@ -108,12 +109,21 @@ std::optional<Failure> read_title(const RunPlan& plan, const PlannedInput& input
       found = *finding;
     }
     std::string start;
-    std::optional<bool> cut = read_start(source, found, buffers, start);
+    std::string as_read;  // before text mode: the bytes the body reads
+    std::optional<bool> cut = read_start(source, found, buffers, start, as_read);
     if (!cut) {
       continue;  // the start showed one encoding and the rest is not valid in it
     }
     input_progress.verdict = found;
     input_progress.title = title_of(start, plan.encoding, *cut);
+    input_progress.title_line.reset();
+    if (plan.title_line_left_out && !input_progress.title.empty()) {
+      // Found again in the bytes as read, where the body leaves it out.
+      TitleLine line = title_line_of(as_read, plan.encoding, *cut);
+      if (line.whole_line && line.title == input_progress.title) {
+        input_progress.title_line = TextRange{line.line_start, line.line_end};
+      }
+    }
     return std::nullopt;
   }
 }

@@ -1,5 +1,6 @@
 #include "run/text_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace henkan {
@@ -20,6 +21,27 @@ Result<std::size_t> MarkDroppingSource::read(char* buffer, std::size_t size) {
     std::memmove(buffer, buffer + utf8_byte_order_mark.size(), *got);
   }
   return got;
+}
+
+Result<std::size_t> SkippingSource::read(char* buffer, std::size_t size) {
+  for (;;) {
+    // The bytes left out are read into the buffer and dropped.
+    const bool in_left_out = at_ >= left_out_.from && at_ < left_out_.to;
+    std::uint64_t limit = size;
+    if (in_left_out) {
+      limit = std::min<std::uint64_t>(size, left_out_.to - at_);
+    } else if (at_ < left_out_.from) {
+      limit = std::min<std::uint64_t>(size, left_out_.from - at_);
+    }
+    Result<std::size_t> got = source_.read(buffer, static_cast<std::size_t>(limit));
+    if (!got.ok() || *got == 0) {
+      return got;
+    }
+    at_ += *got;
+    if (!in_left_out) {
+      return got;
+    }
+  }
 }
 
 Status finish_writing(TextWriter& writer, platform::File& file) {

@@ -31,6 +31,25 @@ class MarkDroppingSource final : public ByteSource {
   bool at_start_ = true;
 };
 
+// Bytes of a text, from `from` up to `to`, counted from its start.
+struct TextRange {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+};
+
+// A text without the bytes of `left_out`: a line a page leaves out of its
+// body.
+class SkippingSource final : public ByteSource {
+ public:
+  SkippingSource(ByteSource& source, TextRange left_out) : source_(source), left_out_(left_out) {}
+  Result<std::size_t> read(char* buffer, std::size_t size) override;
+
+ private:
+  ByteSource& source_;
+  TextRange left_out_;
+  std::uint64_t at_ = 0;  // of the next byte the source gives
+};
+
 class FileSink final : public ByteSink {
  public:
   explicit FileSink(platform::File& file) : file_(file) {}

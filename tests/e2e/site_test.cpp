@@ -56,7 +56,7 @@ class Site : public Run {
   }
 
   void write_site_settings(const std::string& encoding = "", const std::string& index = "設定\\index.html",
-                           const std::string& output_folder = "out\\") {
+                           const std::string& output_folder = "out\\", const std::string& more = "") {
     std::string text = "設定ファイル\n";
     const std::vector<std::string> values = {"html", "設定\\head.txt", "設定\\foot.txt", "設定\\rules.txt",
                                              output_folder};
@@ -69,7 +69,7 @@ class Site : public Run {
     if (!index.empty()) {
       text += "@目次パス\n" + index + "\n";
     }
-    write_settings_text(text);
+    write_settings_text(text + more);
   }
 };
 
@@ -246,6 +246,51 @@ TEST_F(Site, GivesTheNamedNoteTheOutputItSharesWithAnotherMember) {
 
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_NE(files("data/out")["report.html"].find(sjis("第2版")), std::string::npos);
+}
+
+// @見出しの行 本文に入れない: the line the title is goes from the body,
+// where the title is that whole line; the head's lines stay, and messages
+// count the file's lines.
+TEST_F(Site, LeavesTheTitlesLineOutOfTheBodyWhereAsked) {
+  const struct {
+    const char* what;
+    std::string text;  // UTF-8, saved as Shift-JIS with CR LF
+    std::string body;  // the page's body before the rules, UTF-8
+    bool saved_as_utf8 = false;  // and so converted as it is read
+  } cases[] = {
+      {"a memo", "会議の議事録\n本文\n", "本文\n"},
+      {"a notice: its head stays", "2027年1月7日\n社員各位\n総務部\n\n　健康診断のお知らせ　\n本文\n",
+       "2027年1月7日\n社員各位\n総務部\n\n本文\n"},
+      {"a subject line is more than its title", "件名：停電\n本文\n", "件名：停電\n本文\n"},
+      {"a title cut at 100 characters is not its line", std::string(120, 'a') + "\n本文\n",
+       std::string(120, 'a') + "\n本文\n"},
+      {"a note of one line without a line end", "お知らせ", ""},
+      {"no title at all", "\n\n", "\n\n"},
+      {"a note saved as UTF-8", "社員各位\n\n説明会\n本文\n", "社員各位\n\n本文\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    write_site_settings("", "", "out\\", "@見出しの行\n本文に入れない\n");
+    write("data/a.txt", c.saved_as_utf8 ? crlf(c.text) : dos(c.text));
+
+    expect_success(run({"data/a.txt"}));
+
+    const std::string page = read("data/out/a.html");
+    const std::string after_header = page.substr(page.find('\n') + 1);
+    EXPECT_EQ(after_header, dos(as_body(c.body) + "\na\n"));
+  }
+  // A character Shift-JIS lacks, on the file's third line (UTF-8).
+  write("data/a.txt", "題\r\n本文\r\n\xF0\x9F\x90\x88\r\n");
+  RunResult result = run({"data/a.txt"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("line 3"), std::string::npos) << result.errors;
+
+  write_site_settings("", "", "out\\", "@見出しの行\n消す\n");
+  RunResult refused = run({"data/a.txt"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.errors.find("sets @見出しの行 to 消す: it takes 本文に入れない"), std::string::npos) << refused.errors;
 }
 
 TEST_F(Site, LinksByTheNameOfTheFileWhateverTheRulesDoToText) {

@@ -322,5 +322,41 @@ TEST(MarkDroppingSource, DropsTheMarkAtTheStartOnly) {
   }
 }
 
+// The bytes left out are gone whatever size the reads are and however
+// the source cuts them; the rest comes as it was.
+TEST(SkippingSource, LeavesOutItsBytesHoweverTheReadsCutThem) {
+  const std::string text = "title\r\nbody\r\nmore\r\n";
+  const struct {
+    TextRange left_out;
+    std::string rest;
+  } cases[] = {
+      {{0, 7}, "body\r\nmore\r\n"},
+      {{7, 13}, "title\r\nmore\r\n"},
+      {{13, 19}, "title\r\nbody\r\n"},
+      {{0, 0}, text},
+      {{5, 100}, "title"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+      for (std::size_t asked : {std::size_t{1}, std::size_t{2}, std::size_t{64}}) {
+        StringSource bytes(text, {piece});
+        SkippingSource source(bytes, c.left_out);
+        std::string got;
+        char buffer[64];
+        for (;;) {
+          Result<std::size_t> read = source.read(buffer, asked);
+          ASSERT_TRUE(read.ok());
+          if (*read == 0) {
+            break;
+          }
+          got.append(buffer, *read);
+        }
+        EXPECT_EQ(got, c.rest) << c.left_out.from << "-" << c.left_out.to << ", pieces of " << piece << ", reads of "
+                               << asked;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace henkan
