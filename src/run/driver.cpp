@@ -517,6 +517,10 @@ void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& re
         shown_folder = reporter.with_paths_shortened(shown_folder);
       }
       terminal.output_line(say(language, Text::summary_folder, {shown_folder, number(written_into[f])}));
+      for (const std::string& page : folder.gone) {
+        terminal.output_line(
+            say(language, Text::summary_page_of_gone_note, {reporter.with_paths_shortened(shown(folder.path + page))}));
+      }
     }
     to_open = what_enter_opens(*plan, *progress, written_into);
     if (!progress->indexes_written.empty() && !is_web_page_name(plan->index_name)) {

@@ -33,15 +33,31 @@ void write_index_text(const RunPlan& plan, std::size_t folder, const std::vector
   writer.write(part);
 }
 
-// The folder's record, listing what it listed and the index.
+// The folder's record: the generated outputs it listed and the index; the
+// pages put in place, with their notes, and those it listed that are
+// still there (a note gone, or failed this time), so that each stays known
+// as the program's until it is removed.
 std::optional<Failure> write_record(const RunPlan& plan, const PlannedFolder& folder, RunProgress& progress) {
-  std::vector<std::string> names = folder.recorded;
-  if (!record_lists(names, plan.index_name)) {
-    names.push_back(plan.index_name);
+  OutputRecord record{folder.recorded, {}};
+  if (!record_lists(record.generated, plan.index_name)) {
+    record.generated.push_back(plan.index_name);
+  }
+  std::vector<std::string> written;
+  for (std::size_t page : folder.pages) {
+    if (progress.inputs[page].written) {
+      record.pages.push_back(RecordedPage{plan.inputs[page].output_name, plan.inputs[page].name});
+      written.push_back(plan.inputs[page].output_name);
+    }
+  }
+  for (const RecordedPage& earlier : folder.recorded_pages) {
+    if (!record_lists(written, earlier.page) && platform::identity_of(folder.path + earlier.page).ok()) {
+      record.pages.push_back(earlier);
+      written.push_back(earlier.page);
+    }
   }
   const std::string& path = plan.outputs[*folder.record].path;
   std::optional<Failure> failure = write_generated_output(
-      progress, path, path, [&](TextWriter& writer) { writer.write_raw(output_record_text(names)); });
+      progress, path, path, [&](TextWriter& writer) { writer.write_raw(output_record_text(record)); });
   if (!failure) {
     platform::hide_file(path);
   }

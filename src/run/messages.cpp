@@ -191,6 +191,8 @@ constexpr Entry catalog[] = {
      "問題が {1} 件ありました。上のメッセージを確認してください。"},
     {Text::summary_converted_with_companions, "{1} converted ({2} of them named, {3} unchanged and not rewritten)",
      "{1} 個を変換しました（うち {2} 個は指定されたファイル、{3} 個は変わりがないため書き換えていません）"},
+    {Text::summary_page_of_gone_note, "{1}: its note is gone, so the index no longer lists it",
+     "{1} は元のテキストがないため、目次から外しました"},
     {Text::companion_notice, "(updated along) {1}", "（一緒に更新）{1}"},
     {Text::summary_index_not_a_web_page,
      "the index {1} is not named as a web page (.html, .htm), so Enter does not open it: rename the index template",

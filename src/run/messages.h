@@ -129,6 +129,7 @@ enum class Text {
   summary_nothing_converted,
   summary_problems,
   summary_converted_with_companions,
+  summary_page_of_gone_note,
   companion_notice,
   summary_index_not_a_web_page,
   press_a_key,

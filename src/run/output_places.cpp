@@ -45,7 +45,7 @@ platform::FilePlace folder_place(const std::string& output_folder, const std::st
 struct FolderBeingPlaced {
   std::string path;
   std::vector<Candidate*> pages;
-  std::vector<std::string> recorded;  // where an index is planned: what its record lists
+  OutputRecord recorded;  // where an index is planned: what its record lists
 };
 
 // An entry of the list of every output the run would write.
@@ -212,7 +212,7 @@ void keep_files_not_generated(std::vector<OutputEntry>& entries, const std::vect
       continue;
     }
     const FolderBeingPlaced& folder = folders[entry.folder];
-    if (!platform::identity_of(entry.path).ok() || record_lists(folder.recorded, index_name) ||
+    if (!platform::identity_of(entry.path).ok() || record_lists(folder.recorded.generated, index_name) ||
         !is_inputs_own_folder(folder)) {
       continue;
     }
@@ -251,8 +251,11 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
     }
     if (!folder_now[entry.folder]) {
       folder_now[entry.folder] = plan.output_folders.size();
-      plan.output_folders.push_back(PlannedFolder{placed[entry.folder].path, {}, std::nullopt, {}, std::nullopt,
-                                                  placed[entry.folder].recorded});
+      PlannedFolder folder;
+      folder.path = placed[entry.folder].path;
+      folder.recorded = placed[entry.folder].recorded.generated;
+      folder.recorded_pages = placed[entry.folder].recorded.pages;
+      plan.output_folders.push_back(std::move(folder));
     }
     PlannedInput input = std::move(entry.page->input);
     input.order = entry.page->order;

@@ -1,8 +1,10 @@
 // The record an output folder keeps of the generated outputs (its index)
-// this program wrote there: a small hidden file, written whole like every
-// output. In the inputs' own folder, where a user's own files live, an
-// existing file is replaced by a generated output only where the record
-// names it: a hand-made index.html is never written over.
+// this program wrote there, and of its pages with the notes they were made
+// from: a small hidden file, written whole like every output. In the
+// inputs' own folder, where a user's own files live, an existing file is
+// replaced by a generated output only where the record names it: a
+// hand-made index.html is never written over. A page whose note is gone
+// is known by it, and named until it is removed.
 #pragma once
 
 #include <string>
@@ -21,12 +23,27 @@ inline constexpr std::string_view output_record_heading =
 // A record of more is not the program's.
 inline constexpr std::size_t output_record_most = 64 * 1024;
 
-// The names the record at `sjis_path` lists; none where there is no
-// record there, or a file that is not one.
-std::vector<std::string> read_output_record(const std::string& sjis_path);
+// Its line before the pages: a '/' is in no file name, so no name can be
+// it, and each page's line is its name and its note's, a '/' between.
+inline constexpr std::string_view output_record_pages_heading = "pages/the notes they were made from:";
 
-// The record's text listing `names`, CR LF line ends.
-std::string output_record_text(const std::vector<std::string>& names);
+struct RecordedPage {
+  std::string page;  // the page's name in the output folder
+  std::string note;  // the name of the input it was made from, in the folder of the inputs
+  friend bool operator==(const RecordedPage&, const RecordedPage&) = default;
+};
+
+struct OutputRecord {
+  std::vector<std::string> generated;  // the generated outputs' names
+  std::vector<RecordedPage> pages;
+};
+
+// What the record at `sjis_path` lists; nothing where there is no record
+// there, or a file that is not one.
+OutputRecord read_output_record(const std::string& sjis_path);
+
+// The record's text, CR LF line ends.
+std::string output_record_text(const OutputRecord& record);
 
 // Whether `names` holds `name`, as the file system compares names.
 bool record_lists(const std::vector<std::string>& names, std::string_view name);

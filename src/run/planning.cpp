@@ -184,8 +184,8 @@ void gather_inputs(std::span<const platform::Argument> arguments, Planner& plann
 // Whether the output folder at `path` is a site: it holds an index this
 // program wrote, as its record says.
 bool holds_our_index(const std::string& output_folder, const RunPlan& plan) {
-  std::vector<std::string> recorded = read_output_record(output_folder + std::string(output_record_name));
-  return record_lists(recorded, plan.index_name) && platform::identity_of(output_folder + plan.index_name).ok();
+  OutputRecord recorded = read_output_record(output_folder + std::string(output_record_name));
+  return record_lists(recorded.generated, plan.index_name) && platform::identity_of(output_folder + plan.index_name).ok();
 }
 
 // With an index, an output folder that already holds one is the site of
@@ -231,6 +231,35 @@ void add_companions(Planner& planner) {
       add_candidate(folder, *file.entry->sjis_name, planner);
       planner.candidates.back().input.named = false;
       known.insert(platform::name_key(folder + *file.entry->sjis_name));
+    }
+  }
+}
+
+// The pages a folder's record lists whose notes are gone: no input of the
+// run has the page's name, the note is not in the folder of the inputs,
+// and the page is still there. The index no longer lists them, and the
+// summary names each until it is removed. Only where the folder's pages
+// all come from one folder: the record names notes by their names there.
+void note_gone_pages(RunPlan& plan) {
+  for (PlannedFolder& folder : plan.output_folders) {
+    if (folder.recorded_pages.empty() || folder.pages.empty()) {
+      continue;
+    }
+    const std::string& notes_folder = plan.inputs[folder.pages.front()].folder;
+    std::vector<std::string> planned;
+    bool one_folder = true;
+    for (std::size_t page : folder.pages) {
+      planned.push_back(plan.inputs[page].output_name);
+      one_folder = one_folder && plan.inputs[page].folder == notes_folder;
+    }
+    if (!one_folder) {
+      continue;
+    }
+    for (const RecordedPage& recorded : folder.recorded_pages) {
+      if (!record_lists(planned, recorded.page) && !platform::identity_of(notes_folder + recorded.note).ok() &&
+          platform::identity_of(folder.path + recorded.page).ok()) {
+        folder.gone.push_back(recorded.page);
+      }
     }
   }
 }
@@ -572,6 +601,7 @@ std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, con
   if (!place_outputs(planner.plan, planner.candidates, planner.protected_files, reporter)) {
     return std::nullopt;
   }
+  note_gone_pages(planner.plan);
   return std::move(planner.plan);
 }
 

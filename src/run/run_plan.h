@@ -10,6 +10,7 @@
 #include "convert/index_template.h"
 #include "convert/rule.h"
 #include "platform/platform.h"
+#include "run/output_record.h"
 #include "run/settings.h"
 #include "text/encoding.h"
 #include "text/transcode.h"
@@ -65,7 +66,12 @@ struct PlannedFolder {
   std::optional<std::size_t> index;  // its index, in RunPlan::outputs
   std::string name;                  // {{フォルダー名}}: the folder its pages come from, or its own
   std::optional<std::size_t> record;  // its record of generated outputs, in RunPlan::outputs
-  std::vector<std::string> recorded;  // the names its record listed before the run
+  std::vector<std::string> recorded;  // the generated outputs its record listed before the run
+  // The pages its record listed before the run, with their notes.
+  std::vector<RecordedPage> recorded_pages;
+  // Of those, the pages whose notes are gone: no longer listed or linked,
+  // and named in the summary until they are removed.
+  std::vector<std::string> gone;
 };
 
 // The markers a template of the run holds somewhere.

@@ -28,10 +28,18 @@ class Run : public Sandbox {
 
   // The record an output folder keeps of the index written there (UTF-8
   // names, saved as Shift-JIS).
-  static std::string output_record(const std::vector<std::string>& names = {"index.html"}) {
+  // `pages`: each page's name and its note's, in the index's order.
+  static std::string output_record(const std::vector<std::pair<std::string, std::string>>& pages = {},
+                                   const std::vector<std::string>& names = {"index.html"}) {
     std::string text = "henkan: the files it generated in this folder, and may replace\r\n";
     for (const std::string& name : names) {
       text += sjis(name) + "\r\n";
+    }
+    if (!pages.empty()) {
+      text += "pages/the notes they were made from:\r\n";
+      for (const auto& [page, note] : pages) {
+        text += sjis(page) + "/" + sjis(note) + "\r\n";
+      }
     }
     return text;
   }

@@ -277,9 +277,17 @@ TEST_F(Sandbox, ConvertsTheBundledSamples) {
     pages.push_back(entry.path().filename().string());
   }
   std::sort(pages.begin(), pages.end());
+  // The record names each page with its note, in the index's order (that
+  // of the names, here also the order of their bytes).
+  std::vector<std::pair<std::string, std::string>> recorded;
+  for (const std::string& page : pages) {
+    if (page != "index.html") {
+      recorded.emplace_back(page, page.substr(0, page.rfind('.')) + ".txt");
+    }
+  }
   pages.insert(pages.begin(), ".henkan-outputs");
   ASSERT_EQ(list("data/出力"), pages);
-  EXPECT_EQ(read("data/出力/.henkan-outputs"), Run::output_record());
+  EXPECT_EQ(read("data/出力/.henkan-outputs"), Run::output_record(recorded));
   pages.erase(pages.begin());
   for (const std::string& page : pages) {
     std::ifstream file(expected / page, std::ios::binary);

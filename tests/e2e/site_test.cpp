@@ -120,7 +120,11 @@ TEST_F(Site, MakesAnIndexAndLinksThePagesInBothEncodings) {
       index += "<a href=\"" + page.link + "\">" + as_text(page.title) + "</a> " + as_text(page.output) + " {{目次}}\n";
     }
     expected["index.html"] = saved(index + "{{見出し}} end\n");
-    expected[".henkan-outputs"] = output_record();
+    std::vector<std::pair<std::string, std::string>> recorded;
+    for (const SitePage& page : pages) {
+      recorded.emplace_back(page.output, page.input);
+    }
+    expected[".henkan-outputs"] = output_record(recorded);
     EXPECT_EQ(files("data/社内報/out"), expected);
     if (HasFailure()) {
       return;
@@ -130,7 +134,9 @@ TEST_F(Site, MakesAnIndexAndLinksThePagesInBothEncodings) {
 
 // A site as the fixture's templates make it: each note's page, linked to
 // its neighbours in name order, and the index listing them all.
-Sandbox::Files expected_site(const std::string& folder_name, const std::vector<SitePage>& pages) {
+// `gone`: pages of notes that are gone, still there and recorded.
+Sandbox::Files expected_site(const std::string& folder_name, const std::vector<SitePage>& pages,
+                             const Sandbox::Files& gone = {}) {
   Sandbox::Files expected;
   std::string index = "<h1>" + folder_name + ": " + std::to_string(pages.size()) + " (Shift_JIS)</h1>\n";
   for (std::size_t k = 0; k < pages.size(); ++k) {
@@ -144,7 +150,15 @@ Sandbox::Files expected_site(const std::string& folder_name, const std::vector<S
     index += "<a href=\"" + page.link + "\">" + as_text(page.title) + "</a> " + as_text(page.output) + " {{目次}}\n";
   }
   expected["index.html"] = dos(index + "{{見出し}} end\n");
-  expected[".henkan-outputs"] = Run::output_record();
+  std::vector<std::pair<std::string, std::string>> recorded;
+  for (const SitePage& page : pages) {
+    recorded.emplace_back(page.output, page.input);
+  }
+  for (const auto& [page, bytes] : gone) {
+    expected[page] = bytes;
+    recorded.emplace_back(page, page.substr(0, page.find('.')) + ".txt");
+  }
+  expected[".henkan-outputs"] = Run::output_record(recorded);
   return expected;
 }
 
@@ -183,6 +197,7 @@ TEST_F(Site, BringsTheWholeFolderUpToDateFromOneNoteAndWritesOnlyWhatChanged) {
     }
     return names;
   };
+  Sandbox::Files gone;
   const struct {
     const char* what;
     std::function<void()> change;
@@ -195,12 +210,18 @@ TEST_F(Site, BringsTheWholeFolderUpToDateFromOneNoteAndWritesOnlyWhatChanged) {
       // Its neighbours' links and the index change; a.html's do not.
       {"a note added", [&] { pages.push_back({"d.txt", "予定\n", "予定", "d.html", "d.html"});
                              write("data/社内報/d.txt", dos(pages.back().text)); },
-       "d.txt", {"c.html", "d.html", "index.html"}},
+       "d.txt", {".henkan-outputs", "c.html", "d.html", "index.html"}},
       {"the same drop again", [] {}, "d.txt", {}},
       {"a title edited", [&] { pages[0].text = "定例会議\n本文\n"; pages[0].title = "定例会議";
                                write("data/社内報/a.txt", dos(pages[0].text)); },
        // Pages link their neighbours by name: only the index shows titles.
        "a.txt", {"a.html", "index.html"}},
+      // Its page stays, known by the record, and no longer listed or linked.
+      {"a note removed", [&] { gone["c.html"] = read("data/社内報/out/c.html");
+                               fs::remove(fs::path(root_) / "data" / "社内報" / "c.txt");
+                               pages.erase(pages.begin() + 2); },
+       "a.txt", {".henkan-outputs", "b.html", "d.html", "index.html"}},
+      {"the same drop after it", [] {}, "a.txt", {}},
   };
   for (const auto& day : days) {
     SCOPED_TRACE(day.what);
@@ -209,7 +230,7 @@ TEST_F(Site, BringsTheWholeFolderUpToDateFromOneNoteAndWritesOnlyWhatChanged) {
 
     expect_success(run({"data/社内報/" + day.dropped}));
 
-    EXPECT_EQ(files("data/社内報/out"), expected_site("社内報", pages));
+    EXPECT_EQ(files("data/社内報/out"), expected_site("社内報", pages, gone));
     EXPECT_EQ(rewritten(), day.rewritten);
   }
 }
@@ -312,7 +333,7 @@ TEST_F(Site, LinksByTheNameOfTheFileWhateverTheRulesDoToText) {
                                 "<a href=\"R%26D.html\">prev</a> <a href=\"index.html\">next</a>\nメモ & 予定\n\nメモ\n")},
                 {"index.html", dos("<h1>data: 2 (Shift_JIS)</h1>\n<a href=\"R%26D.html\">R&D</a> R&D.html {{目次}}\n"
                                    "<a href=\"ﾒﾓ.html\">メモ & 予定</a> メモ.html {{目次}}\n{{見出し}} end\n")},
-                {".henkan-outputs", output_record()},
+                {".henkan-outputs", output_record({{"R&D.html", "R&D.txt"}, {"ﾒﾓ.html", "ﾒﾓ.txt"}})},
             }));
 }
 
@@ -344,7 +365,7 @@ TEST_F(Site, NeverWritesAnIndexOverAFileItDidNotWriteBesideTheInputs) {
     after = files("data");
     EXPECT_EQ(after["index.html"],
               dos("<h1>data: 1 (Shift_JIS)</h1>\n<a href=\"a.html\">a</a> a.html {{目次}}\n{{見出し}} end\n"));
-    EXPECT_EQ(after[".henkan-outputs"], output_record());
+    EXPECT_EQ(after[".henkan-outputs"], output_record({{"a.html", "a.txt"}}));
   }
 }
 

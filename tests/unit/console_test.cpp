@@ -263,6 +263,30 @@ TEST_F(Console, OpensTheIndexOnEnterAndCountsWhatItWroteAndKept) {
   }
 }
 
+// A page whose note is gone is named in the window on every run until it
+// is removed; a shell hears nothing of it.
+TEST_F(Console, NamesAPageWhoseNoteIsGone) {
+  write_settings_with("html", "list.html");
+  test::RecordingTerminal first(false);
+  ASSERT_EQ(run({"data/a.txt", "data/b.txt"}, first), 0) << first.errors;
+  std::filesystem::remove(native_path("data/b.txt"));
+  const std::string gone_line = "[out/]b.html: its note is gone, so the index no longer lists it\n";
+  for (int run_number = 1; run_number <= 2; ++run_number) {
+    test::RecordingTerminal terminal(true, platform::Key::enter);
+    EXPECT_EQ(run({"data/a.txt"}, terminal), 0);
+    EXPECT_NE(terminal.output.find(with_paths(*this, gone_line)), std::string::npos) << terminal.output;
+    EXPECT_EQ(terminal.errors, "");
+  }
+  test::RecordingTerminal shell(false);
+  EXPECT_EQ(run({"data/a.txt"}, shell), 0);
+  EXPECT_EQ(shell.errors, "");
+  std::filesystem::remove(native_path("data/out/b.html"));
+  test::RecordingTerminal after(true, platform::Key::enter);
+  EXPECT_EQ(run({"data/a.txt"}, after), 0);
+  EXPECT_EQ(after.output.find("its note is gone"), std::string::npos) << after.output;
+  std::filesystem::remove_all(native_path("data/out"));
+}
+
 TEST_F(Console, OfItsOwnStaysOpenOnARefusedRunToo) {
   std::filesystem::remove(native_path("prog/設定/rules.txt"));
   test::RecordingTerminal terminal(true);

@@ -45,6 +45,9 @@ class Planning : public test::RunFolder {
       for (std::size_t page : folder.pages) {
         line += " " + plan.inputs[page].output_name;
       }
+      for (const std::string& gone : folder.gone) {
+        line += "; gone: " + gone;
+      }
       lines.push_back(line + (folder.index ? "; indexed" : ""));
     }
     for (const PlannedOutput& output : plan.outputs) {
@@ -138,6 +141,14 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
         "page data/out/a.html from data/a.txt, - < > b.html", "page data/out/c.html from data/c.txt, b.html < > -",
         "index data/out/list.htm", "record data/out/.henkan-outputs"},
        ""},
+      // Its page stays and is named; a page whose note is there is no such
+      // page, nor one that was removed.
+      {"a page the record names whose note is gone", {"prog/設定/list.htm", "data/out/list.htm",
+       "data/out/.henkan-outputs", "data/out/gone.html"}, "list.htm", "out\\", {"data/a.txt"}, true,
+       {"folder data/out/ (data): a.html b.html; gone: gone.html; indexed",
+        "page data/out/a.html from data/a.txt, - < > b.html", "page data/out/b.html from data/b.txt, a.html < > -",
+        "index data/out/list.htm", "record data/out/.henkan-outputs"},
+       ""},
       {"an index the record does not name is no site", {"prog/設定/list.htm", "data/out/list.htm"}, "list.htm",
        "out\\", {"data/b.txt"}, true,
        {"folder data/out/ (data): b.html; indexed", "page data/out/b.html from data/b.txt, - < > -",
@@ -179,7 +190,7 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
       std::filesystem::create_directories(native_path(file).parent_path());
       put(file, file.starts_with("prog")                ? "<ul>\r\n{{\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n"
                                                           "{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n</ul>\r\n"
-                : file.ends_with(output_record_name) ? output_record_text({"other.html", "list.htm"})
+                : file.ends_with(output_record_name) ? output_record_text({{"other.html", "list.htm"}, {{"gone.html", "gone.txt"}, {"b.html", "b.txt"}}})
                                                      : "text\r\n");
     }
     write_settings("html", row.folder_value, row.index);

@@ -237,16 +237,25 @@ void SystemRefusals::refuse_each_allocation_in_turn() {
       Files written = files();
       // An index lists the pages this run put in place: the full one
       // without the lines of the others.
+      // So does the record, which names them with their notes.
       std::string index_of_written = fresh.count("out/index.txt") ? fresh.at("out/index.txt") : "";
+      std::string record_of_written = fresh.count("out/.henkan-outputs") ? fresh.at("out/.henkan-outputs") : "";
       for (const char* page : {"a", "b"}) {
         std::string path = std::string("out/") + page + ".html";
         auto page_written = written.find(path);
         if (page_written == written.end() || page_written->second != fresh.at(path)) {
-          std::string line = std::string("<li>") + page + "y\r\n";
-          if (std::size_t at = index_of_written.find(line); at != std::string::npos) {
-            index_of_written.erase(at, line.size());
+          for (std::string* text : {&index_of_written, &record_of_written}) {
+            std::string line = text == &index_of_written ? std::string("<li>") + page + "y\r\n"
+                                                         : std::string(page) + ".html/" + page + ".txt\r\n";
+            if (std::size_t at = text->find(line); at != std::string::npos) {
+              text->erase(at, line.size());
+            }
           }
         }
+      }
+      const std::string pages_heading = "pages/the notes they were made from:\r\n";
+      if (record_of_written.ends_with(pages_heading)) {
+        record_of_written.resize(record_of_written.size() - pages_heading.size());
       }
       for (const auto& [path, bytes] : written) {
         EXPECT_TRUE(path.find(".henkan\xE2\x8C\x9B") == std::string::npos) << "a temporary file is left: " << path;
@@ -254,7 +263,8 @@ void SystemRefusals::refuse_each_allocation_in_turn() {
           bool old = over_earlier && earlier.count(path) && earlier.at(path) == bytes;
           bool fresh_one = fresh.count(path) && fresh.at(path) == bytes;
           bool index = path == "out/index.txt" && bytes == index_of_written;
-          EXPECT_TRUE(old || fresh_one || index) << path << " holds " << bytes;
+          bool record = path == "out/.henkan-outputs" && bytes == record_of_written;
+          EXPECT_TRUE(old || fresh_one || index || record) << path << " holds " << bytes;
         }
       }
       if (status == 0) {
