@@ -219,6 +219,9 @@ struct FolderEntry {
   std::u16string utf16_name;
   bool regular_file = false;  // links followed: a link to a file counts
   bool hidden = false;        // a leading dot on POSIX, the hidden attribute on Windows
+  // A folder itself: not a link to one, nor a junction, which a walk into
+  // sub-folders passes over (a link may lead above, into a loop).
+  bool sub_folder = false;
 };
 
 // The entries of the folder `sjis_path` (with or without its final

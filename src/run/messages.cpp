@@ -129,6 +129,8 @@ constexpr Entry catalog[] = {
      "設定ファイル {1} の {2} が {3} になっています: 名前順 か 新しい順 を指定してください"},
     {Text::setting_title_line_unknown, "the settings file {1} sets {2} to {3}: it takes 本文に入れない",
      "設定ファイル {1} の {2} が {3} になっています: 本文に入れない を指定してください"},
+    {Text::setting_sub_folders_unknown, "the settings file {1} sets {2} to {3}: it takes 含める",
+     "設定ファイル {1} の {2} が {3} になっています: 含める を指定してください"},
     {Text::rules_file_problem, "the rules file {1}, line {2}: {3}", "ルールのファイル {1} の {2} 行目: {3}"},
     {Text::rule_without_pattern, "there is no @BEFORE before this @END", "@END の前に @BEFORE がありません"},
     {Text::rule_marker_with_blank, "\"{1}\" marks no rule, as it has a blank after it",

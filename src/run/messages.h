@@ -91,6 +91,7 @@ enum class Text {
   optional_setting_near_miss,
   setting_index_order_unknown,
   setting_title_line_unknown,
+  setting_sub_folders_unknown,
   rules_file_problem,
   rule_without_pattern,
   rule_marker_with_blank,

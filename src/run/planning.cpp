@@ -94,27 +94,76 @@ void add_listed_files(std::vector<ListedFile> files, const std::string& folder, 
   }
 }
 
-// The text files directly in a folder, in name order; a folder without
-// any is reported.
-void add_folder_files(const std::string& path, Planner& planner) {
+// Whether `sub_folder` of `folder` is one of the folder's output folders
+// (any level of the output folder value), by identity.
+bool is_output_folder_of(const std::string& folder, const platform::FileId& sub_folder, const RunPlan& plan) {
+  std::vector<std::string> levels = folder_value_levels(plan.folder_value);
+  if (levels.empty()) {
+    levels.push_back(plan.folder_value);
+  }
+  for (const std::string& level : levels) {
+    Result<platform::FileId> output = folder_identity(output_folder_for(folder, level));
+    if (output.ok() && *output == sub_folder) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Adds the text files directly in a folder, in name order; with
+// sub-folders (@サブフォルダ 含める), then those of each sub-folder in name
+// order, depth first. Hidden folders, the folder's output folders, and
+// links and junctions to folders are passed over without a word, and a
+// folder is entered once however it is reached. Returns how many text
+// files it found; the caller reports a dropped folder without any.
+std::size_t add_folder_tree(const std::string& path, Planner& planner,
+                            std::unordered_set<platform::FileId, platform::FileIdHash>& entered) {
   Result<std::vector<platform::FolderEntry>> entries = platform::list_folder(path);
   if (!entries.ok()) {
     Failure failure{FailedStep::read_input, path, entries.error()};
     failure.input_order = planner.next_order++;
     planner.reporter.report(failure);
-    return;
+    return 0;
   }
   std::vector<ListedFile> files;
+  std::vector<ListedFile> sub_folders;
   for (const platform::FolderEntry& entry : *entries) {
-    if (entry.regular_file && !entry.hidden && is_text_file_name(entry.sjis_name ? *entry.sjis_name : entry.shown_path)) {
+    if (entry.hidden) {
+      continue;
+    }
+    if (entry.regular_file && is_text_file_name(entry.sjis_name ? *entry.sjis_name : entry.shown_path)) {
       files.push_back(listed(entry));
+    } else if (entry.sub_folder && entry.sjis_name && planner.plan.sub_folders) {
+      sub_folders.push_back(listed(entry));
     }
   }
-  if (files.empty()) {
-    planner.reporter.report_for_input(planner.next_order++, Text::folder_without_text_files, {shown(path)});
-    return;
+  std::size_t found = files.size();
+  const std::string folder = as_folder(path);
+  add_listed_files(std::move(files), folder, planner);
+  std::stable_sort(sub_folders.begin(), sub_folders.end(),
+                   [](const ListedFile& a, const ListedFile& b) { return a.key < b.key; });
+  for (const ListedFile& sub_folder : sub_folders) {
+    const std::string sub_path = folder + *sub_folder.entry->sjis_name;
+    Result<platform::FileId> id = folder_identity(sub_path);
+    if (!id.ok() || is_output_folder_of(folder, *id, planner.plan) || !entered.insert(*id).second) {
+      continue;
+    }
+    found += add_folder_tree(sub_path, planner, entered);
   }
-  add_listed_files(std::move(files), as_folder(path), planner);
+  return found;
+}
+
+// A folder among the arguments: its text files (and with @サブフォルダ,
+// its sub-folders'); a folder without any is reported.
+void add_folder_files(const std::string& path, Planner& planner) {
+  std::unordered_set<platform::FileId, platform::FileIdHash> entered;
+  if (Result<platform::FileId> id = folder_identity(path); id.ok()) {
+    entered.insert(*id);
+  }
+  const std::size_t reported = planner.reporter.problems();
+  if (add_folder_tree(path, planner, entered) == 0 && planner.reporter.problems() == reported) {
+    planner.reporter.report_for_input(planner.next_order++, Text::folder_without_text_files, {shown(path)});
+  }
 }
 
 // The regular files a wildcard argument matches, in name order, where the
@@ -383,6 +432,16 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
       return false;
     }
     plan.title_line_left_out = true;
+  }
+  if (const std::optional<std::string>& sub_folders = (*settings)[Setting::sub_folders];
+      sub_folders && !sub_folders->empty()) {
+    if (*sub_folders != sub_folders_included) {
+      planner.reporter.report(Text::setting_sub_folders_unknown,
+                              {shown(plan.settings_path),
+                               shown(setting_keys[static_cast<std::size_t>(Setting::sub_folders)]), shown(*sub_folders)});
+      return false;
+    }
+    plan.sub_folders = true;
   }
   plan.settings = std::move(*settings);
   plan.header_path = path_from_program(plan, *plan.settings[Setting::header_path]);

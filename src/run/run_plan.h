@@ -104,6 +104,9 @@ struct RunPlan {
   // @見出しの行 本文に入れない: a page's body leaves out the line its title
   // is, where the title is that whole line.
   bool title_line_left_out = false;
+  // @サブフォルダ 含める: a folder among the inputs stands for its text files
+  // and those of its sub-folders at every depth.
+  bool sub_folders = false;
   IndexTemplate index;
   Encoding encoding = Encoding::shift_jis;  // of the inputs, templates and rules
   std::vector<Rule> rules;

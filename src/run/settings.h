@@ -24,9 +24,10 @@ enum class Setting {
   index_path,
   index_order,
   title_line,
+  sub_folders,
 };
 
-inline constexpr std::size_t setting_count = 9;
+inline constexpr std::size_t setting_count = 10;
 // The first five; the others may be left out.
 inline constexpr std::size_t required_setting_count = 5;
 
@@ -50,7 +51,13 @@ inline constexpr std::array<std::string_view, setting_count> setting_keys = {
     "@\x96\xDA\x8E\x9F\x82\xCC\x8F\x87",
     // @見出しの行
     "@\x8C\xA9\x8Fo\x82\xB5\x82\xCC\x8Ds",
+    // @サブフォルダ, spelled as @出力フォルダ is
+    "@\x83T\x83u\x83t\x83H\x83\x8B\x83_",
 };
+
+// The one value @サブフォルダ takes: 含める, a folder among the inputs
+// stands for the text files of its sub-folders too.
+inline constexpr std::string_view sub_folders_included = "\x8A\xDC\x82\xDF\x82\xE9";
 
 // The one value @見出しの行 takes: 本文に入れない, the title's line is left
 // out of the body.

@@ -314,6 +314,64 @@ TEST_F(Site, LeavesTheTitlesLineOutOfTheBodyWhereAsked) {
   EXPECT_NE(refused.errors.find("sets @見出しの行 to 消す: it takes 本文に入れない"), std::string::npos) << refused.errors;
 }
 
+// @サブフォルダ 含める: a dropped folder stands for the text files of its
+// sub-folders too, each folder's pages in the output folder beneath it
+// with its own index. Hidden folders, output folders and links to
+// folders are passed over.
+TEST_F(Site, EntersSubFoldersWhereAsked) {
+  write("data/社内報/a.txt", dos("a\n"));
+  write("data/社内報/2025年度/b.txt", dos("b\n"));
+  write("data/社内報/2025年度/.old/c.txt", dos("c\n"));
+  write("data/社内報/2026年度/d.txt", dos("d\n"));
+  write("data/社内報/2026年度/予定/e.txt", dos("e\n"));
+  write("data/社内報/out/x.txt", dos("x\n"));
+  make_folder("data/社内報/空");
+  // Links to folders, above and aside (Wine shows them as folders: only
+  // the one above, a loop, is passed over there too).
+  write("data/外部/f.txt", dos("f\n"));
+  if (!under_wine()) {
+    std::filesystem::create_directory_symlink("..", std::filesystem::path(root_) / "data/社内報/2026年度/上");
+    std::filesystem::create_directory_symlink(std::filesystem::path(root_) / "data/外部",
+                                              std::filesystem::path(root_) / "data/社内報/外部へ");
+  }
+  for (bool entered : {false, true}) {
+    SCOPED_TRACE(entered ? "entered" : "not entered");
+    write_site_settings("", "", "out\\", entered ? "@サブフォルダ\n含める\n" : "");
+
+    expect_success(run({"data/社内報"}));
+
+    auto pages_in = [&](const std::string& folder) {
+      Files out = files(folder);
+      std::vector<std::string> names;
+      for (const auto& [name, bytes] : out) {
+        names.push_back(name);
+      }
+      return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(pages_in("data/社内報/out"), (Names{"a.html", "x.txt"}));  // x.txt is no input there
+    EXPECT_EQ(pages_in("data/社内報/2025年度/out"), entered ? Names{"b.html"} : Names{});
+    EXPECT_EQ(pages_in("data/社内報/2026年度/out"), entered ? Names{"d.html"} : Names{});
+    EXPECT_EQ(pages_in("data/社内報/2026年度/予定/out"), entered ? Names{"e.html"} : Names{});
+    EXPECT_FALSE(exists("data/社内報/2025年度/.old/out"));
+    EXPECT_FALSE(exists("data/社内報/out/out"));
+    EXPECT_FALSE(exists("data/外部/out"));
+  }
+
+  // A folder with no text file at any depth is said once.
+  write_site_settings("", "", "out\\", "@サブフォルダ\n含める\n");
+  make_folder("data/空の木/中");
+  RunResult empty = run({"data/空の木"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(std::count(empty.errors.begin(), empty.errors.end(), '\n'), 1) << empty.errors;
+  EXPECT_NE(empty.errors.find("空の木"), std::string::npos) << empty.errors;
+
+  write_site_settings("", "", "out\\", "@サブフォルダ\nはい\n");
+  RunResult refused = run({"data/社内報"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.errors.find("sets @サブフォルダ to はい: it takes 含める"), std::string::npos) << refused.errors;
+}
+
 TEST_F(Site, LinksByTheNameOfTheFileWhateverTheRulesDoToText) {
   // No rule for '&', and one that makes half-width katakana full-width:
   // values are rewritten, links are not.

@@ -58,6 +58,8 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
     found.hidden = name.front() == '.';
     struct stat info;
     found.regular_file = ::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    struct stat own;
+    found.sub_folder = ::lstat(native.c_str(), &own) == 0 && S_ISDIR(own.st_mode);
     entries.push_back(std::move(found));
   }
 }

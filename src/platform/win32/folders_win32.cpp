@@ -50,6 +50,7 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
     DWORD attributes = found.dwFileAttributes;
     entry.regular_file = (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
     entry.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    entry.sub_folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     entries.push_back(std::move(entry));
   } while (FindNextFileW(search, &found));
   if (GetLastError() != ERROR_NO_MORE_FILES) {
