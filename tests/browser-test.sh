@@ -73,6 +73,8 @@ for input in sorted(glob.glob(os.path.join(data, "*.txt"))):
         sys.exit("the index (%s) lists %s as %r, not %r" % (encoding, page, listed.get(page), first))
 # Every link of every page, as the files hold them, leads to a file.
 for name in os.listdir(out):
+    if name.startswith("."):
+        continue  # the record of what the program wrote there: no page
     page = open(os.path.join(out, name), "rb").read().decode("cp932" if encoding == "Shift_JIS" else "utf-8")
     for href in re.findall(r'href="([^"]*)"', page):
         target = os.path.join(out, urllib.parse.unquote(html.unescape(href)))
