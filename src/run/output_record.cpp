@@ -1,5 +1,7 @@
 #include "run/output_record.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 
 namespace henkan {
@@ -9,9 +11,15 @@ OutputRecord read_output_record(const std::string& sjis_path) {
   if (!file.ok()) {
     return {};
   }
-  std::string text(output_record_most + 1, '\0');
+  std::string text;
   std::size_t got = 0;
-  while (got < text.size()) {
+  for (;;) {
+    if (got == text.size()) {
+      if (text.size() > output_record_most) {
+        return {};
+      }
+      text.resize(std::min(std::max<std::size_t>(2 * text.size(), 64 * 1024), output_record_most + 1));
+    }
     Result<std::size_t> read = file->read(text.data() + got, text.size() - got);
     if (!read.ok()) {
       return {};

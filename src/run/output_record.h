@@ -20,8 +20,10 @@ inline constexpr std::string_view output_record_name = ".henkan-outputs";
 inline constexpr std::string_view output_record_heading =
     "henkan: the files it generated in this folder, and may replace";
 
-// A record of more is not the program's.
-inline constexpr std::size_t output_record_most = 64 * 1024;
+// A record of more is not the program's. A page's line is its name and its
+// note's: 16 MiB holds those of a hundred thousand pages and more. It is
+// read as it grows, never more than this.
+inline constexpr std::size_t output_record_most = std::size_t{16} << 20;
 
 // Its line before the pages: a '/' is in no file name, so no name can be
 // it, and each page's line is its name and its note's, a '/' between.

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "run/output_record.h"
 #include "run/planning.h"
 #include "run/text_file.h"
 #include "support/test_folder.h"
@@ -99,6 +100,28 @@ class PendingFileTest : public testing::Test {
 
   std::filesystem::path folder_;
 };
+
+// A site of thousands of pages keeps a record of them all, read back as
+// it was written; a file at its name that is too long, or begins
+// otherwise, is no record.
+TEST_F(PendingFileTest, ReadsBackTheRecordOfASiteOfThousandsOfPages) {
+  OutputRecord record{{"index.html"}, {}};
+  for (int k = 0; k < 20000; ++k) {
+    std::string name = "note-" + std::to_string(k);
+    record.pages.push_back(RecordedPage{name + ".html", name + ".txt"});
+  }
+  const std::string text = output_record_text(record);
+  ASSERT_GT(text.size(), std::size_t{512} << 10);
+  put("record", text);
+  OutputRecord read = read_output_record(program_name("record"));
+  EXPECT_EQ(read.generated, record.generated);
+  EXPECT_EQ(read.pages, record.pages);
+
+  put("too long", text + std::string(output_record_most, 'x'));
+  EXPECT_TRUE(read_output_record(program_name("too long")).pages.empty());
+  put("not one", "my notes\r\nindex.html\r\n");
+  EXPECT_TRUE(read_output_record(program_name("not one")).generated.empty());
+}
 
 TEST_F(PendingFileTest, ReplacesTheFileOnlyWhenPutInPlace) {
   put("out.html", "old");
