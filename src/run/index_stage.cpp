@@ -3,6 +3,7 @@
 // place there in the order of their names.
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include "convert/markers.h"
 #include "run/output_record.h"
@@ -42,17 +43,18 @@ std::optional<Failure> write_record(const RunPlan& plan, const PlannedFolder& fo
   if (!record_lists(record.generated, plan.index_name)) {
     record.generated.push_back(plan.index_name);
   }
-  std::vector<std::string> written;
+  // By the file system's keys, in a set: a site has thousands of pages.
+  std::unordered_set<std::string> listed;
   for (std::size_t page : folder.pages) {
     if (progress.inputs[page].written) {
       record.pages.push_back(RecordedPage{plan.inputs[page].output_name, plan.inputs[page].name});
-      written.push_back(plan.inputs[page].output_name);
+      listed.insert(platform::name_key(plan.inputs[page].output_name));
     }
   }
   for (const RecordedPage& earlier : folder.recorded_pages) {
-    if (!record_lists(written, earlier.page) && platform::identity_of(folder.path + earlier.page).ok()) {
+    if (!listed.contains(platform::name_key(earlier.page)) && platform::identity_of(folder.path + earlier.page).ok()) {
       record.pages.push_back(earlier);
-      written.push_back(earlier.page);
+      listed.insert(platform::name_key(earlier.page));
     }
   }
   const std::string& path = plan.outputs[*folder.record].path;

@@ -295,17 +295,18 @@ void note_gone_pages(RunPlan& plan) {
       continue;
     }
     const std::string& notes_folder = plan.inputs[folder.pages.front()].folder;
-    std::vector<std::string> planned;
+    std::unordered_set<std::string> planned;  // by the file system's keys
     bool one_folder = true;
     for (std::size_t page : folder.pages) {
-      planned.push_back(plan.inputs[page].output_name);
+      planned.insert(platform::name_key(plan.inputs[page].output_name));
       one_folder = one_folder && plan.inputs[page].folder == notes_folder;
     }
     if (!one_folder) {
       continue;
     }
     for (const RecordedPage& recorded : folder.recorded_pages) {
-      if (!record_lists(planned, recorded.page) && !platform::identity_of(notes_folder + recorded.note).ok() &&
+      if (!planned.contains(platform::name_key(recorded.page)) &&
+          !platform::identity_of(notes_folder + recorded.note).ok() &&
           platform::identity_of(folder.path + recorded.page).ok()) {
         folder.gone.push_back(recorded.page);
       }
