@@ -386,6 +386,46 @@ void warn_of_optional_keys_nearly_written(const Settings& settings, Planner& pla
   }
 }
 
+// The optional keys that take one of a few words, where set: a value that
+// is none of them refuses the run, naming those it takes.
+bool read_word_settings(const Settings& settings, Planner& planner) {
+  RunPlan& plan = planner.plan;
+  for (const WordSetting& row : word_settings) {
+    const std::optional<std::string>& value = settings[row.setting];
+    if (!value || value->empty()) {
+      continue;
+    }
+    std::optional<std::size_t> word = word_of(row, *value);
+    if (!word) {
+      const Language language = planner.reporter.language();
+      std::string words;
+      for (std::string_view taken : row.words) {
+        if (!taken.empty()) {
+          words += (words.empty() ? "" : say(language, Text::words_or)) + shown(taken);
+        }
+      }
+      planner.reporter.report(Text::setting_value_unknown,
+                              {shown(plan.settings_path), shown(setting_keys[static_cast<std::size_t>(row.setting)]),
+                               shown(*value), words});
+      return false;
+    }
+    switch (row.setting) {
+      case Setting::index_order:
+        plan.index_order = static_cast<IndexOrder>(*word);
+        break;
+      case Setting::title_line:
+        plan.title_line_left_out = true;
+        break;
+      case Setting::sub_folders:
+        plan.sub_folders = true;
+        break;
+      default:
+        HENKAN_ASSERT(false);
+    }
+  }
+  return true;
+}
+
 bool load_settings(const ProgramPlace& program, Planner& planner) {
   RunPlan& plan = planner.plan;
   plan.program_directory = program.directory;
@@ -414,35 +454,8 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
       return false;
     }
   }
-  if (const std::optional<std::string>& order = (*settings)[Setting::index_order]; order && !order->empty()) {
-    if (std::optional<IndexOrder> named = index_order_named(*order)) {
-      plan.index_order = *named;
-    } else {
-      planner.reporter.report(Text::setting_index_order_unknown,
-                              {shown(plan.settings_path),
-                               shown(setting_keys[static_cast<std::size_t>(Setting::index_order)]), shown(*order)});
-      return false;
-    }
-  }
-  if (const std::optional<std::string>& title_line = (*settings)[Setting::title_line];
-      title_line && !title_line->empty()) {
-    if (*title_line != title_line_left_out) {
-      planner.reporter.report(Text::setting_title_line_unknown,
-                              {shown(plan.settings_path),
-                               shown(setting_keys[static_cast<std::size_t>(Setting::title_line)]), shown(*title_line)});
-      return false;
-    }
-    plan.title_line_left_out = true;
-  }
-  if (const std::optional<std::string>& sub_folders = (*settings)[Setting::sub_folders];
-      sub_folders && !sub_folders->empty()) {
-    if (*sub_folders != sub_folders_included) {
-      planner.reporter.report(Text::setting_sub_folders_unknown,
-                              {shown(plan.settings_path),
-                               shown(setting_keys[static_cast<std::size_t>(Setting::sub_folders)]), shown(*sub_folders)});
-      return false;
-    }
-    plan.sub_folders = true;
+  if (!read_word_settings(*settings, planner)) {
+    return false;
   }
   plan.settings = std::move(*settings);
   plan.header_path = path_from_program(plan, *plan.settings[Setting::header_path]);

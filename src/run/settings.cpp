@@ -111,12 +111,11 @@ std::optional<Encoding> encoding_named(std::string_view value) {
   return std::nullopt;
 }
 
-std::optional<IndexOrder> index_order_named(std::string_view value) {
-  if (value == "\x96\xBC\x91O\x8F\x87") {  // 名前順
-    return IndexOrder::by_name;
-  }
-  if (value == "\x90V\x82\xB5\x82\xA2\x8F\x87") {  // 新しい順
-    return IndexOrder::newest_first;
+std::optional<std::size_t> word_of(const WordSetting& row, std::string_view value) {
+  for (std::size_t k = 0; k < row.words.size(); ++k) {
+    if (!row.words[k].empty() && row.words[k] == value) {
+      return k;
+    }
   }
   return std::nullopt;
 }

@@ -55,23 +55,30 @@ inline constexpr std::array<std::string_view, setting_count> setting_keys = {
     "@\x83T\x83u\x83t\x83H\x83\x8B\x83_",
 };
 
-// The one value @サブフォルダ takes: 含める, a folder among the inputs
-// stands for the text files of its sub-folders too.
-inline constexpr std::string_view sub_folders_included = "\x8A\xDC\x82\xDF\x82\xE9";
-
-// The one value @見出しの行 takes: 本文に入れない, the title's line is left
-// out of the body.
-inline constexpr std::string_view title_line_left_out = "\x96{\x95\xB6\x82\xC9\x93\xFC\x82\xEA\x82\xC8\x82\xA2";
-
-// The order an index lists its pages in, and 前/次 follow: @目次の順.
+// The order an index lists its pages in, and 前/次 follow: @目次の順, in
+// the order of its words below.
 enum class IndexOrder {
   by_name,       // 名前順, the default: the order folders list names in
   newest_first,  // 新しい順: by the input's modification time, ties by name
 };
 
-// The order a value of @目次の順 names (名前順 or 新しい順, Shift-JIS);
-// nothing for any other value.
-std::optional<IndexOrder> index_order_named(std::string_view value);
+// The optional keys whose value is one of a few words (Shift-JIS); a value
+// is read as its place among them, and any other refuses the run.
+struct WordSetting {
+  Setting setting;
+  std::array<std::string_view, 2> words;  // those it takes, the rest empty
+};
+inline constexpr std::array<WordSetting, 3> word_settings = {{
+    // 名前順, 新しい順
+    {Setting::index_order, {"\x96\xBC\x91O\x8F\x87", "\x90V\x82\xB5\x82\xA2\x8F\x87"}},
+    // 本文に入れない: the title's line is left out of the body
+    {Setting::title_line, {"\x96{\x95\xB6\x82\xC9\x93\xFC\x82\xEA\x82\xC8\x82\xA2"}},
+    // 含める: a folder among the inputs stands for its sub-folders' text files too
+    {Setting::sub_folders, {"\x8A\xDC\x82\xDF\x82\xE9"}},
+}};
+
+// The place of `value` among the words `row` takes; nothing for another.
+std::optional<std::size_t> word_of(const WordSetting& row, std::string_view value);
 
 // The encoding a value of @文字コード names, the encoding the run writes
 // its outputs in (and matches its rules in): UTF-8 or Shift_JIS, in any
