@@ -355,17 +355,20 @@ TitleLine title_line_of(std::string_view text, Encoding encoding, bool cut) {
   return first;
 }
 
-std::string link_target(std::string_view name) {
-  constexpr std::string_view escaped = "%#?&'\"<>: ";
+std::string link_target(std::string_view utf8_name) {
   constexpr char hex[] = "0123456789ABCDEF";
+  auto kept = [](unsigned char b) {
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+           std::string_view("-._~!$()*+,;=@/").find(static_cast<char>(b)) != std::string_view::npos;
+  };
   std::string target;
-  target.reserve(name.size());
-  for (char c : name) {
-    if (escaped.find(c) == std::string_view::npos) {
+  target.reserve(utf8_name.size());
+  for (char c : utf8_name) {
+    auto b = static_cast<unsigned char>(c);
+    if (kept(b)) {
       target += c;
       continue;
     }
-    auto b = static_cast<unsigned char>(c);
     target += '%';
     target += hex[b >> 4];
     target += hex[b & 0xF];

@@ -36,9 +36,13 @@ struct TitleLine {
 };
 TitleLine title_line_of(std::string_view text, Encoding encoding, bool cut);
 
-// A page's name as a link to it: `%`, `#`, `?`, `&`, `'`, `"`, `<`, `>`,
-// `:` and the space as %XX (upper-case hex), so that no name can make a
-// link point elsewhere; every other byte as it is.
-std::string link_target(std::string_view name);
+// A page's name (UTF-8) as a link to it: letters, digits and
+// `-._~!$()*+,;=@/` as they are, every other byte as %XX (upper-case hex),
+// so that no name can make a link point elsewhere (`%`, `#`, `?`, `:`,
+// quotes, `&`, `<`, `>`), and so that a Japanese name or a tab makes a
+// target that every browser follows and every checker accepts: browsers
+// send a path as UTF-8 whatever the page's encoding, so the target is the
+// same in a page of either.
+std::string link_target(std::string_view utf8_name);
 
 }  // namespace henkan

@@ -67,10 +67,10 @@ std::string MarkerValues::value(PageMarker marker, const For& what) {
   const PlannedFolder& folder = plan_.output_folders[what.folder];
   const std::string_view title = what.title;
   auto index_link = [&] {
-    return folder.index ? link_target(in_run_encoding(plan_.index_name, encoding)) : std::string();
+    return folder.index ? link_target(cp932::utf8_from_sjis(plan_.index_name)) : std::string();
   };
   auto page_link = [&](std::optional<std::size_t> other) {
-    return other ? link_target(in_run_encoding(plan_.inputs[*other].output_name, encoding)) : index_link();
+    return other ? link_target(cp932::utf8_from_sjis(plan_.inputs[*other].output_name)) : index_link();
   };
   switch (marker) {
     case PageMarker::base_name:

@@ -90,8 +90,8 @@ TEST_F(Site, MakesAnIndexAndLinksThePagesInBothEncodings) {
       {"100%.txt", "100% 達成\n", "100% 達成", "100%.html", "100%25.html"},
       {"a b.txt", "  \n\ta b\n", "a b", "a b.html", "a%20b.html"},
       {"No#1.txt", "", "No#1", "No#1.html", "No%231.html"},
-      {"R&D報告.txt", "　第1回 R&D <報告> 　\n本文\n", "第1回 R&D <報告>", "R&D報告.html", "R%26D報告.html"},
-      {"ソ能.txt", "ソ能\n", "ソ能", "ソ能.html", "ソ能.html"},
+      {"R&D報告.txt", "　第1回 R&D <報告> 　\n本文\n", "第1回 R&D <報告>", "R&D報告.html", "R%26D%E5%A0%B1%E5%91%8A.html"},
+      {"ソ能.txt", "ソ能\n", "ソ能", "ソ能.html", "%E3%82%BD%E8%83%BD.html"},
   };
   for (const std::string encoding : {"", "UTF-8"}) {
     SCOPED_TRACE(encoding.empty() ? "Shift-JIS" : encoding);
@@ -386,11 +386,11 @@ TEST_F(Site, LinksByTheNameOfTheFileWhateverTheRulesDoToText) {
   EXPECT_EQ(files("data/out"),
             (Sandbox::Files{
                 {"R&D.html", dos("<title>R&D</title> <a href=\"index.html\">data</a> <a href=\"index.html\">prev</a> "
-                                 "<a href=\"ﾒﾓ.html\">next</a>\nR&D\n\nR&D\n")},
+                                 "<a href=\"%EF%BE%92%EF%BE%93.html\">next</a>\nR&D\n\nR&D\n")},
                 {"ﾒﾓ.html", dos("<title>メモ & 予定</title> <a href=\"index.html\">data</a> "
                                 "<a href=\"R%26D.html\">prev</a> <a href=\"index.html\">next</a>\nメモ & 予定\n\nメモ\n")},
                 {"index.html", dos("<h1>data: 2 (Shift_JIS)</h1>\n<a href=\"R%26D.html\">R&D</a> R&D.html {{目次}}\n"
-                                   "<a href=\"ﾒﾓ.html\">メモ & 予定</a> メモ.html {{目次}}\n{{見出し}} end\n")},
+                                   "<a href=\"%EF%BE%92%EF%BE%93.html\">メモ & 予定</a> メモ.html {{目次}}\n{{見出し}} end\n")},
                 {".henkan-outputs", output_record({{"R&D.html", "R&D.txt"}, {"ﾒﾓ.html", "ﾒﾓ.txt"}})},
             }));
 }

@@ -45,8 +45,9 @@ void check_link_target(const std::string& name) {
   for (std::size_t i = 0; i < target.size(); ++i) {
     char c = target[i];
     // What would end the attribute, start a fragment or a query, or name
-    // a scheme.
-    FUZZ_CHECK(std::string_view("#?&'\"<>: ").find(c) == std::string_view::npos);
+    // a scheme, and anything outside printable ASCII.
+    FUZZ_CHECK(std::string_view("#?&'\"<>: \\").find(c) == std::string_view::npos);
+    FUZZ_CHECK(c > 0x20 && c < 0x7F);
     if (c != '%') {
       decoded += c;
       continue;

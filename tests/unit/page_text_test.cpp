@@ -122,21 +122,24 @@ TEST(Title, CutInsideAUtf8CharacterLeavesItOut) {
   EXPECT_EQ(title_of(broken, Encoding::utf8, false), broken);
 }
 
-TEST(LinkTarget, EscapesWhatWouldMakeALinkPointElsewhere) {
+TEST(LinkTarget, WritesEveryByteOutsideAPathsOwnCharactersAsHex) {
   const struct {
     const char* name;
-    std::string page;
+    std::string page;  // UTF-8
     std::string target;
   } rows[] = {
       {"plain", "a.html", "a.html"},
+      {"what a path may hold stays", "a-b_c~d!$()*+,;=@e.html", "a-b_c~d!$()*+,;=@e.html"},
       {"an ampersand", "R&D.html", "R%26D.html"},
       {"an entity's name", "&copy.html", "%26copy.html"},
       {"a fragment", "No#1.html", "No%231.html"},
       {"a percent sign", "100%.html", "100%25.html"},
-      {"a space", "a b.html", "a%20b.html"},
-      {"a query and quotes", "a?'\"<>:.html", "a%3F%27%22%3C%3E%3A.html"},
-      {"a kanji ending in 5C stays as it is", hyo + ".html", hyo + ".html"},
-      {"half-width kana stay", half_a + ".html", half_a + ".html"},
+      {"a space and a tab", "a b\tc.html", "a%20b%09c.html"},
+      {"a query, quotes and a scheme's colon", "a?'\"<>:.html", "a%3F%27%22%3C%3E%3A.html"},
+      {"a backslash, which browsers take as a slash", "a\\b.html", "a%5Cb.html"},
+      {"what no URL may hold", "[]^`{|}.html", "%5B%5D%5E%60%7B%7C%7D.html"},
+      {"a kanji as its UTF-8", "\xE8\xA1\xA8.html", "%E8%A1%A8.html"},
+      {"a half-width kana as its UTF-8", "\xEF\xBD\xB1.html", "%EF%BD%B1.html"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(link_target(row.page), row.target) << row.name;
