@@ -5,8 +5,9 @@
 
 namespace henkan {
 
-BodyConverter::BodyConverter(std::vector<Rule> rules, const Switches& switches, Encoding encoding)
-    : rules_(std::move(rules), switches, encoding), rewriter_(rules_) {}
+BodyConverter::BodyConverter(std::vector<Rule> rules, const Switches& switches, Encoding encoding,
+                             std::optional<LinkTemplate> links)
+    : rules_(std::move(rules), switches, encoding), rewriter_(rules_), links_(std::move(links)) {}
 
 // Where a block is split between the threads: the line end nearest after
 // the calling thread's share, or before it; 0 where the block stays whole.
@@ -26,7 +27,38 @@ std::size_t BodyConverter::share_point(std::string_view lines) const {
 }
 
 void BodyConverter::write(const Lines& lines, TextWriter& writer) {
-  std::size_t split = share_point(lines.text);
+  if (!links_) {
+    write_without_links(lines.text, lines.crlf, writer);
+  } else {
+    // Lines without an address go on as a block, each with one (where the
+    // signs found are part of one) a part at a time.
+    const std::string_view text = lines.text;
+    std::size_t unlinked_from = 0;
+    std::size_t p = 0;
+    while ((p = next_address_sign(text, p)) != std::string_view::npos) {
+      // The look back stops at the line's start, over bytes the search
+      // for signs has passed once: each line is looked at once.
+      std::size_t line_start = p == 0 ? 0 : text.rfind('\n', p - 1) + 1;
+      std::size_t lf = text.find('\n', p);
+      std::size_t line_end = lf == std::string_view::npos ? text.size() : lf + 1;
+      std::string_view line = text.substr(line_start, line_end - line_start);
+      addresses_.clear();
+      find_addresses(line, rules_.encoding(), addresses_);
+      if (!addresses_.empty()) {
+        write_without_links(text.substr(unlinked_from, line_start - unlinked_from), lines.crlf, writer);
+        write_linked_line(line, lines.crlf, writer);
+        unlinked_from = line_end;
+      }
+      p = line_end;
+    }
+    write_without_links(text.substr(unlinked_from), lines.crlf, writer);
+  }
+  // The rules never add or take a line end, but may empty the last line.
+  newline_due_ = rules_.line_end() && !lines.text.empty() && lines.text.back() != '\n';
+}
+
+void BodyConverter::write_without_links(std::string_view lines, bool crlf, TextWriter& writer) {
+  std::size_t split = share_point(lines);
   // The other thread's part of the block before comes first.
   write_shared(writer);
   if (split != 0 && !background_ && !alone_) {
@@ -37,15 +69,45 @@ void BodyConverter::write(const Lines& lines, TextWriter& writer) {
     }
   }
   if (split == 0 || !background_) {
-    rewrite_and_write(lines.text, lines.crlf, writer);
+    rewrite_and_write(lines, crlf, writer);
   } else {
-    background_->start(lines.text.substr(split));
+    background_->start(lines.substr(split));
     shared_ = true;
-    shared_crlf_ = lines.crlf;
-    rewrite_and_write(lines.text.substr(0, split), lines.crlf, writer);
+    shared_crlf_ = crlf;
+    rewrite_and_write(lines.substr(0, split), crlf, writer);
   }
-  // The rules never add or take a line end, but may empty the last line.
-  newline_due_ = rules_.line_end() && !lines.text.empty() && lines.text.back() != '\n';
+}
+
+// Each part of the line is rewritten as a line of its own would be: the
+// part before an address ends where the address begins, at a character
+// boundary, and the address and what follows it begin at one.
+void BodyConverter::write_linked_line(std::string_view line, bool crlf, TextWriter& writer) {
+  write_shared(writer);
+  std::size_t done = 0;
+  for (const Address& address : addresses_) {
+    rewrite_and_write(line.substr(done, address.start - done), crlf, writer);
+    write_link(line.substr(address.start, address.end - address.start), address.kind, crlf, writer);
+    done = address.end;
+  }
+  rewrite_and_write(line.substr(done), crlf, writer);
+}
+
+void BodyConverter::write_link(std::string_view address, AddressKind kind, bool crlf, TextWriter& writer) {
+  for (const LinkPiece& piece : links_->pieces) {
+    switch (piece.kind) {
+      case LinkPiece::Kind::text:
+        writer.write_raw(piece.text);
+        break;
+      case LinkPiece::Kind::address:
+        rewrite_and_write(address, crlf, writer);
+        break;
+      case LinkPiece::Kind::target:
+        target_.clear();
+        append_address_target(address, kind, rules_.encoding(), target_);
+        writer.write_raw(target_);
+        break;
+    }
+  }
 }
 
 LinePaths BodyConverter::paths() const {

@@ -5,16 +5,25 @@
 // one rewrites and writes the first half and reads the next block. Where
 // the system refuses a second thread, this one rewrites every block whole,
 // to the same bytes.
+//
+// With a link's template, the addresses in the lines become links: a line
+// that holds one is rewritten a part at a time (the text before the
+// address, the address, the text after it), so that no rule acts across
+// an address's edge, and the address is written through the template.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/background_rewriter.h"
 #include "convert/block_rewriter.h"
 #include "convert/compiled_rules.h"
+#include "convert/addresses.h"
+#include "convert/link_template.h"
 #include "convert/rule.h"
 #include "convert/switches.h"
 #include "text/text_io.h"
@@ -25,14 +34,15 @@ class BodyConverter {
  public:
   // The rules must have non-empty patterns.
   explicit BodyConverter(std::vector<Rule> rules, const Switches& switches = {},
-                         Encoding encoding = Encoding::shift_jis);
+                         Encoding encoding = Encoding::shift_jis, std::optional<LinkTemplate> links = std::nullopt);
   // The rewriters refer to the rules.
   BodyConverter(const BodyConverter&) = delete;
   BodyConverter& operator=(const BodyConverter&) = delete;
 
   // Rewrites whole lines by the rules, on this thread: `lines` ends with LF
   // unless it is the last line of a text that has none. The result stays
-  // valid until the next call and may be `lines` itself.
+  // valid until the next call and may be `lines` itself. Addresses stay
+  // text.
   std::string_view apply_rules(std::string_view lines) { return rewriter_.apply_rules(lines); }
 
   // Rewrites `lines` and writes them, with the first newline rule's
@@ -57,6 +67,9 @@ class BodyConverter {
 
  private:
   std::size_t share_point(std::string_view lines) const;
+  void write_without_links(std::string_view lines, bool crlf, TextWriter& writer);
+  void write_linked_line(std::string_view line, bool crlf, TextWriter& writer);
+  void write_link(std::string_view address, AddressKind kind, bool crlf, TextWriter& writer);
   void write_shared(TextWriter& writer);
   void write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const;
   void rewrite_and_write(std::string_view lines, bool crlf, TextWriter& writer);
@@ -65,6 +78,9 @@ class BodyConverter {
 
   CompiledRules rules_;
   BlockRewriter rewriter_;
+  std::optional<LinkTemplate> links_;
+  std::vector<Address> addresses_;  // of the line being written
+  std::string target_;
   // The calling thread's share of a block, in 1/256ths. It also reads and
   // writes, so it takes less, as much less as keeps the two threads busy:
   // it grows while the second thread is late, and shrinks while it is not.

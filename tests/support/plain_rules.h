@@ -50,9 +50,34 @@ class PlainBoundaries {
   std::vector<bool> pending_ = {false};
 };
 
-// The text as the converter writes it, with LF line ends.
-inline std::string plainly_converted(const std::vector<Rule>& rules, std::string_view text,
+// A line rewritten by every rule in order, as the rules read; no newline
+// rule is applied.
+inline std::string plainly_rewritten(const std::vector<Rule>& rules, std::string line,
                                      Encoding encoding = Encoding::shift_jis) {
+  for (const Rule& rule : rules) {
+    PlainBoundaries boundaries(line, encoding);
+    std::size_t pos = 0;
+    for (;;) {
+      std::size_t at = line.find(rule.pattern, pos);
+      while (at != std::string::npos && !(boundaries.at(at) && boundaries.at(at + rule.pattern.size()))) {
+        at = line.find(rule.pattern, at + 1);
+      }
+      if (at == std::string::npos) {
+        break;
+      }
+      line.replace(at, rule.pattern.size(), rule.replacement);
+      boundaries.changed_from(at);
+      pos = at + rule.replacement.size();
+    }
+  }
+  return line;
+}
+
+// The text as the converter writes it, with LF line ends. `rewrite_line`
+// gives each line's rewrite (the newline rule aside): plainly_rewritten,
+// or a twin that also makes links.
+template <class RewriteLine>
+std::string plainly_converted_by(const std::vector<Rule>& rules, std::string_view text, RewriteLine rewrite_line) {
   const Rule* newline_rule = nullptr;
   for (const Rule& rule : rules) {
     if (is_newline_rule(rule) && !newline_rule) {
@@ -64,24 +89,8 @@ inline std::string plainly_converted(const std::vector<Rule>& rules, std::string
   while (start < text.size()) {
     std::size_t lf = text.find('\n', start);
     std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
-    std::string line(text.substr(start, end - start));
+    std::string line = rewrite_line(std::string(text.substr(start, end - start)));
     start = end;
-    for (const Rule& rule : rules) {
-      PlainBoundaries boundaries(line, encoding);
-      std::size_t pos = 0;
-      for (;;) {
-        std::size_t at = line.find(rule.pattern, pos);
-        while (at != std::string::npos && !(boundaries.at(at) && boundaries.at(at + rule.pattern.size()))) {
-          at = line.find(rule.pattern, at + 1);
-        }
-        if (at == std::string::npos) {
-          break;
-        }
-        line.replace(at, rule.pattern.size(), rule.replacement);
-        boundaries.changed_from(at);
-        pos = at + rule.replacement.size();
-      }
-    }
     if (newline_rule) {
       if (!line.empty() && line.back() == '\n') {
         line.insert(line.size() - 1, newline_rule->replacement);
@@ -92,6 +101,12 @@ inline std::string plainly_converted(const std::vector<Rule>& rules, std::string
     result += line;
   }
   return result;
+}
+
+inline std::string plainly_converted(const std::vector<Rule>& rules, std::string_view text,
+                                     Encoding encoding = Encoding::shift_jis) {
+  return plainly_converted_by(rules, text,
+                              [&](std::string line) { return plainly_rewritten(rules, std::move(line), encoding); });
 }
 
 // Converts and writes `lines`; line ends shown as LF again.

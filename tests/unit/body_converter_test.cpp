@@ -11,8 +11,10 @@
 #include "base/sjis.h"
 #include "support/memory_text.h"
 #include "support/conversion_ways.h"
+#include "support/plain_links.h"
 #include "support/plain_rules.h"
 #include "support/random_text.h"
+#include "text/cp932.h"
 #include "text/encoding_check.h"
 
 namespace henkan {
@@ -315,6 +317,103 @@ TEST_P(BodyConverterWays, AgreesWithThePlainReadingOfTheRulesInUtf8) {
       return;
     }
   }
+}
+
+// <a href="{{リンク先}}">{{リンク}}</a>
+LinkTemplate anchor_link() {
+  using Kind = LinkPiece::Kind;
+  return LinkTemplate{{{Kind::text, "<a href=\""}, {Kind::target, {}}, {Kind::text, "\">"}, {Kind::address, {}},
+                       {Kind::text, "</a>"}}};
+}
+
+std::string linked(const std::vector<Rule>& rules, const std::string& lines, const Switches& switches,
+                   Encoding encoding) {
+  BodyConverter converter(rules, switches, encoding, anchor_link());
+  return written(converter, lines);
+}
+
+TEST_P(BodyConverterWays, MakesLinksOfAddressesAndKeepsTheRulesOffTheirEdges) {
+  const std::vector<Rule> escapes = {{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\\n", "<br>"}};
+  const struct {
+    const char* name;
+    std::vector<Rule> rules;
+    std::string lines;  // UTF-8 in the source
+    std::string result;
+  } rows[] = {
+      {"an address's text is rewritten, its target never", escapes, "see https://a.jp/?a=1&b=<2> now\n",
+       "see <a href=\"https://a.jp/?a=1&amp;b=\">https://a.jp/?a=1&amp;b=</a>&lt;2&gt; now<br>\n"},
+      {"without the & rule, the target still writes &amp;", {}, "https://a.jp/?a=1&b=2\n",
+       "<a href=\"https://a.jp/?a=1&amp;b=2\">https://a.jp/?a=1&b=2</a>\n"},
+      {"a rule changes the text and not where it points", {{"example", "EXAMPLE"}},
+       "mail soumu@example.co.jp or https://example.jp/\n",
+       "mail <a href=\"mailto:soumu@example.co.jp\">soumu@EXAMPLE.co.jp</a> or "
+       "<a href=\"https://example.jp/\">https://EXAMPLE.jp/</a>\n"},
+      {"the template's own text is never rewritten", {{"a", "b"}}, "a http://a.jp a\n",
+       "b <a href=\"http://a.jp\">http://b.jp</a> b\n"},
+      {"no rule acts across an address's edge", {{"\xE3\x80\x8Ch", "X"}, {"x\xE3\x80\x8D", "Y"}},
+       "\xE3\x80\x8Chttps://a.jp/x\xE3\x80\x8D \xE3\x80\x8Chello\n",
+       "\xE3\x80\x8C<a href=\"https://a.jp/x\">https://a.jp/x</a>\xE3\x80\x8D Xello\n"},
+      {"a rule inside an address", {{"jp/x", "JP"}}, "https://a.jp/x y\n",
+       "<a href=\"https://a.jp/x\">https://a.JP</a> y\n"},
+      {"the newline rule after an address, and on a last line without one", {{"\\n", "<br>"}},
+       "https://a.jp\nhttps://b.jp", "<a href=\"https://a.jp\">https://a.jp</a><br>\n"
+                                     "<a href=\"https://b.jp\">https://b.jp</a>\n"},
+      {"lines without addresses around one", escapes, "a&b\nx@y.jp\n<c>\n",
+       "a&amp;b<br>\n<a href=\"mailto:x@y.jp\">x@y.jp</a><br>\n&lt;c&gt;<br>\n"},
+      {"a share path with a Japanese folder", {}, "\\\\srv\\\xE5\x85\xB1\xE6\x9C\x89\xE3\x80\x82\n",
+       "<a href=\"file://srv/%E5%85%B1%E6%9C%89\">\\\\srv\\\xE5\x85\xB1\xE6\x9C\x89</a>\xE3\x80\x82\n"},
+      {"two addresses, then a sign that is none", {{"@", "(at)"}}, "a@b.jp,ftp://c.jp/d @ x\n",
+       "<a href=\"mailto:a@b.jp\">a(at)b.jp</a>,<a href=\"ftp://c.jp/d\">ftp://c.jp/d</a> (at) x\n"},
+  };
+  for (Encoding encoding : {Encoding::shift_jis, Encoding::utf8}) {
+    auto in = [&](const std::string& utf8) {
+      return encoding == Encoding::utf8 ? utf8 : cp932::sjis_shown(utf8);
+    };
+    for (const auto& row : rows) {
+      std::vector<Rule> rules;
+      for (const Rule& rule : row.rules) {
+        rules.push_back({in(rule.pattern), in(rule.replacement)});
+      }
+      const std::string lines = in(row.lines);
+      EXPECT_EQ(linked(rules, lines, switches(), encoding), in(row.result))
+          << row.name << (encoding == Encoding::utf8 ? " (UTF-8)" : "");
+      EXPECT_EQ(plain::converted_with_links(rules, lines, anchor_link(), encoding), in(row.result))
+          << row.name << ", plainly" << (encoding == Encoding::utf8 ? " (UTF-8)" : "");
+    }
+  }
+}
+
+TEST_P(BodyConverterWays, MakesLinksAsThePlainReadingDoes) {
+  const std::vector<std::string> pieces = {
+      "http://", "https://", "@", "\\\\", "\\", "a", "b", "h", "t", ".", "/", ":", "(", ")", "&", " ",
+      "x.jp",    "\x83\x58", "\x83\x5C", "\x81\x75", "\x81\x76", "\xE3\x80\x8D", "\xE3\x81\x82", "\n", "\n"};
+  const std::string rule_alphabet = "abht.:/@&()\x83\x5C\x58\x81";
+  std::mt19937 random(20270106);
+  for (Encoding encoding : {Encoding::shift_jis, Encoding::utf8}) {
+    for (int round = 0; round < 300; ++round) {
+      std::vector<Rule> rules;
+      int count = std::uniform_int_distribution<int>(0, 6)(random);
+      for (int r = 0; r < count; ++r) {
+        std::string pattern = random() % 8 == 0 ? "\\n" : random_text(random, rule_alphabet, 1, 3);
+        rules.push_back({pattern, random_text(random, rule_alphabet, 0, 4)});
+      }
+      const std::string text = random_characters(random, pieces, 0, 300);
+      ASSERT_EQ(linked(rules, text, switches(), encoding),
+                plain::converted_with_links(rules, text, anchor_link(), encoding))
+          << (encoding == Encoding::utf8 ? "UTF-8 " : "") << "text " << testing::PrintToString(text);
+    }
+  }
+}
+
+TEST(BodyConverter, MakesLinksInLinesThatComeWithTheirCrLf) {
+  BodyConverter converter({{"a", "A"}}, {}, Encoding::shift_jis, anchor_link());
+  ASSERT_TRUE(converter.takes_crlf());
+  StringSink sink;
+  TextWriter writer(sink);
+  converter.write(Lines{"a http://a.jp\r\nb a@b.jp\r\n", true}, writer);
+  converter.finish(writer);
+  ASSERT_TRUE(writer.flush().ok());
+  EXPECT_EQ(sink.bytes, "A <a href=\"http://a.jp\">http://A.jp</a>\r\nb <a href=\"mailto:a@b.jp\">A@b.jp</a>\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, BodyConverterWays, testing::ValuesIn(conversion_ways()),

@@ -1,0 +1,381 @@
+#include "convert/addresses.h"
+
+#include "base/check.h"
+#include "base/simd.h"
+#include "base/sjis.h"
+#include "base/utf8.h"
+#include "text/cp932.h"
+
+namespace henkan {
+
+namespace {
+
+constexpr bool is_alnum(unsigned char b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
+}
+
+constexpr bool is_one_of(unsigned char b, std::string_view set) {
+  return b != 0 && set.find(static_cast<char>(b)) != std::string_view::npos;
+}
+
+constexpr bool is_url_char(unsigned char b) { return is_alnum(b) || is_one_of(b, "-._~:/?#[]@!$&'()*+,;=%"); }
+constexpr bool is_local_char(unsigned char b) { return is_alnum(b) || is_one_of(b, ".!#$%&'*+/=?^_`{|}~-"); }
+constexpr bool is_domain_char(unsigned char b) { return is_alnum(b) || b == '.' || b == '-'; }
+// What ends a sentence or quotes an address rather than being part of it.
+constexpr bool is_trailing_punctuation(unsigned char b) { return is_one_of(b, ".,:;!?'\""); }
+
+// The character at `at`, as the rules read characters: its size, and
+// whether it is one (a byte that begins none is a character of its own,
+// of size 1, for walking on). In UTF-8 a character is a byte and the
+// continuation bytes after it, so an ASCII byte before a stray
+// continuation byte is no character of its own.
+struct Char {
+  std::size_t size;
+  bool valid;
+};
+
+Char char_at(std::string_view line, std::size_t at, Encoding encoding) {
+  auto b = static_cast<unsigned char>(line[at]);
+  if (encoding == Encoding::utf8) {
+    std::size_t end = at + 1;
+    while (utf8::is_continuation_at(line, end)) {
+      ++end;
+    }
+    utf8::Decoded decoded = utf8::decode_at(line, at);
+    return {end - at, decoded.c != utf8::not_a_character && decoded.size == end - at};
+  }
+  if (b < 0x80) {
+    return {1, true};
+  }
+  if (sjis::is_first_byte(b)) {
+    return sjis::is_second_byte_at(line, at + 1) ? Char{2, true} : Char{1, false};
+  }
+  return {1, b >= 0xA1 && b <= 0xDF};
+}
+
+// Whether the ASCII byte at `at`, after one, is a character of its own.
+bool stands_alone(std::string_view line, std::size_t at, Encoding encoding) {
+  return encoding == Encoding::shift_jis || !utf8::is_continuation_at(line, at + 1);
+}
+
+// Whether the character at `at` ends a share path: a blank, a control
+// character, a byte that is no character, or punctuation that quotes or
+// ends a path in a sentence: 「」『』（）()<>"|、。 and the half-width ｢｣､｡.
+bool ends_share_path(std::string_view line, std::size_t at, Char c, Encoding encoding) {
+  if (!c.valid) {
+    return true;
+  }
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(line[at + k]); };
+  if (c.size == 1) {
+    unsigned char b = byte(0);
+    return b <= 0x20 || b == 0x7F || is_one_of(b, "()<>\"|") ||
+           (encoding == Encoding::shift_jis && b >= 0xA1 && b <= 0xA4);
+  }
+  if (encoding == Encoding::shift_jis) {
+    unsigned code = byte(0) << 8 | byte(1);
+    switch (code) {
+      case 0x8140:  // ideographic space
+      case 0x8141:  // 、
+      case 0x8142:  // 。
+      case 0x8169:  // （
+      case 0x816A:  // ）
+      case 0x8175:  // 「
+      case 0x8176:  // 」
+      case 0x8177:  // 『
+      case 0x8178:  // 』
+        return true;
+      default:
+        return false;
+    }
+  }
+  if (c.size != 3) {
+    return false;
+  }
+  unsigned code = byte(0) << 16 | byte(1) << 8 | byte(2);
+  switch (code) {
+    case 0xE38080:  // ideographic space
+    case 0xE38081:  // 、
+    case 0xE38082:  // 。
+    case 0xE3808C:  // 「
+    case 0xE3808D:  // 」
+    case 0xE3808E:  // 『
+    case 0xE3808F:  // 』
+    case 0xEFBC88:  // （
+    case 0xEFBC89:  // ）
+    case 0xEFBDA1:  // ｡
+    case 0xEFBDA2:  // ｢
+    case 0xEFBDA3:  // ｣
+    case 0xEFBDA4:  // ､
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Brackets that stand in an address as characters of their own: a closing
+// one at its end belongs to it only where it closes one it holds.
+struct Brackets {
+  std::size_t round_open = 0;
+  std::size_t round_close = 0;
+  std::size_t square_open = 0;
+  std::size_t square_close = 0;
+  void count(unsigned char b) {
+    round_open += b == '(';
+    round_close += b == ')';
+    square_open += b == '[';
+    square_close += b == ']';
+  }
+};
+
+// The end of the address [start, end) without what follows it in a
+// sentence: trailing punctuation, and a ')' or ']' that closes none it
+// holds, taken off again and again.
+std::size_t without_trailing(std::string_view line, std::size_t start, std::size_t end, Brackets brackets,
+                             Encoding encoding) {
+  while (end > start) {
+    auto b = static_cast<unsigned char>(line[end - 1]);
+    // These are below 0x40, never a second byte.
+    if (is_trailing_punctuation(b)) {
+      --end;
+    } else if (b == ')' && brackets.round_close > brackets.round_open) {
+      --brackets.round_close;
+      --end;
+    } else if (b == ']' && brackets.square_close > brackets.square_open &&
+               (encoding == Encoding::utf8 || !sjis::pending_before(line, start, false, end - 1))) {
+      --brackets.square_close;
+      --end;
+    } else {
+      break;
+    }
+  }
+  return end;
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::size_t at, std::string_view lower) {
+  if (text.size() - at < lower.size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < lower.size(); ++k) {
+    auto b = static_cast<unsigned char>(text[at + k]);
+    if (b >= 'A' && b <= 'Z') {
+      b = static_cast<unsigned char>(b - 'A' + 'a');
+    }
+    if (b != static_cast<unsigned char>(lower[k])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The end of the web address starting at `at`, or 0 for none there.
+std::size_t web_address_end(std::string_view line, std::size_t at, Encoding encoding) {
+  std::size_t p = at;
+  for (std::string_view scheme : {std::string_view("https://"), std::string_view("http://"), std::string_view("ftp://")}) {
+    if (starts_with_ignoring_case(line, at, scheme)) {
+      p = at + scheme.size();
+      break;
+    }
+  }
+  if (p == at || p >= line.size() || !is_alnum(static_cast<unsigned char>(line[p])) ||
+      !stands_alone(line, p, encoding)) {
+    return 0;
+  }
+  Brackets brackets;
+  while (p < line.size() && is_url_char(static_cast<unsigned char>(line[p])) && stands_alone(line, p, encoding)) {
+    brackets.count(static_cast<unsigned char>(line[p]));
+    ++p;
+  }
+  return without_trailing(line, at, p, brackets, encoding);
+}
+
+// The end of the mail address whose '@' is at `at`, or 0 for none: a
+// domain of letters, digits, '-' and '.', beginning with a letter or digit
+// and holding a dot between others.
+std::size_t mail_address_end(std::string_view line, std::size_t at, Encoding encoding) {
+  std::size_t p = at + 1;
+  while (p < line.size() && is_domain_char(static_cast<unsigned char>(line[p])) && stands_alone(line, p, encoding)) {
+    ++p;
+  }
+  std::size_t end = without_trailing(line, at + 1, p, Brackets{}, encoding);
+  std::string_view domain = line.substr(at + 1, end - (at + 1));
+  if (domain.empty() || !is_alnum(static_cast<unsigned char>(domain[0]))) {
+    return 0;
+  }
+  std::size_t dot = domain.find('.');
+  return dot != std::string_view::npos && dot + 1 < domain.size() ? end : 0;
+}
+
+// The end of the share path whose two backslashes are at `at`, or 0 for
+// none: a server's name, a backslash, and at least one more character,
+// running on to a character that ends a share path.
+std::size_t share_path_end(std::string_view line, std::size_t at, Encoding encoding) {
+  const std::size_t server = at + 2;
+  std::size_t separator = std::string_view::npos;
+  std::size_t p = server;
+  Brackets brackets;
+  while (p < line.size()) {
+    Char c = char_at(line, p, encoding);
+    if (ends_share_path(line, p, c, encoding)) {
+      break;
+    }
+    if (c.size == 1) {
+      auto b = static_cast<unsigned char>(line[p]);
+      if (b == '\\' && separator == std::string_view::npos) {
+        if (p == server) {
+          return 0;  // no server's name
+        }
+        separator = p;
+      }
+      brackets.count(b);
+    }
+    p += c.size;
+  }
+  std::size_t end = without_trailing(line, at, p, brackets, encoding);
+  return separator != std::string_view::npos && end > separator + 1 ? end : 0;
+}
+
+// Whether the address [start, end) ends in an ASCII letter or digit of
+// its own: then no address may start right after it.
+bool ends_in_alnum(std::string_view line, std::size_t start, std::size_t end, Encoding encoding) {
+  auto b = static_cast<unsigned char>(line[end - 1]);
+  return is_alnum(b) && (encoding == Encoding::utf8 || !sjis::pending_before(line, start, false, end - 1));
+}
+
+}  // namespace
+
+std::size_t next_address_sign_plainly(std::string_view text, std::size_t from) {
+  for (std::size_t p = from; p < text.size(); ++p) {
+    char c = text[p];
+    if (c == '@' || (c == ':' && text.substr(p + 1, 2) == "//") || (c == '\\' && text.substr(p + 1, 1) == "\\")) {
+      return p;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::size_t next_address_sign(std::string_view text, std::size_t from) {
+  using simd::Block;
+  std::size_t p = from;
+  // Each place's two bytes after it are loaded with it.
+  while (p + simd::width + 2 <= text.size()) {
+    const char* at = text.data() + p;
+    Block b0 = Block::load(at);
+    Block b1 = Block::load(at + 1);
+    Block b2 = Block::load(at + 2);
+    Block signs = (b0.equals(':') & b1.equals('/') & b2.equals('/')) | b0.equals('@') |
+                  (b0.equals('\\') & b1.equals('\\'));
+    if (unsigned mask = signs.mask()) {
+      return p + static_cast<std::size_t>(simd::first(mask));
+    }
+    p += simd::width;
+  }
+  return next_address_sign_plainly(text, p);
+}
+
+void find_addresses(std::string_view line, Encoding encoding, std::vector<Address>& found) {
+  constexpr std::size_t none = std::string_view::npos;
+  bool after_alnum = false;  // the character before is an ASCII letter or digit
+  // Where a mail address may start in the run of the characters a local
+  // part takes that ends here: the first place in it after no letter or
+  // digit.
+  std::size_t local_from = none;
+  std::size_t i = 0;
+  auto take = [&](std::size_t start, std::size_t end, AddressKind kind) {
+    if (end - start <= longest_address) {
+      found.push_back(Address{start, end, kind});
+    }
+    i = end;
+    after_alnum = ends_in_alnum(line, start, end, encoding);
+    local_from = none;
+  };
+  while (i < line.size()) {
+    Char c = char_at(line, i, encoding);
+    auto b = static_cast<unsigned char>(line[i]);
+    if (b >= 0x80 || c.size != 1) {
+      after_alnum = false;
+      local_from = none;
+      i += c.size;
+      continue;
+    }
+    // A web address or a share path holds no '@' before its sign, and a
+    // local part no ':' or '\': none of them starts inside a local part
+    // that ends in '@' here, so each is taken where it is found.
+    if (!after_alnum) {
+      if (b == 'h' || b == 'H' || b == 'f' || b == 'F') {
+        if (std::size_t end = web_address_end(line, i, encoding)) {
+          take(i, end, AddressKind::web);
+          continue;
+        }
+      } else if (b == '\\' && i + 1 < line.size() && line[i + 1] == '\\') {
+        if (std::size_t end = share_path_end(line, i, encoding)) {
+          take(i, end, AddressKind::share);
+          continue;
+        }
+      }
+    }
+    if (b == '@' && local_from != none) {
+      if (std::size_t end = mail_address_end(line, i, encoding)) {
+        take(local_from, end, AddressKind::mail);
+        continue;
+      }
+    }
+    if (!is_local_char(b)) {
+      local_from = none;
+    } else if (local_from == none && !after_alnum) {
+      local_from = i;
+    }
+    after_alnum = is_alnum(b);
+    ++i;
+  }
+}
+
+void append_address_target(std::string_view address, AddressKind kind, Encoding encoding, std::string& out) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  auto put_hex = [&](unsigned char b) {
+    out += '%';
+    out += hex[b >> 4];
+    out += hex[b & 0xF];
+  };
+  if (kind == AddressKind::web) {
+    // Its '%' already begins what the address escapes.
+    for (char c : address) {
+      auto b = static_cast<unsigned char>(c);
+      if (b == '&') {
+        out += "&amp;";
+      } else if (is_url_char(b) && b != '\'') {
+        out += c;
+      } else {
+        put_hex(b);
+      }
+    }
+    return;
+  }
+  // A mail address's characters and a share path's names are text, which
+  // a URL's path would take otherwise ('%', '#', '?').
+  std::string utf8;
+  if (kind == AddressKind::mail) {
+    out += "mailto:";
+  } else {
+    HENKAN_ASSERT(address.size() >= 2);
+    out += "file://";
+    address.remove_prefix(2);
+    if (encoding == Encoding::shift_jis) {
+      utf8 = cp932::utf8_from_sjis(address);
+      address = utf8;
+    }
+  }
+  for (char c : address) {
+    auto b = static_cast<unsigned char>(c);
+    if (b == '&') {
+      out += "&amp;";
+    } else if (b == '\\' && kind == AddressKind::share) {
+      out += '/';
+    } else if (is_alnum(b) || is_one_of(b, "-._~!$()*+,;=@/")) {
+      out += c;
+    } else {
+      put_hex(b);
+    }
+  }
+}
+
+}  // namespace henkan
