@@ -106,7 +106,7 @@ std::optional<Failure> append_by_the_whole_verdict(const RunPlan& plan, std::siz
 }  // namespace
 
 void run_body_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& values, Failures& failures) {
-  BodyConverter converter(plan.rules, Switches{}, plan.encoding);
+  BodyConverter converter(plan.rules, Switches{}, plan.encoding, plan.link);
   std::uint64_t unfinished_line = 0;
   auto convert = [&converter, &unfinished_line](TextReader& reader, TextWriter& writer) -> Status {
     try {

@@ -128,6 +128,11 @@ constexpr Entry catalog[] = {
     {Text::setting_value_unknown, "the settings file {1} sets {2} to {3}: it takes {4}",
      "設定ファイル {1} の {2} が {3} になっています: {4} を指定してください"},
     {Text::words_or, " or ", " か "},
+    {Text::link_marker_unknown,
+     "the settings file {1} sets {2} to a link holding {3}: a link takes only {{リンク}} (the address as the text "
+     "has it) and {{リンク先}} (where it points)",
+     "設定ファイル {1} の {2} に {3} があります: リンクに書けるのは {{リンク}}（本文にあるとおりのアドレス）と "
+     "{{リンク先}}（リンクの行き先）だけです"},
     {Text::rules_file_problem, "the rules file {1}, line {2}: {3}", "ルールのファイル {1} の {2} 行目: {3}"},
     {Text::rule_without_pattern, "there is no @BEFORE before this @END", "@END の前に @BEFORE がありません"},
     {Text::rule_marker_with_blank, "\"{1}\" marks no rule, as it has a blank after it",

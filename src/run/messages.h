@@ -91,6 +91,7 @@ enum class Text {
   optional_setting_near_miss,
   setting_value_unknown,
   words_or,
+  link_marker_unknown,
   rules_file_problem,
   rule_without_pattern,
   rule_marker_with_blank,

@@ -426,6 +426,30 @@ bool read_word_settings(const Settings& settings, Planner& planner) {
   return true;
 }
 
+// @リンク: the template is split at its two markers, and refused where
+// it holds any other, which it would write into every link as it stands.
+bool read_link_setting(Planner& planner) {
+  RunPlan& plan = planner.plan;
+  const std::optional<std::string>& value = plan.settings[Setting::link];
+  if (!value || value->empty()) {
+    return true;
+  }
+  std::string other;
+  std::optional<LinkTemplate> link =
+      split_link_template(*value, link_address_marker, link_target_marker, Encoding::shift_jis, other);
+  if (!link) {
+    planner.reporter.report(Text::link_marker_unknown,
+                            {shown(plan.settings_path), shown(setting_keys[static_cast<std::size_t>(Setting::link)]),
+                             shown(other)});
+    return false;
+  }
+  for (LinkPiece& piece : link->pieces) {
+    piece.text = in_run_encoding(piece.text, plan.encoding);
+  }
+  plan.link = std::move(*link);
+  return true;
+}
+
 bool load_settings(const ProgramPlace& program, Planner& planner) {
   RunPlan& plan = planner.plan;
   plan.program_directory = program.directory;
@@ -471,7 +495,7 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
                                                slash == std::string::npos ? 0 : slash + 1);
     plan.index_name = plan.index_path->substr(folder_length);
   }
-  return true;
+  return read_link_setting(planner);
 }
 
 // What a template is saved in. It is read whole, so that a character the

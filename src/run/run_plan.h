@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/link_template.h"
 #include "convert/index_template.h"
 #include "convert/rule.h"
 #include "platform/platform.h"
@@ -110,6 +111,9 @@ struct RunPlan {
   IndexTemplate index;
   Encoding encoding = Encoding::shift_jis;  // of the inputs, templates and rules
   std::vector<Rule> rules;
+  // @リンク: what an address in a body becomes, its text in the run's
+  // encoding; none where the key is absent or empty.
+  std::optional<LinkTemplate> link;
   // Those left to convert after the checks, in argument order; each output
   // path belongs to one of them alone.
   std::vector<PlannedInput> inputs;

@@ -25,9 +25,10 @@ enum class Setting {
   index_order,
   title_line,
   sub_folders,
+  link,
 };
 
-inline constexpr std::size_t setting_count = 10;
+inline constexpr std::size_t setting_count = 11;
 // The first five; the others may be left out.
 inline constexpr std::size_t required_setting_count = 5;
 
@@ -53,6 +54,8 @@ inline constexpr std::array<std::string_view, setting_count> setting_keys = {
     "@\x8C\xA9\x8Fo\x82\xB5\x82\xCC\x8Ds",
     // @サブフォルダ, spelled as @出力フォルダ is
     "@\x83T\x83u\x83t\x83H\x83\x8B\x83_",
+    // @リンク: the template an address in the body becomes
+    "@\x83\x8A\x83\x93\x83\x4E",
 };
 
 // The order an index lists its pages in, and 前/次 follow: @目次の順, in

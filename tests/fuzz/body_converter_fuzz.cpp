@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "convert/body_converter.h"
 #include "check.h"
 #include "support/conversion_ways.h"
+#include "support/plain_links.h"
 #include "support/plain_rules.h"
 
 namespace henkan {
@@ -31,6 +33,33 @@ std::string take_text(FuzzedDataProvider& input, std::size_t most, bool with_lin
     text += with_line_ends && pick % 16 == 0 ? '\n' : alphabet[pick % alphabet.size()];
   }
   return text;
+}
+
+// Text made of what addresses are made of, and of what ends them or hides
+// their signs inside characters.
+std::string take_text_with_addresses(FuzzedDataProvider& input, std::size_t most) {
+  static const std::string_view pieces[] = {
+      "http://", "HTTPS://", "ftp://", "@", "\\", "\\", "a", "b", ".", "x.jp", "(", ")", "]", "&", "'", "%",
+      " ", "\n", "\x83\x58", "\x83\x5C", "\x81\x75", "\x81\x42", "\x83", "\xE3\x80\x8D", "\xE3\x81\x82", "\r"};
+  std::string text;
+  std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, most);
+  for (std::size_t i = 0; i < count && input.remaining_bytes() > 0; ++i) {
+    text += pieces[input.ConsumeIntegral<std::uint8_t>() % std::size(pieces)];
+  }
+  return text;
+}
+
+// <a href="{{リンク先}}">{{リンク}}</a>
+LinkTemplate anchor_link() {
+  using Kind = LinkPiece::Kind;
+  return LinkTemplate{{{Kind::text, "<a href=\""}, {Kind::target, {}}, {Kind::text, "\">"}, {Kind::address, {}},
+                       {Kind::text, "</a>"}}};
+}
+
+std::string linked(const std::vector<Rule>& rules, const std::string& text, const Switches& switches,
+                   Encoding encoding) {
+  BodyConverter converter(rules, switches, encoding, anchor_link());
+  return written(converter, text);
 }
 
 std::vector<Rule> take_rules(FuzzedDataProvider& input) {
@@ -81,8 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FuzzedDataProvider input(data, size);
+  // Addresses made links, on a share of the inputs: @リンク.
+  const bool links = data[0] % 8 == 7;
   std::vector<Rule> rules = take_rules(input);
-  std::string text = take_text(input, 4096, true);
+  std::string text = links ? take_text_with_addresses(input, 1024) : take_text(input, 4096, true);
   limit_growth(rules, text.size());
 
   // The program's way gives the plain reading's bytes, and so does one
@@ -94,6 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // UTF-8.
   static const std::vector<ConversionWay> ways = conversion_ways();
   const Encoding encoding = data[size - 1] & 0x80 ? Encoding::utf8 : Encoding::shift_jis;
+  if (links) {
+    const std::string with_links = plain::converted_with_links(rules, text, anchor_link(), encoding);
+    FUZZ_CHECK(linked(rules, text, Switches{}, encoding) == with_links);
+    const ConversionWay& way = ways[1 + (data[size - 1] & 0x7F) % (ways.size() - 1)];
+    FUZZ_CHECK(linked(rules, text, way.switches, encoding) == with_links);
+    return 0;
+  }
   const std::string result = plainly_converted(rules, text, encoding);
   FUZZ_CHECK(converted(rules, text, Switches{}, encoding) == result);
   const ConversionWay& way = ways[1 + (data[size - 1] & 0x7F) % (ways.size() - 1)];
