@@ -1,6 +1,7 @@
 // Addresses in a text made into links by @リンク: what is linked and what
 // is not, what the rules do to a link's text and never to where it points,
 // in either encoding of the pages.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,21 +74,40 @@ TEST_F(Links, MakesLinksOfTheAddressesInTheTextAndNeverRewritesWhereTheyPoint) {
        "a soumu@example.jp https://a.example.jp",
        "b " + a("mailto:soumu@example.jp", "soumu@EXAMPLE.jp") + " " + a("https://a.example.jp", "https://b.EXAMPLE.jp")},
   };
+  // The rows that share their rules are the lines of one input, so that
+  // each set of rules costs one run.
+  using Rules = std::vector<std::pair<std::string, std::string>>;
+  std::vector<Rules> rule_sets;
+  for (const auto& row : rows) {
+    if (std::find(rule_sets.begin(), rule_sets.end(), row.rules) == rule_sets.end()) {
+      rule_sets.push_back(row.rules);
+    }
+  }
   for (const std::string encoding : {"Shift_JIS", "UTF-8"}) {
-    for (const auto& row : rows) {
-      SCOPED_TRACE(std::string(row.name) + " (" + encoding + ")");
+    for (const Rules& rules : rule_sets) {
       TearDown();
       SetUp();
       write_link_settings(encoding);
-      if (!row.rules.empty()) {
-        write("prog/設定/rules.txt", rules_file(row.rules));
+      if (!rules.empty()) {
+        write("prog/設定/rules.txt", rules_file(rules));
       }
-      write("data/a.txt", dos(row.line + "\n"));
+      std::string text;
+      std::string body;
+      std::string names;
+      for (const auto& row : rows) {
+        if (row.rules == rules) {
+          text += row.line + "\n";
+          body += row.page_line + "<br>\n";
+          names += std::string(names.empty() ? "" : "; ") + row.name;
+        }
+      }
+      SCOPED_TRACE(names + " (" + encoding + ")");
+      write("data/a.txt", dos(text));
 
       RunResult result = run({"data/a.txt"});
 
       expect_success(result);
-      EXPECT_EQ(files("data/out"), (Files{{"a.html", page_in(encoding, row.page_line + "<br>\n")}}));
+      EXPECT_EQ(files("data/out"), (Files{{"a.html", page_in(encoding, body)}}));
     }
   }
 }
