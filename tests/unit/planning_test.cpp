@@ -238,6 +238,45 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
   }
 }
 
+// @リンク: the template split at its markers, its own text in the run's
+// encoding; empty, no links.
+TEST_F(Planning, SplitsTheLinkTemplateAtItsMarkersInTheRunsEncoding) {
+  using Kind = LinkPiece::Kind;
+  const std::string title_utf8 = "\xE3\x83\xAA\xE3\x83\xB3\xE3\x82\xAF";  // リンク
+  const struct {
+    const char* name;
+    std::string settings;  // lines after the others, UTF-8
+    std::optional<std::vector<LinkPiece>> pieces;
+  } rows[] = {
+      {"Shift-JIS pages", "@リンク\r\n<a title=\"リンク\" href=\"{{リンク先}}\">{{リンク}}</a>\r\n",
+       std::vector<LinkPiece>{{Kind::text, "<a title=\"\x83\x8A\x83\x93\x83\x4E\" href=\""},
+                              {Kind::target, ""}, {Kind::text, "\">"}, {Kind::address, ""}, {Kind::text, "</a>"}}},
+      {"UTF-8 pages", "@文字コード\r\nUTF-8\r\n@リンク\r\n{{リンク}}={{リンク先}}{{リンク}} " + std::string("リンク") + "\r\n",
+       std::vector<LinkPiece>{{Kind::address, ""}, {Kind::text, "="}, {Kind::target, ""}, {Kind::address, ""},
+                              {Kind::text, " " + title_utf8}}},
+      {"empty", "@リンク\r\n\r\n", std::nullopt},
+      {"absent", "", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    write_settings("html", "out\\", "");
+    std::ofstream(native_path("prog/設定/基本設定.ini"), std::ios::app | std::ios::binary)
+        << cp932::sjis_shown(row.settings);
+    test::RecordingTerminal terminal;
+    Reporter reporter(terminal, Language::english);
+    ProgramPlace program{program_path("prog/"), program_path("prog/") + std::string(settings_file_name), false};
+
+    const std::vector<platform::Argument> arguments = {test::argument_of(program_path("data/a.txt"))};
+    std::optional<RunPlan> plan = make_plan(arguments, program, reporter);
+
+    ASSERT_TRUE(plan.has_value()) << terminal.errors;
+    ASSERT_EQ(plan->link.has_value(), row.pieces.has_value());
+    if (row.pieces) {
+      EXPECT_EQ(plan->link->pieces, *row.pieces);
+    }
+  }
+}
+
 TEST(FolderName, IsTheLastNameOfTheFolderResolved) {
   const struct {
     const char* name;
