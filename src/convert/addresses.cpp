@@ -253,79 +253,146 @@ std::size_t next_address_sign_plainly(std::string_view text, std::size_t from) {
   return std::string_view::npos;
 }
 
+// Sixteen places at a time, each with the byte after it: ":/", "@" and two
+// backslashes; a ":/" is then taken where a '/' follows. (A text may hold
+// many lone backslashes, as roff escapes do, and many colons: the pairs
+// rule them out without a branch each.)
 std::size_t next_address_sign(std::string_view text, std::size_t from) {
   using simd::Block;
   std::size_t p = from;
-  // Each place's two bytes after it are loaded with it.
-  while (p + simd::width + 2 <= text.size()) {
-    const char* at = text.data() + p;
-    Block b0 = Block::load(at);
-    Block b1 = Block::load(at + 1);
-    Block b2 = Block::load(at + 2);
-    Block signs = (b0.equals(':') & b1.equals('/') & b2.equals('/')) | b0.equals('@') |
-                  (b0.equals('\\') & b1.equals('\\'));
-    if (unsigned mask = signs.mask()) {
-      return p + static_cast<std::size_t>(simd::first(mask));
+  const Block colon = Block::filled(':');
+  const Block slash = Block::filled('/');
+  const Block at_sign = Block::filled('@');
+  const Block backslash = Block::filled('\\');
+  while (p + simd::width + 1 <= text.size()) {
+    Block first = Block::load(text.data() + p);
+    Block second = Block::load(text.data() + p + 1);
+    unsigned mask = ((first.equals(colon) & second.equals(slash)) | first.equals(at_sign) |
+                     (first.equals(backslash) & second.equals(backslash)))
+                        .mask();
+    while (mask != 0) {
+      std::size_t at = p + static_cast<std::size_t>(simd::first(mask));
+      if (text[at] != ':' || text.substr(at + 2, 1) == "/") {
+        return at;
+      }
+      mask &= mask - 1;
     }
     p += simd::width;
   }
   return next_address_sign_plainly(text, p);
 }
 
-void find_addresses(std::string_view line, Encoding encoding, std::vector<Address>& found) {
-  constexpr std::size_t none = std::string_view::npos;
-  bool after_alnum = false;  // the character before is an ASCII letter or digit
-  // Where a mail address may start in the run of the characters a local
-  // part takes that ends here: the first place in it after no letter or
-  // digit.
-  std::size_t local_from = none;
-  std::size_t i = 0;
+namespace {
+
+// Whether places of a text start a character, asked at places that never
+// go back: in Shift-JIS each look back stops where the one before it was,
+// so all of them cost at most the text's length.
+class Boundaries {
+ public:
+  Boundaries(std::string_view text, Encoding encoding) : text_(text), utf8_(encoding == Encoding::utf8) {}
+
+  bool at(std::size_t pos) {
+    if (utf8_) {
+      return !utf8::is_continuation_at(text_, pos);
+    }
+    HENKAN_DEBUG_ASSERT(pos >= known_);
+    if (pos < known_) {
+      known_ = 0;  // the text's start is a boundary: the answer stays right
+      known_pending_ = false;
+    }
+    known_pending_ = sjis::pending_before(text_, known_, known_pending_, pos);
+    known_ = pos;
+    return !known_pending_ || !sjis::is_second_byte_at(text_, pos);
+  }
+
+ private:
+  std::string_view text_;
+  bool utf8_;
+  std::size_t known_ = 0;
+  bool known_pending_ = false;  // the state before known_
+};
+
+// Where a web address whose "://" is at `sign` starts, or npos.
+std::size_t scheme_start(std::string_view text, std::size_t sign) {
+  for (std::string_view scheme : {std::string_view("https"), std::string_view("http"), std::string_view("ftp")}) {
+    if (sign >= scheme.size() && starts_with_ignoring_case(text, sign - scheme.size(), scheme)) {
+      return sign - scheme.size();
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+void find_addresses(std::string_view text, Encoding encoding, std::vector<Address>& found) {
+  Boundaries boundaries(text, encoding);
+  std::size_t taken_end = 0;  // of the last address taken: none starts before it
+  bool taken_ends_in_alnum = false;
+  // Whether an address may start at `start`: at a boundary, after no ASCII
+  // letter or digit that is a character of its own.
+  auto may_start_at = [&](std::size_t start) {
+    bool after_alnum = start > 0 && is_alnum(static_cast<unsigned char>(text[start - 1])) && boundaries.at(start - 1);
+    return !after_alnum && boundaries.at(start);
+  };
   auto take = [&](std::size_t start, std::size_t end, AddressKind kind) {
     if (end - start <= longest_address) {
       found.push_back(Address{start, end, kind});
     }
-    i = end;
-    after_alnum = ends_in_alnum(line, start, end, encoding);
-    local_from = none;
+    taken_end = end;
+    taken_ends_in_alnum = ends_in_alnum(text, start, end, encoding);
   };
-  while (i < line.size()) {
-    Char c = char_at(line, i, encoding);
-    auto b = static_cast<unsigned char>(line[i]);
-    if (b >= 0x80 || c.size != 1) {
-      after_alnum = false;
-      local_from = none;
-      i += c.size;
+  // Each sign gives the one place its address can start. A sign comes
+  // after every place an earlier sign gives (no scheme and no local part
+  // holds a sign), so the places come in order, as the plain reading
+  // meets them, and the leftmost address is taken first.
+  for (std::size_t sign = next_address_sign(text, 0); sign != std::string_view::npos;
+       sign = next_address_sign(text, sign + 1)) {
+    if (sign < taken_end) {
       continue;
     }
-    // A web address or a share path holds no '@' before its sign, and a
-    // local part no ':' or '\': none of them starts inside a local part
-    // that ends in '@' here, so each is taken where it is found.
-    if (!after_alnum) {
-      if (b == 'h' || b == 'H' || b == 'f' || b == 'F') {
-        if (std::size_t end = web_address_end(line, i, encoding)) {
-          take(i, end, AddressKind::web);
-          continue;
-        }
-      } else if (b == '\\' && i + 1 < line.size() && line[i + 1] == '\\') {
-        if (std::size_t end = share_path_end(line, i, encoding)) {
-          take(i, end, AddressKind::share);
-          continue;
-        }
-      }
-    }
-    if (b == '@' && local_from != none) {
-      if (std::size_t end = mail_address_end(line, i, encoding)) {
-        take(local_from, end, AddressKind::mail);
+    const char c = text[sign];
+    if (c == ':') {
+      std::size_t start = scheme_start(text, sign);
+      if (start == std::string_view::npos || start < taken_end || !may_start_at(start)) {
         continue;
       }
+      if (std::size_t end = web_address_end(text, start, encoding)) {
+        take(start, end, AddressKind::web);
+      }
+    } else if (c == '\\') {
+      if (!may_start_at(sign)) {
+        continue;
+      }
+      if (std::size_t end = share_path_end(text, sign, encoding)) {
+        take(sign, end, AddressKind::share);
+      }
+    } else {
+      // The local part: the run of its characters before the '@', from
+      // the first place in it that follows no letter or digit. Its bytes
+      // are ASCII, so only its first may be a second byte.
+      std::size_t run = sign;
+      while (run > 0 && is_local_char(static_cast<unsigned char>(text[run - 1]))) {
+        --run;
+      }
+      if (run == sign) {
+        continue;
+      }
+      std::size_t start = 0;
+      if (run >= taken_end) {
+        start = boundaries.at(run) ? run : run + 1;
+      } else {
+        start = taken_end;
+        while (taken_ends_in_alnum && start < sign && is_alnum(static_cast<unsigned char>(text[start - 1]))) {
+          ++start;
+        }
+      }
+      if (start >= sign) {
+        continue;
+      }
+      if (std::size_t end = mail_address_end(text, sign, encoding)) {
+        take(start, end, AddressKind::mail);
+      }
     }
-    if (!is_local_char(b)) {
-      local_from = none;
-    } else if (local_from == none && !after_alnum) {
-      local_from = i;
-    }
-    after_alnum = is_alnum(b);
-    ++i;
   }
 }
 
@@ -336,18 +403,29 @@ void append_address_target(std::string_view address, AddressKind kind, Encoding 
     out += hex[b >> 4];
     out += hex[b & 0xF];
   };
-  if (kind == AddressKind::web) {
-    // Its '%' already begins what the address escapes.
-    for (char c : address) {
-      auto b = static_cast<unsigned char>(c);
+  // Runs of bytes that stand as they are go in whole.
+  auto put_escaped = [&](std::string_view text, auto stays) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      auto b = static_cast<unsigned char>(text[i]);
+      if (stays(b)) {
+        continue;
+      }
+      out.append(text, run, i - run);
+      run = i + 1;
       if (b == '&') {
         out += "&amp;";
-      } else if (is_url_char(b) && b != '\'') {
-        out += c;
+      } else if (b == '\\' && kind == AddressKind::share) {
+        out += '/';
       } else {
         put_hex(b);
       }
     }
+    out.append(text, run, text.size() - run);
+  };
+  if (kind == AddressKind::web) {
+    // Its '%' already begins what the address escapes.
+    put_escaped(address, [](unsigned char b) { return is_url_char(b) && b != '&' && b != '\''; });
     return;
   }
   // A mail address's characters and a share path's names are text, which
@@ -364,18 +442,7 @@ void append_address_target(std::string_view address, AddressKind kind, Encoding 
       address = utf8;
     }
   }
-  for (char c : address) {
-    auto b = static_cast<unsigned char>(c);
-    if (b == '&') {
-      out += "&amp;";
-    } else if (b == '\\' && kind == AddressKind::share) {
-      out += '/';
-    } else if (is_alnum(b) || is_one_of(b, "-._~!$()*+,;=@/")) {
-      out += c;
-    } else {
-      put_hex(b);
-    }
-  }
+  put_escaped(address, [](unsigned char b) { return is_alnum(b) || is_one_of(b, "-._~!$()*+,;=@/"); });
 }
 
 }  // namespace henkan

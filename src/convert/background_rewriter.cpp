@@ -4,10 +4,12 @@
 
 #include "base/check.h"
 #include "base/threads.h"
+#include "convert/linked_lines.h"
 
 namespace henkan {
 
-BackgroundRewriter::BackgroundRewriter(const CompiledRules& rules) : rewriter_(rules) {
+BackgroundRewriter::BackgroundRewriter(const CompiledRules& rules, const LinkTemplate* link)
+    : rewriter_(rules), rules_(rules), link_(link) {
   thread_ = start_thread([this] { work(); });
 }
 
@@ -61,7 +63,18 @@ void BackgroundRewriter::work() {
     std::size_t done = 0;
     std::exception_ptr failure;
     try {
-      rewritten = rewriter_.apply_rules(lines, done);
+      addresses_.clear();
+      if (link_) {
+        find_addresses(lines, rules_.encoding(), addresses_);
+      }
+      if (addresses_.empty()) {
+        rewritten = rewriter_.apply_rules(lines, done);
+      } else {
+        linked_.clear();
+        done = rewrite_with_links(rewriter_, *link_, rules_.encoding(), lines, addresses_,
+                                  rules_.switches().output_limit, linked_);
+        rewritten = linked_;
+      }
     } catch (...) {
       failure = std::current_exception();  // out of memory: the caller's to handle
     }

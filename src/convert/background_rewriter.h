@@ -11,9 +11,13 @@
 #include <string_view>
 #include <thread>
 #include <optional>
+#include <span>
 
+#include "convert/addresses.h"
 #include "convert/block_rewriter.h"
 #include "convert/compiled_rules.h"
+#include "convert/link_template.h"
+#include <vector>
 
 namespace henkan {
 
@@ -21,13 +25,15 @@ class BackgroundRewriter {
  public:
   // Starts the thread; where the system refuses one, started() is false
   // and nothing else may be called.
-  explicit BackgroundRewriter(const CompiledRules& rules);
+  // With `link`, addresses become links (it must outlive the rewriter).
+  explicit BackgroundRewriter(const CompiledRules& rules, const LinkTemplate* link = nullptr);
   ~BackgroundRewriter();
   BackgroundRewriter(const BackgroundRewriter&) = delete;
   BackgroundRewriter& operator=(const BackgroundRewriter&) = delete;
 
-  // Starts rewriting a copy of `lines`. One block at a time: the result
-  // must be taken before the next start.
+  // Starts rewriting a copy of `lines`, their addresses made links where
+  // the rewriter has a link's template (found on its thread too). One
+  // block at a time: the result must be taken before the next start.
   void start(std::string_view lines);
   // Waits for the block's rewritten lines, valid until the next start; what
   // the rewriting threw is thrown here. `waited` tells whether they were
@@ -48,11 +54,15 @@ class BackgroundRewriter {
   void work();
 
   BlockRewriter rewriter_;
+  const CompiledRules& rules_;
+  const LinkTemplate* link_;
   std::mutex mutex_;
   std::condition_variable changed_;
   State state_ = State::idle;
   bool stopping_ = false;
   std::string lines_;
+  std::vector<Address> addresses_;
+  std::string linked_;  // the rewritten lines, where they hold a link
   std::string_view result_;
   std::size_t done_ = 0;
   std::exception_ptr failure_;

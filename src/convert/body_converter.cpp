@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "convert/linked_lines.h"
+
 namespace henkan {
 
 BodyConverter::BodyConverter(std::vector<Rule> rules, const Switches& switches, Encoding encoding,
@@ -27,87 +29,58 @@ std::size_t BodyConverter::share_point(std::string_view lines) const {
 }
 
 void BodyConverter::write(const Lines& lines, TextWriter& writer) {
-  if (!links_) {
-    write_without_links(lines.text, lines.crlf, writer);
-  } else {
-    // Lines without an address go on as a block, each with one (where the
-    // signs found are part of one) a part at a time.
-    const std::string_view text = lines.text;
-    std::size_t unlinked_from = 0;
-    std::size_t p = 0;
-    while ((p = next_address_sign(text, p)) != std::string_view::npos) {
-      // The look back stops at the line's start, over bytes the search
-      // for signs has passed once: each line is looked at once.
-      std::size_t line_start = p == 0 ? 0 : text.rfind('\n', p - 1) + 1;
-      std::size_t lf = text.find('\n', p);
-      std::size_t line_end = lf == std::string_view::npos ? text.size() : lf + 1;
-      std::string_view line = text.substr(line_start, line_end - line_start);
-      addresses_.clear();
-      find_addresses(line, rules_.encoding(), addresses_);
-      if (!addresses_.empty()) {
-        write_without_links(text.substr(unlinked_from, line_start - unlinked_from), lines.crlf, writer);
-        write_linked_line(line, lines.crlf, writer);
-        unlinked_from = line_end;
-      }
-      p = line_end;
-    }
-    write_without_links(text.substr(unlinked_from), lines.crlf, writer);
-  }
-  // The rules never add or take a line end, but may empty the last line.
-  newline_due_ = rules_.line_end() && !lines.text.empty() && lines.text.back() != '\n';
-}
-
-void BodyConverter::write_without_links(std::string_view lines, bool crlf, TextWriter& writer) {
-  std::size_t split = share_point(lines);
+  std::size_t split = share_point(lines.text);
   // The other thread's part of the block before comes first.
   write_shared(writer);
   if (split != 0 && !background_ && !alone_) {
-    background_ = std::make_unique<BackgroundRewriter>(rules_);
+    background_ = std::make_unique<BackgroundRewriter>(rules_, links_ ? &*links_ : nullptr);
     if (!background_->started()) {
       background_.reset();
       alone_ = true;  // asked once: a refusal is not tried again for every block
     }
   }
-  if (split == 0 || !background_) {
-    rewrite_and_write(lines, crlf, writer);
-  } else {
-    background_->start(lines.substr(split));
+  // Each thread finds the addresses of its part: no address holds a line
+  // end.
+  std::string_view own = split == 0 || !background_ ? lines.text : lines.text.substr(0, split);
+  if (own.size() < lines.text.size()) {
+    background_->start(lines.text.substr(split));
     shared_ = true;
-    shared_crlf_ = crlf;
-    rewrite_and_write(lines.substr(0, split), crlf, writer);
+    shared_crlf_ = lines.crlf;
   }
+  addresses_.clear();
+  if (links_) {
+    find_addresses(own, rules_.encoding(), addresses_);
+  }
+  rewrite_and_write_linked(own, lines.crlf, addresses_, writer);
+  // The rules never add or take a line end, but may empty the last line.
+  newline_due_ = rules_.line_end() && !lines.text.empty() && lines.text.back() != '\n';
 }
 
-// Each part of the line is rewritten as a line of its own would be: the
-// part before an address ends where the address begins, at a character
-// boundary, and the address and what follows it begin at one.
-void BodyConverter::write_linked_line(std::string_view line, bool crlf, TextWriter& writer) {
-  write_shared(writer);
+// Whole lines, those without an address as a block, each with one a part
+// at a time: the part before an address ends where the address begins, at
+// a character boundary, and the address and what follows it begin at one,
+// so each part is rewritten as a line of its own would be.
+void BodyConverter::rewrite_and_write_linked(std::string_view lines, bool crlf, std::span<const Address> addresses,
+                                             TextWriter& writer) {
   std::size_t done = 0;
-  for (const Address& address : addresses_) {
-    rewrite_and_write(line.substr(done, address.start - done), crlf, writer);
-    write_link(line.substr(address.start, address.end - address.start), address.kind, crlf, writer);
-    done = address.end;
-  }
-  rewrite_and_write(line.substr(done), crlf, writer);
-}
-
-void BodyConverter::write_link(std::string_view address, AddressKind kind, bool crlf, TextWriter& writer) {
-  for (const LinkPiece& piece : links_->pieces) {
-    switch (piece.kind) {
-      case LinkPiece::Kind::text:
-        writer.write_raw(piece.text);
-        break;
-      case LinkPiece::Kind::address:
-        rewrite_and_write(address, crlf, writer);
-        break;
-      case LinkPiece::Kind::target:
-        target_.clear();
-        append_address_target(address, kind, rules_.encoding(), target_);
-        writer.write_raw(target_);
-        break;
+  std::size_t next = 0;
+  while (next < addresses.size()) {
+    const LineAround line = line_around(lines, addresses[next].start, done);
+    rewrite_and_write(lines.substr(done, line.start - done), crlf, writer);
+    std::size_t part = line.start;
+    for (; next < addresses.size() && addresses[next].start < line.end; ++next) {
+      const Address& address = addresses[next];
+      rewrite_and_write(lines.substr(part, address.start - part), crlf, writer);
+      link_.clear();
+      append_link(rewriter_, *links_, lines.substr(address.start, address.end - address.start), address.kind,
+                  rules_.encoding(), link_);
+      write_rewritten(link_, crlf, writer);
+      part = address.end;
     }
+    rewrite_and_write(lines.substr(part, line.end - part), crlf, writer);
+    done = line.end;
   }
+  rewrite_and_write(lines.substr(done), crlf, writer);
 }
 
 LinePaths BodyConverter::paths() const {
@@ -146,16 +119,20 @@ void BodyConverter::write_shared(TextWriter& writer) {
   }
   shared_ = false;
   bool waited = false;
-  std::string_view rest = background_->result(&waited);
+  std::string_view rewritten = background_->result(&waited);
   if (waited) {
     own_share_ = std::min(own_share_ + 1, share_unit * 3 / 4);
   } else {
     own_share_ = std::max(own_share_ - 1, share_unit / 4);
   }
-  write_rewritten(rest, shared_crlf_, writer);
+  write_rewritten(rewritten, shared_crlf_, writer);
   // Where the rules made the text long, the other thread stopped early.
-  if (!background_->rest().empty()) {
-    rewrite_and_write(background_->rest(), shared_crlf_, writer);
+  if (std::string_view rest = background_->rest(); !rest.empty()) {
+    addresses_.clear();
+    if (links_) {
+      find_addresses(rest, rules_.encoding(), addresses_);
+    }
+    rewrite_and_write_linked(rest, shared_crlf_, addresses_, writer);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,9 +68,8 @@ class BodyConverter {
 
  private:
   std::size_t share_point(std::string_view lines) const;
-  void write_without_links(std::string_view lines, bool crlf, TextWriter& writer);
-  void write_linked_line(std::string_view line, bool crlf, TextWriter& writer);
-  void write_link(std::string_view address, AddressKind kind, bool crlf, TextWriter& writer);
+  void rewrite_and_write_linked(std::string_view lines, bool crlf, std::span<const Address> addresses,
+                                TextWriter& writer);
   void write_shared(TextWriter& writer);
   void write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const;
   void rewrite_and_write(std::string_view lines, bool crlf, TextWriter& writer);
@@ -79,8 +79,8 @@ class BodyConverter {
   CompiledRules rules_;
   BlockRewriter rewriter_;
   std::optional<LinkTemplate> links_;
-  std::vector<Address> addresses_;  // of the line being written
-  std::string target_;
+  std::vector<Address> addresses_;         // of the block being written
+  std::string link_;
   // The calling thread's share of a block, in 1/256ths. It also reads and
   // writes, so it takes less, as much less as keeps the two threads busy:
   // it grows while the second thread is late, and shrinks while it is not.

@@ -145,7 +145,7 @@ TEST(Addresses, FindsWhatThePlainReadingFinds) {
   const std::vector<std::string> pieces = {
       "http://", "HTTPS://", "ftp:", "//", "@", "\\", "\\\\", "a", "Z", "0", ".", "-", "_", "(", ")", "[", "]",
       "{", "'", "&", "%", ":", " ", "?", "!", "\x83\x58", "\x83\x40", "\x83\x5C", "\x81\x75", "\x81\x42", "\x83",
-      "\xB1", "\xA3", "\xE3\x80\x8D", "\xE3\x81\x82", "\xE3\x80", "\x80", "x.jp", "\r"};
+      "\xB1", "\xA3", "\xE3\x80\x8D", "\xE3\x81\x82", "\xE3\x80", "\x80", "x.jp", "\r", "\n"};
   std::mt19937 random(20270104);
   for (Encoding encoding : {Encoding::shift_jis, Encoding::utf8}) {
     for (int round = 0; round < 20000; ++round) {
