@@ -1,10 +1,17 @@
 #include "convert/addresses.h"
 
+#include <bit>
+
 #include "base/check.h"
 #include "base/simd.h"
 #include "base/sjis.h"
 #include "base/utf8.h"
 #include "text/cp932.h"
+
+#if !defined(HENKAN_NO_SIMD) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define HENKAN_SIGNS_AVX2 1
+#endif
 
 namespace henkan {
 
@@ -253,13 +260,61 @@ std::size_t next_address_sign_plainly(std::string_view text, std::size_t from) {
   return std::string_view::npos;
 }
 
-// Sixteen places at a time, each with the byte after it: ":/", "@" and two
-// backslashes; a ":/" is then taken where a '/' follows. (A text may hold
-// many lone backslashes, as roff escapes do, and many colons: the pairs
-// rule them out without a branch each.)
+namespace {
+
+// Whether the place `at`, where ":/", "@" or two backslashes begin, begins
+// a sign: a ":/" needs its second '/'.
+bool begins_sign(std::string_view text, std::size_t at) { return text[at] != ':' || text.substr(at + 2, 1) == "/"; }
+
+#ifdef HENKAN_SIGNS_AVX2
+bool has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// The loop below, thirty-two places at a time; leaves `p` where it stopped
+// without finding one.
+__attribute__((target("avx2"))) std::size_t sign_32_at_a_time(std::string_view text, std::size_t& p) {
+  const __m256i colon = _mm256_set1_epi8(':');
+  const __m256i slash = _mm256_set1_epi8('/');
+  const __m256i at_sign = _mm256_set1_epi8('@');
+  const __m256i backslash = _mm256_set1_epi8('\\');
+  for (; p + 32 + 1 <= text.size(); p += 32) {
+    const char* at = text.data() + p;
+    __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    __m256i signs = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(first, colon), _mm256_cmpeq_epi8(second, slash)),
+                        _mm256_cmpeq_epi8(first, at_sign)),
+        _mm256_and_si256(_mm256_cmpeq_epi8(first, backslash), _mm256_cmpeq_epi8(second, backslash)));
+    for (auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(signs)); mask != 0; mask &= mask - 1) {
+      std::size_t place = p + static_cast<std::size_t>(std::countr_zero(mask));
+      if (begins_sign(text, place)) {
+        return place;
+      }
+    }
+  }
+  return std::string_view::npos;
+}
+#endif
+
+}  // namespace
+
+// Sixteen places at a time (32 where the processor has AVX2), each with
+// the byte after it: ":/", "@" and two backslashes; a ":/" is then taken
+// where a '/' follows. (A text may hold many lone backslashes, as roff
+// escapes do, and many colons: the pairs rule them out without a branch
+// each.)
 std::size_t next_address_sign(std::string_view text, std::size_t from) {
   using simd::Block;
   std::size_t p = from;
+#ifdef HENKAN_SIGNS_AVX2
+  if (has_avx2()) {
+    if (std::size_t found = sign_32_at_a_time(text, p); found != std::string_view::npos) {
+      return found;
+    }
+  }
+#endif
   const Block colon = Block::filled(':');
   const Block slash = Block::filled('/');
   const Block at_sign = Block::filled('@');
@@ -270,12 +325,11 @@ std::size_t next_address_sign(std::string_view text, std::size_t from) {
     unsigned mask = ((first.equals(colon) & second.equals(slash)) | first.equals(at_sign) |
                      (first.equals(backslash) & second.equals(backslash)))
                         .mask();
-    while (mask != 0) {
+    for (; mask != 0; mask &= mask - 1) {
       std::size_t at = p + static_cast<std::size_t>(simd::first(mask));
-      if (text[at] != ':' || text.substr(at + 2, 1) == "/") {
+      if (begins_sign(text, at)) {
         return at;
       }
-      mask &= mask - 1;
     }
     p += simd::width;
   }

@@ -71,7 +71,7 @@ void BackgroundRewriter::work() {
         rewritten = rewriter_.apply_rules(lines, done);
       } else {
         linked_.clear();
-        done = rewrite_with_links(rewriter_, *link_, rules_.encoding(), lines, addresses_,
+        done = rewrite_with_links(rewriter_, rules_, *link_, lines, addresses_,
                                   rules_.switches().output_limit, linked_);
         rewritten = linked_;
       }

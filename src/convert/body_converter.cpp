@@ -70,14 +70,14 @@ void BodyConverter::rewrite_and_write_linked(std::string_view lines, bool crlf, 
     std::size_t part = line.start;
     for (; next < addresses.size() && addresses[next].start < line.end; ++next) {
       const Address& address = addresses[next];
-      rewrite_and_write(lines.substr(part, address.start - part), crlf, writer);
+      rewrite_and_write_part(lines.substr(part, address.start - part), crlf, writer);
       link_.clear();
-      append_link(rewriter_, *links_, lines.substr(address.start, address.end - address.start), address.kind,
-                  rules_.encoding(), link_);
+      append_link(rewriter_, rules_, *links_, lines.substr(address.start, address.end - address.start), address.kind,
+                  link_);
       write_rewritten(link_, crlf, writer);
       part = address.end;
     }
-    rewrite_and_write(lines.substr(part, line.end - part), crlf, writer);
+    rewrite_and_write_part(lines.substr(part, line.end - part), crlf, writer);
     done = line.end;
   }
   rewrite_and_write(lines.substr(done), crlf, writer);
@@ -133,6 +133,16 @@ void BodyConverter::write_shared(TextWriter& writer) {
       find_addresses(rest, rules_.encoding(), addresses_);
     }
     rewrite_and_write_linked(rest, shared_crlf_, addresses_, writer);
+  }
+}
+
+// A part of a line around an address: as it is where no pattern may occur
+// in it.
+void BodyConverter::rewrite_and_write_part(std::string_view part, bool crlf, TextWriter& writer) {
+  if (rules_.may_occur_in(part)) {
+    rewrite_and_write(part, crlf, writer);
+  } else {
+    write_rewritten(part, crlf, writer);
   }
 }
 

@@ -68,6 +68,7 @@ class BodyConverter {
 
  private:
   std::size_t share_point(std::string_view lines) const;
+  void rewrite_and_write_part(std::string_view part, bool crlf, TextWriter& writer);
   void rewrite_and_write_linked(std::string_view lines, bool crlf, std::span<const Address> addresses,
                                 TextWriter& writer);
   void write_shared(TextWriter& writer);

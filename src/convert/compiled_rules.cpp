@@ -55,6 +55,9 @@ CompiledRules::CompiledRules(std::vector<Rule> rules, const Switches& switches, 
     for (char c : rule.pattern) {
       line_cuts_[static_cast<unsigned char>(c)] = false;
     }
+    if (!rule.pattern.empty()) {
+      pattern_starts_[static_cast<unsigned char>(rule.pattern[0])] = true;
+    }
   }
   rules_.reserve(own_rules_.size());
   for (std::uint32_t r = 0; r < own_rules_.size(); ++r) {

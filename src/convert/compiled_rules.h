@@ -166,6 +166,16 @@ class CompiledRules {
   // own that leaves the reading at a boundary (below 0x40 in Shift-JIS,
   // no first or second byte; ASCII in UTF-8), as the start of a line is.
   bool cuts_a_line_after(unsigned char b) const { return line_cuts_[b]; }
+  // Whether a pattern may occur in `text`: a byte of it begins one. Where
+  // none does, every rule leaves the text as it is.
+  bool may_occur_in(std::string_view text) const {
+    for (char c : text) {
+      if (pattern_starts_[static_cast<unsigned char>(c)]) {
+        return true;
+      }
+    }
+    return false;
+  }
   // Whether no rule holds a CR, so that none can tell CR LF from LF.
   bool takes_crlf() const { return takes_crlf_; }
 
@@ -218,6 +228,7 @@ class CompiledRules {
   std::vector<std::uint32_t> segments_start_;
   std::optional<std::string> line_end_;
   bool takes_crlf_ = true;
+  std::array<bool, 256> pattern_starts_{};
 };
 
 inline CompiledRules::Pairs CompiledRules::pairs_after(unsigned pair, std::uint32_t after) const {

@@ -18,24 +18,28 @@ std::size_t addresses_before(std::span<const Address> addresses, std::size_t end
       addresses.begin());
 }
 
-void append_link(BlockRewriter& rewriter, const LinkTemplate& link, std::string_view address, AddressKind kind,
-                 Encoding encoding, std::string& out) {
+std::string_view rewritten_part(BlockRewriter& rewriter, const CompiledRules& rules, std::string_view part) {
+  return rules.may_occur_in(part) ? rewriter.apply_rules(part) : part;
+}
+
+void append_link(BlockRewriter& rewriter, const CompiledRules& rules, const LinkTemplate& link,
+                 std::string_view address, AddressKind kind, std::string& out) {
   for (const LinkPiece& piece : link.pieces) {
     switch (piece.kind) {
       case LinkPiece::Kind::text:
         out += piece.text;
         break;
       case LinkPiece::Kind::address:
-        out += rewriter.apply_rules(address);
+        out += rewritten_part(rewriter, rules, address);
         break;
       case LinkPiece::Kind::target:
-        append_address_target(address, kind, encoding, out);
+        append_address_target(address, kind, rules.encoding(), out);
         break;
     }
   }
 }
 
-std::size_t rewrite_with_links(BlockRewriter& rewriter, const LinkTemplate& link, Encoding encoding,
+std::size_t rewrite_with_links(BlockRewriter& rewriter, const CompiledRules& rules, const LinkTemplate& link,
                                std::string_view lines, std::span<const Address> addresses, std::size_t output_limit,
                                std::string& out) {
   std::size_t done = 0;
@@ -60,12 +64,11 @@ std::size_t rewrite_with_links(BlockRewriter& rewriter, const LinkTemplate& link
     std::size_t part = line.start;
     for (; next < addresses.size() && addresses[next].start < line.end; ++next) {
       const Address& address = addresses[next];
-      out += rewriter.apply_rules(lines.substr(part, address.start - part));
-      append_link(rewriter, link, lines.substr(address.start, address.end - address.start), address.kind, encoding,
-                  out);
+      out += rewritten_part(rewriter, rules, lines.substr(part, address.start - part));
+      append_link(rewriter, rules, link, lines.substr(address.start, address.end - address.start), address.kind, out);
       part = address.end;
     }
-    out += rewriter.apply_rules(lines.substr(part, line.end - part));
+    out += rewritten_part(rewriter, rules, lines.substr(part, line.end - part));
     done = line.end;
     if (out.size() >= output_limit) {
       return done;
