@@ -1,5 +1,6 @@
 #include "convert/addresses.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "base/check.h"
@@ -250,10 +251,17 @@ bool ends_in_alnum(std::string_view line, std::size_t start, std::size_t end, En
 
 }  // namespace
 
+// An '@' after a byte that no local part ends with (a second byte of
+// Shift-JIS, such as the 40 of ァ in ファイル) is none: it gives no place.
+bool at_sign_after_local_byte(std::string_view text, std::size_t at) {
+  return at > 0 && static_cast<unsigned char>(text[at - 1]) > 0x20 && static_cast<unsigned char>(text[at - 1]) < 0x7F;
+}
+
 std::size_t next_address_sign_plainly(std::string_view text, std::size_t from) {
   for (std::size_t p = from; p < text.size(); ++p) {
     char c = text[p];
-    if (c == '@' || (c == ':' && text.substr(p + 1, 2) == "//") || (c == '\\' && text.substr(p + 1, 1) == "\\")) {
+    if ((c == '@' && at_sign_after_local_byte(text, p)) || (c == ':' && text.substr(p + 1, 2) == "//") ||
+        (c == '\\' && text.substr(p + 1, 1) == "\\")) {
       return p;
     }
   }
@@ -279,13 +287,18 @@ __attribute__((target("avx2"))) std::size_t sign_32_at_a_time(std::string_view t
   const __m256i slash = _mm256_set1_epi8('/');
   const __m256i at_sign = _mm256_set1_epi8('@');
   const __m256i backslash = _mm256_set1_epi8('\\');
+  const __m256i space = _mm256_set1_epi8(' ');
+  const __m256i del = _mm256_set1_epi8(0x7F);
   for (; p + 32 + 1 <= text.size(); p += 32) {
     const char* at = text.data() + p;
+    __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
     __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    // Bytes 21-7E, as signed bytes above ' ' and not 7F.
+    __m256i local_before = _mm256_andnot_si256(_mm256_cmpeq_epi8(before, del), _mm256_cmpgt_epi8(before, space));
     __m256i signs = _mm256_or_si256(
         _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(first, colon), _mm256_cmpeq_epi8(second, slash)),
-                        _mm256_cmpeq_epi8(first, at_sign)),
+                        _mm256_and_si256(_mm256_cmpeq_epi8(first, at_sign), local_before)),
         _mm256_and_si256(_mm256_cmpeq_epi8(first, backslash), _mm256_cmpeq_epi8(second, backslash)));
     for (auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(signs)); mask != 0; mask &= mask - 1) {
       std::size_t place = p + static_cast<std::size_t>(std::countr_zero(mask));
@@ -307,6 +320,13 @@ __attribute__((target("avx2"))) std::size_t sign_32_at_a_time(std::string_view t
 // each.)
 std::size_t next_address_sign(std::string_view text, std::size_t from) {
   using simd::Block;
+  // Each place is loaded with the byte before it too.
+  if (from == 0) {
+    if (next_address_sign_plainly(text.substr(0, 3), 0) == 0) {
+      return 0;
+    }
+    from = 1;
+  }
   std::size_t p = from;
 #ifdef HENKAN_SIGNS_AVX2
   if (has_avx2()) {
@@ -317,14 +337,14 @@ std::size_t next_address_sign(std::string_view text, std::size_t from) {
 #endif
   const Block colon = Block::filled(':');
   const Block slash = Block::filled('/');
-  const Block at_sign = Block::filled('@');
   const Block backslash = Block::filled('\\');
   while (p + simd::width + 1 <= text.size()) {
     Block first = Block::load(text.data() + p);
     Block second = Block::load(text.data() + p + 1);
-    unsigned mask = ((first.equals(colon) & second.equals(slash)) | first.equals(at_sign) |
-                     (first.equals(backslash) & second.equals(backslash)))
-                        .mask();
+    Block before = Block::load(text.data() + p - 1);
+    unsigned mask = ((first.equals(colon) & second.equals(slash)) | (first.equals(backslash) & second.equals(backslash)))
+                        .mask() |
+                    (first.where('@') & before.where_greater(' ') & ~before.where('\x7F'));
     for (; mask != 0; mask &= mask - 1) {
       std::size_t at = p + static_cast<std::size_t>(simd::first(mask));
       if (begins_sign(text, at)) {
