@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,21 @@ inline constexpr std::size_t longest_address = std::size_t{64} << 10;
 // from its start, at each character boundary the address that starts
 // there, if any, and on after it. In one pass over the line.
 void find_addresses(std::string_view line, Encoding encoding, std::vector<Address>& found);
+
+// How many of `addresses` (in order) start before `end`.
+inline std::size_t addresses_before(std::span<const Address> addresses, std::size_t end) {
+  std::size_t low = 0;
+  std::size_t high = addresses.size();
+  while (low < high) {
+    std::size_t middle = low + (high - low) / 2;
+    if (addresses[middle].start < end) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
 
 // Appends where a link to `address` points, as an attribute of a page in
 // `encoding` holds it: a web address as it stands, a mail address after

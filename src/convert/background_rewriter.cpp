@@ -4,7 +4,6 @@
 
 #include "base/check.h"
 #include "base/threads.h"
-#include "convert/linked_lines.h"
 
 namespace henkan {
 
@@ -67,14 +66,8 @@ void BackgroundRewriter::work() {
       if (link_) {
         find_addresses(lines, rules_.encoding(), addresses_);
       }
-      if (addresses_.empty()) {
-        rewritten = rewriter_.apply_rules(lines, done);
-      } else {
-        linked_.clear();
-        done = rewrite_with_links(rewriter_, rules_, *link_, lines, addresses_,
-                                  rules_.switches().output_limit, linked_);
-        rewritten = linked_;
-      }
+      rewritten = addresses_.empty() ? rewriter_.apply_rules(lines, done)
+                                     : rewriter_.apply_rules(lines, done, *link_, addresses_, 0);
     } catch (...) {
       failure = std::current_exception();  // out of memory: the caller's to handle
     }

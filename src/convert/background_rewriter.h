@@ -11,7 +11,6 @@
 #include <string_view>
 #include <thread>
 #include <optional>
-#include <span>
 
 #include "convert/addresses.h"
 #include "convert/block_rewriter.h"
@@ -62,7 +61,6 @@ class BackgroundRewriter {
   bool stopping_ = false;
   std::string lines_;
   std::vector<Address> addresses_;
-  std::string linked_;  // the rewritten lines, where they hold a link
   std::string_view result_;
   std::size_t done_ = 0;
   std::exception_ptr failure_;

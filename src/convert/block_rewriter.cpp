@@ -80,35 +80,99 @@ BlockRewriter::Chunk BlockRewriter::search_chunk(std::string_view lines, std::si
   Chunk chunk;
   chunk.start = start;
   chunk.end = end_of_line(lines, std::min(lines.size(), start + chunk_size) - 1);
-  chunk.complete_end = find_occurrences(lines, start, chunk.end);
+  found_count_ = 0;
+  chunk.complete_end = rules_.index().empty() ? chunk.end : find_occurrences(lines, start, chunk.end);
   chunk.whole_characters = rules_.encoding() == Encoding::shift_jis ||
                            (rules_.whole_characters() && found_count_ > 0 &&
                             utf8::has_whole_characters(lines.substr(start, chunk.end - start)));
   return chunk;
 }
 
-// Rewrites each line of the chunk that holds occurrences, up to
-// `complete_end`. Returns the rewritten line when it is the whole block.
+std::size_t BlockRewriter::next_address_before(std::size_t end) const {
+  if (next_address_ < addresses_.size()) {
+    std::size_t at = addresses_[next_address_].start - shift_;
+    if (at < end) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// A part of a line around an address, rewritten as a line of its own:
+// as it is where no pattern may begin in it.
+void BlockRewriter::append_part(std::string_view part) {
+  std::string_view converted;
+  if (rules_.may_occur_in(part) && rule_by_rule_.rewrite_searching(part, converted)) {
+    lines_out_.append(converted);
+  } else {
+    lines_out_.append(part);
+  }
+}
+
+// A line with addresses, a part at a time: the part before an address ends
+// where the address begins, at a character boundary, and the address and
+// what follows it begin at one, so each part is rewritten as a line of its
+// own would be. The link's text and target are the address's own.
+void BlockRewriter::rewrite_linked_line(std::string_view lines, std::size_t line_start, std::size_t line_end) {
+  lines_out_.append(lines.substr(copied_, line_start - copied_));
+  std::size_t part = line_start;
+  for (std::size_t at; (at = next_address_before(line_end)) != std::string_view::npos; ++next_address_) {
+    const Address& address = addresses_[next_address_];
+    const std::size_t end = address.end - shift_;
+    append_part(lines.substr(part, at - part));
+    const std::string_view text = lines.substr(at, end - at);
+    for (const LinkPiece& piece : link_->pieces) {
+      switch (piece.kind) {
+        case LinkPiece::Kind::text:
+          lines_out_.append(piece.text);
+          break;
+        case LinkPiece::Kind::address:
+          append_part(text);
+          break;
+        case LinkPiece::Kind::target:
+          link_scratch_.clear();
+          append_address_target(text, address.kind, rules_.encoding(), link_scratch_);
+          lines_out_.append(link_scratch_);
+          break;
+      }
+    }
+    part = end;
+  }
+  append_part(lines.substr(part, line_end - part));
+  copied_ = line_end;
+}
+
+// Rewrites each line of the chunk that holds occurrences or an address, up
+// to `complete_end`. Returns the rewritten line when it is the whole block.
 std::optional<std::string_view> BlockRewriter::rewrite_lines_found(std::string_view lines, const Chunk& chunk) {
   std::size_t floor = chunk.start;  // the end of the line rewritten before, where the next may start
-  for (std::size_t k = 0; k < found_count_ && found_[k].at < chunk.complete_end;) {
-    std::size_t at = found_[k].at;
+  std::size_t k = 0;
+  for (;;) {
+    std::size_t at = k < found_count_ && found_[k].at < chunk.complete_end ? found_[k].at : std::string_view::npos;
+    at = std::min(at, next_address_before(chunk.complete_end));
+    if (at == std::string_view::npos) {
+      break;
+    }
     std::size_t line_start = start_of_line(lines, floor, at);
     std::size_t line_end = end_of_line(lines, at);
     std::size_t first = k;
     while (k < found_count_ && found_[k].at < line_end) {
       ++k;
     }
-    FoundSpan in_line = FoundSpan(found_).subspan(first, k - first);
-    // Positions in a line are kept in 32 bits: a longer one is searched
-    // again as it is rewritten. So is a UTF-8 line where a place may not
-    // be a boundary.
-    bool all_found = line_end - line_start <= OnePass::longest_line &&
-                     (chunk.whole_characters ||
-                      (rules_.whole_characters() &&
-                       utf8::has_whole_characters(lines.substr(line_start, line_end - line_start))));
-    if (auto whole = rewrite_line(lines, line_start, line_end, all_found ? &in_line : nullptr)) {
-      return whole;
+    if (next_address_before(line_end) != std::string_view::npos) {
+      rewrite_linked_line(lines, line_start, line_end);
+    } else {
+      FoundSpan in_line = FoundSpan(found_).subspan(first, k - first);
+      // Positions in a line are kept in 32 bits: a longer one is searched
+      // again as it is rewritten. So is a UTF-8 line where a place may not
+      // be a boundary.
+      bool all_found = line_end - line_start <= OnePass::longest_line &&
+                       (chunk.whole_characters ||
+                        (rules_.whole_characters() &&
+                         utf8::has_whole_characters(lines.substr(line_start, line_end - line_start))));
+      if (auto whole = rewrite_line(lines, line_start, line_end, all_found ? &in_line : nullptr)) {
+        return whole;
+      }
     }
     if (output_full()) {
       break;
@@ -137,8 +201,25 @@ std::string_view BlockRewriter::apply_rules(std::string_view lines) {
 }
 
 std::string_view BlockRewriter::apply_rules(std::string_view lines, std::size_t& done) {
+  link_ = nullptr;
+  addresses_ = {};
+  next_address_ = 0;
+  return rewrite(lines, done);
+}
+
+std::string_view BlockRewriter::apply_rules(std::string_view lines, std::size_t& done, const LinkTemplate& link,
+                                            std::span<const Address> addresses, std::size_t shift) {
+  link_ = &link;
+  shift_ = shift;
+  // Those before the lines were linked before.
+  next_address_ = 0;
+  addresses_ = addresses.subspan(addresses_before(addresses, shift));
+  return rewrite(lines, done);
+}
+
+std::string_view BlockRewriter::rewrite(std::string_view lines, std::size_t& done) {
   done = lines.size();
-  if (rules_.index().empty()) {
+  if (rules_.index().empty() && addresses_.empty()) {
     return lines;
   }
   lines_out_.clear();
@@ -154,7 +235,9 @@ std::string_view BlockRewriter::apply_rules(std::string_view lines, std::size_t&
       // kept, is rewritten searching as it goes; the chunk's lines after
       // it are searched again as the next chunk.
       std::size_t line_end = end_of_line(lines, chunk.complete_end);
-      if (auto whole = rewrite_line(lines, chunk.complete_end, line_end, nullptr)) {
+      if (next_address_before(line_end) != std::string_view::npos) {
+        rewrite_linked_line(lines, chunk.complete_end, line_end);
+      } else if (auto whole = rewrite_line(lines, chunk.complete_end, line_end, nullptr)) {
         return *whole;
       }
       start = line_end;

@@ -21,7 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/addresses.h"
 #include "convert/compiled_rules.h"
+#include "convert/link_template.h"
 #include "convert/one_pass.h"
 #include "convert/rule_by_rule.h"
 #include "convert/line_ends.h"
@@ -60,6 +62,14 @@ class BlockRewriter {
   // rest is the caller's to pass again.
   std::string_view apply_rules(std::string_view lines, std::size_t& done);
 
+  // The same with the addresses of the lines made links by `link`: those
+  // of `addresses` (in order, none holding a line end) at `shift` and
+  // after, each at its start less `shift` in `lines`. A line that holds
+  // one is rewritten a part at a time, so that no rule acts across an
+  // address's edge (doc/body-conversion.md, section 13).
+  std::string_view apply_rules(std::string_view lines, std::size_t& done, const LinkTemplate& link,
+                               std::span<const Address> addresses, std::size_t shift);
+
   const LinePaths& paths() const { return paths_; }
 
  private:
@@ -80,6 +90,7 @@ class BlockRewriter {
     // of whole characters: every place is as good as a boundary.
     bool whole_characters;
   };
+  std::string_view rewrite(std::string_view lines, std::size_t& done);
   Chunk search_chunk(std::string_view lines, std::size_t start);
   std::optional<std::string_view> rewrite_lines_found(std::string_view lines, const Chunk& chunk);
   bool output_full() const { return lines_out_.size() >= output_limit_; }
@@ -87,6 +98,11 @@ class BlockRewriter {
   using FoundSpan = std::span<const PatternIndex::Found>;
   std::optional<std::string_view> rewrite_line(std::string_view lines, std::size_t line_start, std::size_t line_end,
                                                const FoundSpan* found);
+  // The next address in the lines, before `end`: its start in them, or
+  // npos.
+  std::size_t next_address_before(std::size_t end) const;
+  void rewrite_linked_line(std::string_view lines, std::size_t line_start, std::size_t line_end);
+  void append_part(std::string_view part);
 
   const CompiledRules& rules_;
   OnePass one_pass_;
@@ -103,6 +119,12 @@ class BlockRewriter {
   std::size_t found_count_ = 0;
   std::vector<std::uint32_t> found_rules_;
   TextBuilder lines_out_;
+  // The addresses of the lines being rewritten, and the next to link.
+  const LinkTemplate* link_ = nullptr;
+  std::span<const Address> addresses_;
+  std::size_t shift_ = 0;
+  std::size_t next_address_ = 0;
+  std::string link_scratch_;
   std::size_t copied_ = 0;  // how much of the lines precedes `lines_out_`'s end
   LinePaths paths_;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "convert/linked_lines.h"
 
 namespace henkan {
 
@@ -47,40 +46,20 @@ void BodyConverter::write(const Lines& lines, TextWriter& writer) {
     shared_ = true;
     shared_crlf_ = lines.crlf;
   }
-  addresses_.clear();
-  if (links_) {
-    find_addresses(own, rules_.encoding(), addresses_);
-  }
-  rewrite_and_write_linked(own, lines.crlf, addresses_, writer);
+  find_addresses_of(own);
+  rewrite_and_write(own, lines.crlf, writer);
   // The rules never add or take a line end, but may empty the last line.
   newline_due_ = rules_.line_end() && !lines.text.empty() && lines.text.back() != '\n';
 }
 
-// Whole lines, those without an address as a block, each with one a part
-// at a time: the part before an address ends where the address begins, at
-// a character boundary, and the address and what follows it begin at one,
-// so each part is rewritten as a line of its own would be.
-void BodyConverter::rewrite_and_write_linked(std::string_view lines, bool crlf, std::span<const Address> addresses,
-                                             TextWriter& writer) {
-  std::size_t done = 0;
-  std::size_t next = 0;
-  while (next < addresses.size()) {
-    const LineAround line = line_around(lines, addresses[next].start, done);
-    rewrite_and_write(lines.substr(done, line.start - done), crlf, writer);
-    std::size_t part = line.start;
-    for (; next < addresses.size() && addresses[next].start < line.end; ++next) {
-      const Address& address = addresses[next];
-      rewrite_and_write_part(lines.substr(part, address.start - part), crlf, writer);
-      link_.clear();
-      append_link(rewriter_, rules_, *links_, lines.substr(address.start, address.end - address.start), address.kind,
-                  link_);
-      write_rewritten(link_, crlf, writer);
-      part = address.end;
-    }
-    rewrite_and_write_part(lines.substr(part, line.end - part), crlf, writer);
-    done = line.end;
+// The addresses of `lines`, where the converter makes links, for the
+// rewrites of them and of their parts that follow.
+void BodyConverter::find_addresses_of(std::string_view lines) {
+  addresses_.clear();
+  addresses_base_ = lines.data();
+  if (links_) {
+    find_addresses(lines, rules_.encoding(), addresses_);
   }
-  rewrite_and_write(lines.substr(done), crlf, writer);
 }
 
 LinePaths BodyConverter::paths() const {
@@ -128,21 +107,8 @@ void BodyConverter::write_shared(TextWriter& writer) {
   write_rewritten(rewritten, shared_crlf_, writer);
   // Where the rules made the text long, the other thread stopped early.
   if (std::string_view rest = background_->rest(); !rest.empty()) {
-    addresses_.clear();
-    if (links_) {
-      find_addresses(rest, rules_.encoding(), addresses_);
-    }
-    rewrite_and_write_linked(rest, shared_crlf_, addresses_, writer);
-  }
-}
-
-// A part of a line around an address: as it is where no pattern may occur
-// in it.
-void BodyConverter::rewrite_and_write_part(std::string_view part, bool crlf, TextWriter& writer) {
-  if (rules_.may_occur_in(part)) {
-    rewrite_and_write(part, crlf, writer);
-  } else {
-    write_rewritten(part, crlf, writer);
+    find_addresses_of(rest);
+    rewrite_and_write(rest, shared_crlf_, writer);
   }
 }
 
@@ -181,7 +147,12 @@ void BodyConverter::rewrite_and_write(std::string_view lines, bool crlf, TextWri
 void BodyConverter::rewrite_and_write_lines(std::string_view lines, bool crlf, TextWriter& writer) {
   while (!lines.empty()) {
     std::size_t done = 0;
-    write_rewritten(rewriter_.apply_rules(lines, done), crlf, writer);
+    if (addresses_.empty()) {
+      write_rewritten(rewriter_.apply_rules(lines, done), crlf, writer);
+    } else {
+      const auto shift = static_cast<std::size_t>(lines.data() - addresses_base_);
+      write_rewritten(rewriter_.apply_rules(lines, done, *links_, addresses_, shift), crlf, writer);
+    }
     lines.remove_prefix(done);
   }
 }
@@ -206,10 +177,30 @@ void BodyConverter::rewrite_and_write_in_pieces(std::string_view line, bool crlf
     if (cut >= line.size()) {
       break;
     }
+    cut = cut_beside_address(line, cut);
+    if (cut >= line.size()) {
+      break;
+    }
     rewrite_and_write_lines(line.substr(0, cut), crlf, writer);
     line.remove_prefix(cut);
   }
   rewrite_and_write_lines(line, crlf, writer);
+}
+
+// An address stays whole: a cut inside one moves to its start, or where
+// it starts the piece, to its end. (The parts of a line around an address
+// are rewritten each on its own: a cut at its edge changes nothing.)
+std::size_t BodyConverter::cut_beside_address(std::string_view line, std::size_t cut) const {
+  const auto at = static_cast<std::size_t>(line.data() - addresses_base_);
+  std::size_t before = addresses_before(addresses_, at + cut);
+  if (before == 0) {
+    return cut;
+  }
+  const Address& address = addresses_[before - 1];
+  if (address.end <= at + cut) {
+    return cut;
+  }
+  return address.start > at ? address.start - at : address.end - at;
 }
 
 void BodyConverter::write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const {

@@ -68,9 +68,8 @@ class BodyConverter {
 
  private:
   std::size_t share_point(std::string_view lines) const;
-  void rewrite_and_write_part(std::string_view part, bool crlf, TextWriter& writer);
-  void rewrite_and_write_linked(std::string_view lines, bool crlf, std::span<const Address> addresses,
-                                TextWriter& writer);
+  void find_addresses_of(std::string_view lines);
+  std::size_t cut_beside_address(std::string_view line, std::size_t cut) const;
   void write_shared(TextWriter& writer);
   void write_rewritten(std::string_view rewritten, bool crlf, TextWriter& writer) const;
   void rewrite_and_write(std::string_view lines, bool crlf, TextWriter& writer);
@@ -80,8 +79,9 @@ class BodyConverter {
   CompiledRules rules_;
   BlockRewriter rewriter_;
   std::optional<LinkTemplate> links_;
-  std::vector<Address> addresses_;         // of the block being written
-  std::string link_;
+  // Of the lines being written, from `addresses_base_`.
+  std::vector<Address> addresses_;
+  const char* addresses_base_ = nullptr;
   // The calling thread's share of a block, in 1/256ths. It also reads and
   // writes, so it takes less, as much less as keeps the two threads busy:
   // it grows while the second thread is late, and shrinks while it is not.
