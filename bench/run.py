@@ -37,15 +37,15 @@ def measure(command, runs, **kw):
     return statistics.median(times), max(peaks)
 
 
-def use_rules(prog, n, utf8=False):
+def use_rules(prog, n, utf8=False, link=None):
     """Points the program's settings at the rules file of n rules (its UTF-8
-    version in UTF-8 mode)."""
+    version in UTF-8 mode), with `link` as @リンク where given."""
     # settings paths are relative to the program's folder: a link there
     # leads to the data folder
     if utf8:
-        write_settings(prog, "rules\\rules%d.utf8.rules" % n, encoding="UTF-8")
+        write_settings(prog, "rules\\rules%d.utf8.rules" % n, encoding="UTF-8", link=link)
     else:
-        write_settings(prog, "rules\\rules%d.rules" % n)
+        write_settings(prog, "rules\\rules%d.rules" % n, link=link)
     if os.path.lexists(os.path.join(prog, "rules")):
         os.remove(os.path.join(prog, "rules"))
     os.symlink(ARGS.data, os.path.join(prog, "rules"))
@@ -66,7 +66,8 @@ def measure_interleaved(prog, henkan, link, rule_counts):
     return {n: (statistics.median(times[n]), max(peaks[n])) for n in rule_counts}
 
 
-def write_settings(prog, rules_path, extension="NOCHANGE", folder="out\\", encoding=None, head=b"", index=None):
+def write_settings(prog, rules_path, extension="NOCHANGE", folder="out\\", encoding=None, head=b"", index=None,
+                   link=None):
     """The settings, an empty footer and `head` as the header; where `index`
     (bytes) is given, an index template of that text."""
     os.makedirs(os.path.join(prog, "設定"), exist_ok=True)
@@ -79,6 +80,8 @@ def write_settings(prog, rules_path, extension="NOCHANGE", folder="out\\", encod
     if index is not None:
         open(os.path.join(prog, "設定", "index.html"), "wb").write(index)
         text += "@目次パス\r\n設定\\index.html\r\n"
+    if link is not None:
+        text += "@リンク\r\n" + link + "\r\n"
     open(os.path.join(prog, "設定", "基本設定.ini"), "wb").write(text.encode("cp932"))
 
 
@@ -206,8 +209,9 @@ def main():
     utf8 = utf8_mode(prog, henkan, data, max(sizes), [n for n in rule_counts if n > 0])
     site = site_runs(prog, henkan, data, max(sizes))
     line = long_line(prog, henkan, data)
+    links = links_corpus(prog, henkan, data, max(sizes))
     euc = euc_jp_corpus(prog, henkan, data, max(sizes))
-    report(rows, peers, small, growing, utf8, site, line, euc)
+    report(rows, peers, small, growing, utf8, site, line, euc, links)
 
 
 def utf8_mode(prog, henkan, data, size, rule_counts):
@@ -254,6 +258,22 @@ def utf8_mode(prog, henkan, data, size, rule_counts):
     return {"size": size, "mb": mb, "sjis_mb": os.path.getsize(corpus) / 1e6, "converting": converting,
             "converting_peak": max(peaks),
             "times": {key: statistics.median(values) for key, values in times.items()}, "rules": rule_counts}
+
+
+def links_corpus(prog, henkan, data, size, n=10):
+    """The corpus at `n` rules with @リンク set (its 84,642 addresses made
+    links), against the same run without it, in turns: the median of each,
+    and the median of the pairs' ratios."""
+    corpus = os.path.join(data, "in", "corpus.txt")
+    without, with_links = [], []
+    for _ in range(max(ARGS.runs, ARGS.henkan_runs)):
+        use_rules(prog, n)
+        without.append(run_timed([henkan, corpus])[0])
+        use_rules(prog, n, link='<a href="{{リンク先}}">{{リンク}}</a>')
+        with_links.append(run_timed([henkan, corpus])[0])
+    use_rules(prog, n)
+    return {"rules": n, "without": statistics.median(without), "with": statistics.median(with_links),
+            "ratio": statistics.median(w / o for w, o in zip(with_links, without))}
 
 
 def euc_jp_corpus(prog, henkan, data, size, n=10):
@@ -420,7 +440,7 @@ def utf8_throughput_ratio(utf8, n):
     return (utf8["mb"] / utf8["times"][(n, "utf8")]) / (utf8["sjis_mb"] / utf8["times"][(n, "sjis")])
 
 
-def report(rows, peers, small, growing, utf8, site, line, euc):
+def report(rows, peers, small, growing, utf8, site, line, euc, links):
     header = ["corpus", "rules", "henkan s", "henkan MB/s"] + ["%s s" % p for p in peers] + ["C copy s"]
     header += ["× %s" % p for p in peers] + ["÷ C copy", "henkan peak MiB"]
     if "sed" in peers:
@@ -458,6 +478,8 @@ def report(rows, peers, small, growing, utf8, site, line, euc):
                   lambda v: v <= 2))
     goals.append(("%d rules, Shift-JIS mode: corpus as EUC-JP ÷ corpus as Shift-JIS ≤ 1.3 (time, median of pairs)"
                   % euc["rules"], euc["ratio"], lambda v: v <= 1.3))
+    goals.append(("%d rules: @リンク set ÷ not set ≤ 1.05 (time, median of pairs)" % links["rules"], links["ratio"],
+                  lambda v: v <= 1.05))
     goals.append(("a 1 GB line of matches: peak memory ≤ the line + 64 MiB (MiB past 1 GiB)",
                   line[0][1] / 1024 - 1024, lambda v: v <= 64))
     # The same text is about a quarter longer as UTF-8 and the time follows
@@ -493,6 +515,8 @@ def report(rows, peers, small, growing, utf8, site, line, euc):
               "end every 9 kB: %.3f s, peak %.1f MiB" % (line[0][0], line[0][1] / 1024, line[1][0], line[1][1] / 1024),
               "", "The largest corpus saved as EUC-JP (iconv's EUC-JP-MS), %d rules, Shift-JIS mode: %.3f s, against "
               "%.3f s as Shift-JIS, in turns" % (euc["rules"], euc["euc"], euc["sjis"]),
+              "", "The largest corpus at %d rules with @リンク set: %.3f s, against %.3f s without it, in turns"
+              % (links["rules"], links["with"], links["without"]),
               "", "The corpus converted to UTF-8 by iconv (%d MB as Shift-JIS, %.0f MB as UTF-8), with the rules "
               "converted too, in UTF-8 mode, against the Shift-JIS mode on the corpus, in turns:" % (utf8["size"], utf8["mb"]),
               "", "| rules | Shift-JIS mode s | UTF-8 mode s | time ratio | Shift-JIS MB/s | UTF-8 MB/s | MB/s ratio |",
