@@ -98,28 +98,58 @@ std::size_t BlockRewriter::next_address_before(std::size_t end) const {
   return std::string_view::npos;
 }
 
-// A part of a line around an address, rewritten as a line of its own:
-// as it is where no pattern may begin in it.
-void BlockRewriter::append_part(std::string_view part) {
+// The address's text, rewritten as a line of its own, rule by rule (it is
+// short): as it is where no pattern may begin in it.
+void BlockRewriter::append_address(std::string_view address) {
   std::string_view converted;
-  if (rules_.may_occur_in(part) && rule_by_rule_.rewrite_searching(part, converted)) {
+  if (rules_.may_occur_in(address) && rule_by_rule_.rewrite_searching(address, converted)) {
     lines_out_.append(converted);
   } else {
-    lines_out_.append(part);
+    lines_out_.append(address);
   }
+}
+
+// The part [start, end) of a line with addresses, rewritten as a line of
+// its own, down the road any line takes: its occurrences are those of the
+// line's `found` (null where they are not all known) that lie wholly in
+// it. Like rewrite_line, it leaves what is unchanged to be copied later.
+void BlockRewriter::rewrite_part(std::string_view lines, std::size_t start, std::size_t end, const FoundSpan* found,
+                                 bool whole_characters) {
+  if (start == end) {
+    return;
+  }
+  if (!found) {
+    rewrite_line(lines, start, end, nullptr);
+    return;
+  }
+  part_found_.clear();
+  for (const PatternIndex::Found& occurrence : *found) {
+    if (occurrence.at >= start && occurrence.at + rules_[occurrence.pattern].pattern.size() <= end) {
+      part_found_.push_back(occurrence);
+    }
+  }
+  if (part_found_.empty()) {
+    return;  // no pattern occurs in it: it stays as it is
+  }
+  const FoundSpan in_part(part_found_);
+  const bool all_found = end - start <= OnePass::longest_line &&
+                         (whole_characters || (rules_.whole_characters() &&
+                                               utf8::has_whole_characters(lines.substr(start, end - start))));
+  rewrite_line(lines, start, end, all_found ? &in_part : nullptr);
 }
 
 // A line with addresses, a part at a time: the part before an address ends
 // where the address begins, at a character boundary, and the address and
 // what follows it begin at one, so each part is rewritten as a line of its
 // own would be. The link's text and target are the address's own.
-void BlockRewriter::rewrite_linked_line(std::string_view lines, std::size_t line_start, std::size_t line_end) {
-  lines_out_.append(lines.substr(copied_, line_start - copied_));
+void BlockRewriter::rewrite_linked_line(std::string_view lines, std::size_t line_start, std::size_t line_end,
+                                        const FoundSpan* found, bool whole_characters) {
   std::size_t part = line_start;
   for (std::size_t at; (at = next_address_before(line_end)) != std::string_view::npos; ++next_address_) {
     const Address& address = addresses_[next_address_];
     const std::size_t end = address.end - shift_;
-    append_part(lines.substr(part, at - part));
+    rewrite_part(lines, part, at, found, whole_characters);
+    lines_out_.append(lines.substr(copied_, at - copied_));
     const std::string_view text = lines.substr(at, end - at);
     for (const LinkPiece& piece : link_->pieces) {
       switch (piece.kind) {
@@ -127,7 +157,7 @@ void BlockRewriter::rewrite_linked_line(std::string_view lines, std::size_t line
           lines_out_.append(piece.text);
           break;
         case LinkPiece::Kind::address:
-          append_part(text);
+          append_address(text);
           break;
         case LinkPiece::Kind::target:
           link_scratch_.clear();
@@ -136,9 +166,11 @@ void BlockRewriter::rewrite_linked_line(std::string_view lines, std::size_t line
           break;
       }
     }
+    copied_ = end;
     part = end;
   }
-  append_part(lines.substr(part, line_end - part));
+  rewrite_part(lines, part, line_end, found, whole_characters);
+  lines_out_.append(lines.substr(copied_, line_end - copied_));
   copied_ = line_end;
 }
 
@@ -159,10 +191,10 @@ std::optional<std::string_view> BlockRewriter::rewrite_lines_found(std::string_v
     while (k < found_count_ && found_[k].at < line_end) {
       ++k;
     }
+    FoundSpan in_line = FoundSpan(found_).subspan(first, k - first);
     if (next_address_before(line_end) != std::string_view::npos) {
-      rewrite_linked_line(lines, line_start, line_end);
+      rewrite_linked_line(lines, line_start, line_end, &in_line, chunk.whole_characters);
     } else {
-      FoundSpan in_line = FoundSpan(found_).subspan(first, k - first);
       // Positions in a line are kept in 32 bits: a longer one is searched
       // again as it is rewritten. So is a UTF-8 line where a place may not
       // be a boundary.
@@ -236,7 +268,7 @@ std::string_view BlockRewriter::rewrite(std::string_view lines, std::size_t& don
       // it are searched again as the next chunk.
       std::size_t line_end = end_of_line(lines, chunk.complete_end);
       if (next_address_before(line_end) != std::string_view::npos) {
-        rewrite_linked_line(lines, chunk.complete_end, line_end);
+        rewrite_linked_line(lines, chunk.complete_end, line_end, nullptr, false);
       } else if (auto whole = rewrite_line(lines, chunk.complete_end, line_end, nullptr)) {
         return *whole;
       }

@@ -101,8 +101,11 @@ class BlockRewriter {
   // The next address in the lines, before `end`: its start in them, or
   // npos.
   std::size_t next_address_before(std::size_t end) const;
-  void rewrite_linked_line(std::string_view lines, std::size_t line_start, std::size_t line_end);
-  void append_part(std::string_view part);
+  void rewrite_linked_line(std::string_view lines, std::size_t line_start, std::size_t line_end,
+                           const FoundSpan* found, bool whole_characters);
+  void rewrite_part(std::string_view lines, std::size_t start, std::size_t end, const FoundSpan* found,
+                    bool whole_characters);
+  void append_address(std::string_view address);
 
   const CompiledRules& rules_;
   OnePass one_pass_;
@@ -125,6 +128,7 @@ class BlockRewriter {
   std::size_t shift_ = 0;
   std::size_t next_address_ = 0;
   std::string link_scratch_;
+  std::vector<PatternIndex::Found> part_found_;
   std::size_t copied_ = 0;  // how much of the lines precedes `lines_out_`'s end
   LinePaths paths_;
 };
