@@ -1,6 +1,8 @@
 #include "text/encoding_check.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "base/simd.h"
 #include "base/sjis.h"
@@ -12,6 +14,32 @@ namespace {
 
 bool is_assigned(unsigned char lead, unsigned char trail) {
   return cp932::decode_double(lead, trail) != cp932::no_character;
+}
+
+// Every pair of bytes, first byte high, as a bit: set where it is a
+// double-byte code code page 932 assigns. 8 KiB, so that the loop over a
+// text's double-byte codes looks each up with one load.
+struct AssignedPairs {
+  std::array<std::uint64_t, 65536 / 64> bits{};
+  AssignedPairs() {
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+      for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+        if (is_assigned(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))) {
+          unsigned pair = lead << 8 | trail;
+          bits[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+        }
+      }
+    }
+  }
+  bool has(unsigned lead, unsigned trail) const {
+    unsigned pair = lead << 8 | trail;
+    return (bits[pair >> 6] >> (pair & 63)) & 1;
+  }
+};
+
+const AssignedPairs& assigned_pairs() {
+  static const AssignedPairs pairs;
+  return pairs;
 }
 
 }  // namespace
@@ -178,6 +206,7 @@ void EncodingCheck::add_to_sjis(unsigned char b) {
 std::size_t EncodingCheck::add_to_sjis_only(std::string_view bytes, std::size_t i) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
+  const AssignedPairs& assigned = assigned_pairs();
   bool non_ascii = false;
   while (i < size) {
     unsigned char b = p[i];
@@ -186,21 +215,27 @@ std::size_t EncodingCheck::add_to_sjis_only(std::string_view bytes, std::size_t 
       continue;
     }
     non_ascii = true;
-    int row = cp932::lead_index(b);
-    if (row >= 0) {
+    if (sjis::is_first_byte(b)) {
+      // Japanese text is mostly double-byte codes one after another.
+      while (i + 1 < size && assigned.has(p[i], p[i + 1])) {
+        i += 2;
+        if (i == size || !sjis::is_first_byte(p[i])) {
+          break;
+        }
+      }
+      if (i == size || !sjis::is_first_byte(p[i])) {
+        continue;
+      }
       if (i + 1 == size) {
-        sjis_lead_ = b;
+        sjis_lead_ = p[i];
         ++i;
         break;
       }
-      unsigned char trail = p[i + 1];
-      if (trail < cp932::first_trail || trail > 0xFC || cp932::double_byte_table[row][trail - cp932::first_trail] == 0) {
-        sjis_valid_ = false;
-        i += 2;
-        break;
-      }
+      sjis_valid_ = false;  // a first byte before no second byte it pairs with
       i += 2;
-    } else if (b >= 0xA1 && b <= 0xDF) {
+      break;
+    }
+    if (b >= 0xA1 && b <= 0xDF) {
       ++i;
     } else {
       sjis_valid_ = false;
