@@ -9,22 +9,22 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "convert/addresses.h"
 #include "convert/block_rewriter.h"
 #include "convert/compiled_rules.h"
 #include "convert/link_template.h"
-#include <vector>
 
 namespace henkan {
 
 class BackgroundRewriter {
  public:
   // Starts the thread; where the system refuses one, started() is false
-  // and nothing else may be called.
-  // With `link`, addresses become links (it must outlive the rewriter).
+  // and nothing else may be called. With `link`, the addresses of the
+  // lines become links (it must outlive the rewriter).
   explicit BackgroundRewriter(const CompiledRules& rules, const LinkTemplate* link = nullptr);
   ~BackgroundRewriter();
   BackgroundRewriter(const BackgroundRewriter&) = delete;

@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/addresses.h"
 #include "convert/background_rewriter.h"
 #include "convert/block_rewriter.h"
 #include "convert/compiled_rules.h"
-#include "convert/addresses.h"
 #include "convert/link_template.h"
 #include "convert/rule.h"
 #include "convert/switches.h"
