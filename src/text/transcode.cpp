@@ -9,6 +9,7 @@
 #include "base/sjis.h"
 #include "base/threads.h"
 #include "base/utf8.h"
+#include "text/kana.h"
 
 namespace henkan {
 
@@ -422,46 +423,6 @@ void ConvertingSource::broken(std::uint32_t value, char*& w) {
   problem(ConversionProblem::Kind::not_text, value, w);
 }
 
-namespace {
-
-bool is_combining_mark(char32_t c) { return c == 0x3099 || c == 0x309A; }
-
-// The character a kana and a combining mark (U+3099 voiced, U+309A
-// semi-voiced) stand for, where Unicode composes them; 0 where it does not.
-char32_t composed_kana(char32_t base, char32_t mark) {
-  // か-こ, さ-そ, た-と (っ is 3063, つ 3064), は-ほ, and their katakana.
-  static constexpr char32_t voiced[] = {0x304B, 0x304D, 0x304F, 0x3051, 0x3053, 0x3055, 0x3057,
-                                        0x3059, 0x305B, 0x305D, 0x305F, 0x3061, 0x3064, 0x3066,
-                                        0x3068, 0x306F, 0x3072, 0x3075, 0x3078, 0x307B};
-  static constexpr char32_t semi_voiced[] = {0x306F, 0x3072, 0x3075, 0x3078, 0x307B};
-  const char32_t hiragana = base >= 0x30A0 && base < 0x3100 ? base - 0x60 : base;
-  if (mark == 0x3099) {
-    for (char32_t c : voiced) {
-      if (hiragana == c) {
-        return base + 1;
-      }
-    }
-    switch (base) {
-      case 0x3046: return 0x3094;  // う
-      case 0x30A6: return 0x30F4;  // ウ
-      case 0x309D: return 0x309E;  // ゝ
-      case 0x30FD: return 0x30FE;  // ヽ
-      case 0x30EF: return 0x30F7;  // ワ
-      case 0x30F0: return 0x30F8;
-      case 0x30F1: return 0x30F9;
-      case 0x30F2: return 0x30FA;  // ヲ
-      default: return 0;
-    }
-  }
-  for (char32_t c : semi_voiced) {
-    if (hiragana == c) {
-      return base + 2;
-    }
-  }
-  return 0;
-}
-
-}  // namespace
 
 bool ConvertingSource::compose_with_previous(char32_t mark, char* w) {
   if (w - piece_start_ < 2) {
@@ -697,7 +658,7 @@ std::size_t ConvertingSource::decode_utf8(std::size_t i, bool at_end, char*& w) 
       ++i;
       continue;
     }
-    if (!at_end && end - i < length + kept_for_a_mark(3) && !is_combining_mark(c)) {
+    if (!at_end && end - i < length + kept_for_a_mark(3) && !is_combining_kana_mark(c)) {
       break;  // converted with the character after it, which may be a mark
     }
     put(c, w);
@@ -716,7 +677,7 @@ std::size_t ConvertingSource::decode_utf16(std::size_t i, bool at_end, char*& w)
   const std::size_t kept = at_end ? 0 : kept_for_a_mark(2);
   while (end - i >= 2 && !stopped_) {
     char32_t unit = unit_at(i);
-    if (end - i < 2 + kept && !is_combining_mark(unit)) {
+    if (end - i < 2 + kept && !is_combining_kana_mark(unit)) {
       break;  // converted with the unit after it, which may be a mark
     }
     if (unit >= 0xDC00 && unit <= 0xDFFF) {
@@ -940,7 +901,7 @@ std::size_t ConvertingSource::decode_utf32(std::size_t i, bool at_end, char*& w)
                                             static_cast<std::uint32_t>(raw[i + 3]) << 24
                                       : static_cast<std::uint32_t>(raw[i]) << 24 | raw[i + 1] << 16 |
                                             raw[i + 2] << 8 | raw[i + 3];
-    if (end - i < 4 + kept && !is_combining_mark(unit)) {
+    if (end - i < 4 + kept && !is_combining_kana_mark(unit)) {
       break;  // converted with the unit after it, which may be a mark
     }
     i += 4;

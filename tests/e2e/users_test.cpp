@@ -173,6 +173,7 @@ TEST_F(Run, TakesWindowsDrivesSharesAndForwardSlashesAsWindowsDoes) {
   EXPECT_EQ(files("data"), (Sandbox::Files{{"a.txt", dos("a\n")}, {"out", "/"}, {"out/a.html", page("a<br>\n")}}));
 }
 
+
 }  // namespace
 }  // namespace henkan::e2e
 
@@ -227,6 +228,7 @@ TEST_F(Run, NamesTheLineThatIsNearlyAKeyTheSettingsLack) {
     EXPECT_FALSE(exists("data/out"));
   }
 }
+
 
 }  // namespace
 }  // namespace henkan::e2e
@@ -324,6 +326,45 @@ TEST_F(Run, SaysWhichWildcardMatchItCannotConvert) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.errors, "henkan: skipped ?.txt: the ? (U+1F600) in its name has no Shift-JIS form; rename it\n");
   EXPECT_EQ(list("data/out"), std::vector<std::string>{"ok.html"});
+}
+
+
+// Names written with decomposed kana (カ and U+3099, as macOS writes them,
+// and as copies from its shares keep them): the composed name is the one
+// Shift-JIS has, the file is opened by the name the system gave, and the
+// pages of a folder so named go beneath it, not into a new folder of the
+// composed name.
+TEST_F(Run, ComposesTheDecomposedKanaOfNamesAndOpensEachFileByItsOwnName) {
+  const std::string guide = "\xE3\x82\xAB\xE3\x82\x99\xE3\x82\xA4\xE3\x83\x89";  // カ゛イド
+  const std::string zabu = "\xE3\x82\xB5\xE3\x82\x99\xE3\x83\x96";              // サ゛ブ
+  write("data/" + guide + ".txt", dos("ガイド\n"));
+  make_folder("data/" + zabu);
+  write("data/" + zabu + "/b.txt", dos("b\n"));
+
+  RunResult result = run({"data/" + guide + ".txt", "data/" + zabu});
+
+  expect_success(result);
+  EXPECT_EQ(files("data"), (Files{{guide + ".txt", dos("ガイド\n")},
+                                  {"out", "/"},
+                                  {"out/ガイド.html", page("ガイド<br>\n")},
+                                  {zabu, "/"},
+                                  {zabu + "/b.txt", dos("b\n")},
+                                  {zabu + "/out", "/"},
+                                  {zabu + "/out/b.html", page("b<br>\n")}}));
+}
+
+// Beside a file of the composed name, the decomposed one has no Shift-JIS
+// name of its own: it is reported, and never opened for the other.
+TEST_F(Run, ReportsADecomposedNameBesideTheSameNameComposed) {
+  const std::string guide = "\xE3\x82\xAB\xE3\x82\x99\xE3\x82\xA4\xE3\x83\x89";  // カ゛イド
+  write("data/" + guide + ".txt", dos("decomposed\n"));
+  write("data/ガイド.txt", dos("composed\n"));
+
+  RunResult result = run({"data"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("U+3099"), std::string::npos) << result.errors;
+  EXPECT_EQ(files("data/out"), (Files{{"ガイド.html", page("composed<br>\n")}}));
 }
 
 }  // namespace

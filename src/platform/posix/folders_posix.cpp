@@ -33,6 +33,11 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
   if (!prefix.empty() && prefix.back() != '/') {
     prefix += '/';
   }
+  // The folder as the program spells the paths of its files.
+  std::string spelled = sjis_path == "." ? std::string() : spelled_from_sjis(sjis_path).value_or(std::string());
+  if (!spelled.empty() && spelled.back() != '/') {
+    spelled += '/';
+  }
   std::vector<FolderEntry> entries;
   for (;;) {
     errno = 0;
@@ -48,7 +53,7 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
       continue;
     }
     FolderEntry found;
-    found.sjis_name = sjis_from_native(name);
+    found.sjis_name = sjis_from_native_composing(spelled, prefix, name);
     const std::string native = prefix + std::string(name);
     if (!found.sjis_name) {
       found.shown_path = utf8::shown(native);

@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <unordered_map>
 
 #include "base/hex.h"
 #include "base/utf8.h"
 #include "platform/posix/errors_posix.h"
+#include "text/kana.h"
 
 namespace henkan::platform {
 
@@ -67,7 +71,78 @@ Converter& to_utf8() {
   return converter;
 }
 
+// The files whose names the system spells with decomposed kana, by the
+// path the program spells them with: their Shift-JIS names read back as
+// composed kana. Filled while the run is planned, read by every thread
+// that opens a file.
+class NameBook {
+ public:
+  void add(std::string composed, std::string native) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    names_.insert_or_assign(std::move(composed), std::move(native));
+    empty_ = false;
+  }
+
+  // `path` with its longest part up to a separator, or all of it, that the
+  // book holds, as the system spells it.
+  std::string native_of(std::string path) const {
+    if (empty_) {
+      return path;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t end = path.size(); end != 0 && end != std::string::npos; end = path.rfind('/', end - 1)) {
+      if (auto found = names_.find(path.substr(0, end)); found != names_.end()) {
+        return found->second + path.substr(end);
+      }
+    }
+    return path;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, std::string> names_;
+  std::atomic<bool> empty_{true};
+};
+
+NameBook& name_book() {
+  static NameBook book;
+  return book;
+}
+
+bool names_a_file(const std::string& native) {
+  struct stat info;
+  return ::lstat(native.empty() ? "." : native.c_str(), &info) == 0;
+}
+
 }  // namespace
+
+std::optional<std::string> sjis_from_native_composing(std::string_view folder_spelled, std::string_view folder,
+                                                      std::string_view name) {
+  if (std::optional<std::string> sjis = sjis_from_native(name)) {
+    return sjis;
+  }
+  const std::string composed = with_kana_composed(name);
+  std::optional<std::string> sjis = composed.size() == name.size() ? std::nullopt : sjis_from_native(composed);
+  if (!sjis) {
+    return std::nullopt;
+  }
+  const std::string native = std::string(folder) + std::string(name);
+  // A file of the composed name beside it would be opened for it.
+  if (names_a_file(std::string(folder) + composed)) {
+    return std::nullopt;
+  }
+  // Each level of a path given whole that composes is a name of its own.
+  if (folder_spelled.empty() && folder.empty()) {
+    for (std::size_t slash = native.find('/'); slash != std::string::npos; slash = native.find('/', slash + 1)) {
+      std::string level = native.substr(0, slash);
+      if (std::string spelled = with_kana_composed(level); spelled != level) {
+        name_book().add(std::move(spelled), std::move(level));
+      }
+    }
+  }
+  name_book().add(std::string(folder_spelled) + composed, native);
+  return sjis;
+}
 
 std::optional<std::string> sjis_from_native(std::string_view native) {
   if (native.find('\\') != std::string_view::npos) {
@@ -102,7 +177,7 @@ NameFault fault_of(std::string_view native) {
   return {};
 }
 
-std::optional<std::string> native_from_sjis(std::string_view sjis) {
+std::optional<std::string> spelled_from_sjis(std::string_view sjis) {
   if (sjis.find('\0') != std::string_view::npos) {
     return std::nullopt;
   }
@@ -114,6 +189,14 @@ std::optional<std::string> native_from_sjis(std::string_view sjis) {
   // every backslash left is a separator.
   std::replace(native->begin(), native->end(), '\\', '/');
   return native;
+}
+
+std::optional<std::string> native_from_sjis(std::string_view sjis) {
+  std::optional<std::string> spelled = spelled_from_sjis(sjis);
+  if (!spelled) {
+    return std::nullopt;
+  }
+  return name_book().native_of(std::move(*spelled));
 }
 
 std::string folder_of(const std::string& path) {

@@ -322,7 +322,7 @@ std::vector<Argument> arguments_from(int argc, char** argv) {
   std::vector<Argument> arguments;
   arguments.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) {
-    Argument argument{sjis_from_native(argv[i]), utf8::shown(argv[i])};
+    Argument argument{sjis_from_native_composing("", "", argv[i]), utf8::shown(argv[i])};
     if (!argument.sjis) {
       argument.fault = fault_of(argv[i]);
     }

@@ -34,6 +34,11 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
     return last_error();
   }
   std::unique_ptr<void, SearchCloser> closer(search);
+  // The folder as the files are opened, and as the program spells their
+  // paths.
+  const std::wstring folder = wide_from_sjis(prefix).value_or(std::wstring());
+  const std::wstring spelled =
+      sjis_path == "." ? std::wstring() : spelled_wide_from_sjis(prefix).value_or(std::wstring());
   std::vector<FolderEntry> entries;
   do {
     std::wstring_view name = found.cFileName;
@@ -41,7 +46,7 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
       continue;
     }
     FolderEntry entry;
-    entry.sjis_name = sjis_from_wide(name);
+    entry.sjis_name = sjis_from_wide_composing(spelled, folder, name);
     if (!entry.sjis_name) {
       entry.shown_path = display_name(prefix) + utf8_from_wide(name);
       entry.fault = fault_of(name);

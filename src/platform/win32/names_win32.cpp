@@ -2,10 +2,62 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include "text/kana.h"
+
 namespace henkan::platform {
 
 namespace {
 constexpr UINT shift_jis = 932;
+
+// The files whose names the system spells with decomposed kana, by the
+// path the program spells them with: their Shift-JIS names read back as
+// composed kana. Filled while the run is planned, read by every thread
+// that opens a file.
+class NameBook {
+ public:
+  void add(std::wstring composed, std::wstring native) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    names_.insert_or_assign(std::move(composed), std::move(native));
+    empty_ = false;
+  }
+
+  // `path` with its longest part up to a separator, or all of it, that the
+  // book holds, as the system spells it.
+  std::wstring native_of(std::wstring path) const {
+    if (empty_) {
+      return path;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t end = path.size(); end != 0 && end != std::wstring::npos;
+         end = path.find_last_of(L"\\/", end - 1)) {
+      if (auto found = names_.find(path.substr(0, end)); found != names_.end()) {
+        return found->second + path.substr(end);
+      }
+    }
+    return path;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<std::wstring, std::wstring> names_;
+  std::atomic<bool> empty_{true};
+};
+
+NameBook& name_book() {
+  static NameBook book;
+  return book;
+}
+
+std::wstring with_kana_composed(std::wstring_view wide) {
+  std::u16string composed = henkan::with_kana_composed(std::u16string(wide.begin(), wide.end()));
+  return std::wstring(composed.begin(), composed.end());
+}
+
 // Below this length every API takes a path as it is (CreateDirectoryW
 // needs room for an 8.3 name within MAX_PATH).
 constexpr std::size_t short_path_limit = 240;
@@ -88,7 +140,46 @@ bool names_a_device(std::wstring_view path) {
   return numbered;
 }
 
+std::optional<std::string> sjis_from_wide_composing(std::wstring_view folder_spelled, std::wstring_view folder,
+                                                    std::wstring_view name) {
+  if (std::optional<std::string> sjis = sjis_from_wide(name)) {
+    return sjis;
+  }
+  const std::wstring composed = with_kana_composed(name);
+  std::optional<std::string> sjis = composed.size() == name.size() ? std::nullopt : sjis_from_wide(composed);
+  if (!sjis) {
+    return std::nullopt;
+  }
+  // A file of the composed name beside it would be opened for it.
+  if (GetFileAttributesW((std::wstring(folder) + composed).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return std::nullopt;
+  }
+  std::wstring native = std::wstring(folder) + std::wstring(name);
+  std::replace(native.begin(), native.end(), L'/', L'\\');
+  // Each level of a path given whole that composes is a name of its own.
+  if (folder_spelled.empty() && folder.empty()) {
+    for (std::size_t at = native.find(L'\\'); at != std::wstring::npos; at = native.find(L'\\', at + 1)) {
+      std::wstring level = native.substr(0, at);
+      if (std::wstring spelled = with_kana_composed(level); spelled != level) {
+        name_book().add(std::move(spelled), std::move(level));
+      }
+    }
+  }
+  std::wstring spelled = std::wstring(folder_spelled) + composed;
+  std::replace(spelled.begin(), spelled.end(), L'/', L'\\');
+  name_book().add(std::move(spelled), std::move(native));
+  return sjis;
+}
+
 std::optional<std::wstring> wide_from_sjis(std::string_view sjis) {
+  std::optional<std::wstring> spelled = spelled_wide_from_sjis(sjis);
+  if (!spelled) {
+    return std::nullopt;
+  }
+  return name_book().native_of(std::move(*spelled));
+}
+
+std::optional<std::wstring> spelled_wide_from_sjis(std::string_view sjis) {
   if (sjis.find('\0') != std::string_view::npos) {
     return std::nullopt;
   }

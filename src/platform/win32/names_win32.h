@@ -12,8 +12,23 @@ namespace henkan::platform {
 // Nothing when a character has no Shift-JIS form (no look-alike is taken).
 std::optional<std::string> sjis_from_wide(std::wstring_view wide);
 
+// The same, but where the name has no Shift-JIS form as it stands and has
+// one with its decomposed kana composed (カ and U+3099 as ガ, as macOS
+// writes names, and as copies from its shares keep them), that one;
+// wide_from_sjis then gives the name as the system spells it for that
+// form. `name` is a name in `folder` (with its final separator, as the file
+// is opened), which the program spells as `folder_spelled`
+// (spelled_wide_from_sjis's answer), or a path given whole where both are
+// empty. Nothing where a file of the composed name stands beside it, so
+// that neither is opened for the other.
+std::optional<std::string> sjis_from_wide_composing(std::wstring_view folder_spelled, std::wstring_view folder,
+                                                    std::wstring_view name);
+
 // Nothing when the bytes are not valid Shift-JIS or hold a NUL.
 std::optional<std::wstring> wide_from_sjis(std::string_view sjis);
+// The same before the names of sjis_from_wide_composing are looked up:
+// the name as the program spells it.
+std::optional<std::wstring> spelled_wide_from_sjis(std::string_view sjis);
 
 // UTF-16 as UTF-8 and back, for messages; a lone surrogate becomes U+FFFD.
 std::string utf8_from_wide(std::wstring_view wide);

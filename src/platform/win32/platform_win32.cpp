@@ -126,7 +126,7 @@ Argument argument_from(std::wstring_view wide) {
   argument.slash_option = wide.size() > 1 && wide[0] == L'/' &&
                           wide.find_first_of(L"/\\*", 1) == std::wstring_view::npos &&
                           wide.find(L'?', 2) == std::wstring_view::npos;
-  argument.sjis = sjis_from_wide(wide);
+  argument.sjis = sjis_from_wide_composing(L"", L"", wide);
   if (argument.sjis) {
     // Windows takes '/' as a separator too; 0x2F is never part of a
     // double-byte character.
