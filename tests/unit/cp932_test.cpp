@@ -7,7 +7,9 @@
 // private use) and this program takes for no Shift-JIS text at all, so
 // that a file holding them is reported rather than turned into characters
 // no font shows.
+#include "base/utf8.h"
 #include "text/cp932.h"
+#include "text/kana.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +258,42 @@ TEST(CodePage932, ShowsMessagesToAStreamWithoutUnicode) {
   for (const auto& row : rows) {
     EXPECT_EQ(cp932::sjis_shown(row.utf8), row.sjis) << row.name;
   }
+}
+
+}  // namespace
+}  // namespace henkan
+
+namespace henkan {
+namespace {
+
+// The rows' text as UTF-8: characters of the first plane only.
+std::string as_utf8(std::u16string_view text) {
+  std::string utf8;
+  for (char16_t unit : text) {
+    utf8 += utf8::of(unit);
+  }
+  return utf8;
+}
+
+TEST(Kana, ComposesAKanaAndItsMarkAndLeavesTheRestAsItIs) {
+  const struct {
+    const char* name;
+    std::u16string text;
+    std::u16string composed;
+  } rows[] = {
+      {"voiced katakana and hiragana", u"\u30AB\u3099\u304B\u3099", u"\u30AC\u304C"},
+      {"semi-voiced", u"\u30CF\u309A\u306F\u309A", u"\u30D1\u3071"},
+      {"ウ, ゝ and ワ voiced", u"\u30A6\u3099\u309D\u3099\u30EF\u3099", u"\u30F4\u309E\u30F7"},
+      {"a mark after what takes none stays", u"a\u3099\u30A2\u3099\u30AB\u309A", u"a\u3099\u30A2\u3099\u30AB\u309A"},
+      {"a mark at the start, two marks", u"\u3099\u30AB\u3099\u3099", u"\u3099\u30AC\u3099"},
+      {"composed text stays", u"\u30AC\u30A4\u30C9", u"\u30AC\u30A4\u30C9"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(with_kana_composed(std::u16string_view(row.text)), row.composed) << row.name;
+    EXPECT_EQ(with_kana_composed(std::string_view(as_utf8(row.text))), as_utf8(row.composed)) << row.name;
+  }
+  const std::string broken = "\xE3\x82\xAB\xFF\xE3\x82\x99";  // a byte that is no character between them
+  EXPECT_EQ(with_kana_composed(std::string_view(broken)), broken);
 }
 
 }  // namespace
