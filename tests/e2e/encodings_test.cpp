@@ -351,6 +351,13 @@ TEST_F(Utf8Run, ReadsEachTextAsWhatItIsOrSaysWhyNot) {
        {dos("会議のお知らせ。 &lt;R&amp;D&gt;<br>\n議事録 ﾒｰﾙ ～①<br>\n")},
        {crlf("会議のお知らせ。 &lt;R&amp;D&gt;<br>\n議事録 ﾒｰﾙ ～①<br>\n")}},
       {"EUC-JP of kanji only", "\xB5\xC4\xBB\xF6\xCF\xBF\n", {dos("議事録<br>\n")}, {crlf("議事録<br>\n")}},
+      // The known limits the README names: 漢字 in UTF-16 LE without a mark
+      // holds no zero byte and reads as the bytes "oW[; 速達 in EUC-JP is
+      // valid UTF-8 of Latin-1, ®ã.
+      {"one line of UTF-16 without a zero byte, read as bytes", "\x22\x6F\x57\x5B",
+       {"\"oW[\r\n"}, {"\"oW[\r\n"}},
+      {"EUC-JP that is valid UTF-8, read as UTF-8", "\xC2\xAE\xC3\xA3\n",
+       {"", "(U+00AE) has no Shift-JIS form"}, {crlf("®ã<br>\n")}},
       {"EUC-JP with a JIS X 0212 character", "\xA4\xA2\n\x8F\xB0\xA1\n",
        {"", "line 2: the supplementary kanji (JIS X 0212) 8F B0 A1 cannot be read"},
        {"", "line 2: the supplementary kanji (JIS X 0212) 8F B0 A1 cannot be read"}},
