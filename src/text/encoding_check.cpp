@@ -8,6 +8,11 @@
 #include "base/sjis.h"
 #include "text/cp932.h"
 
+#if !defined(HENKAN_NO_SIMD) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define HENKAN_SJIS_AVX2 1
+#endif
+
 namespace henkan {
 
 namespace {
@@ -41,6 +46,111 @@ const AssignedPairs& assigned_pairs() {
   static const AssignedPairs pairs;
   return pairs;
 }
+
+#ifdef HENKAN_SJIS_AVX2
+bool has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// 0xFF where a <= x <= b, unsigned.
+__attribute__((target("avx2"))) inline __m256i in_range(__m256i x, unsigned char a, unsigned char b) {
+  __m256i offset = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(a)));
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(static_cast<char>(b - a))), offset);
+}
+
+__attribute__((target("avx2"))) inline __m256i equal_to(__m256i x, unsigned char a) {
+  return _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(a)));
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t bits_of(__m256i low, __m256i high) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+}
+
+// For 32 places, each with the byte after it: whether the byte may be a
+// first byte, whether it is a character of its own (ASCII, half-width
+// katakana), whether its row is one the loop knows (those without holes,
+// and 81, 82, 83 and 88, which hold the kana, the punctuation and 一, 以,
+// 意), and whether, as a first byte of such a row, it and the byte after it
+// are a code code page 932 assigns. The rows' holes are written out from
+// the table, and the test compares every pair with it.
+struct PlaceBits {
+  __m256i first;
+  __m256i single;
+  __m256i known_row;
+  __m256i assigned;
+};
+
+__attribute__((target("avx2"))) inline PlaceBits place_bits(__m256i b, __m256i next) {
+  PlaceBits bits;
+  bits.first = _mm256_or_si256(in_range(b, 0x81, 0x9F), in_range(b, 0xE0, 0xFC));
+  bits.single = _mm256_or_si256(in_range(b, 0x00, 0x7F), in_range(b, 0xA1, 0xDF));
+  __m256i trail = _mm256_andnot_si256(equal_to(next, 0x7F), in_range(next, 0x40, 0xFC));
+  __m256i whole_row = _mm256_or_si256(
+      _mm256_or_si256(_mm256_andnot_si256(equal_to(b, 0x98), in_range(b, 0x89, 0x9F)), in_range(b, 0xE0, 0xE9)),
+      _mm256_or_si256(equal_to(b, 0xED), in_range(b, 0xF0, 0xFB)));
+  __m256i r81 = equal_to(b, 0x81);
+  __m256i r82 = equal_to(b, 0x82);
+  __m256i r83 = equal_to(b, 0x83);
+  __m256i r88 = equal_to(b, 0x88);
+  bits.known_row = _mm256_or_si256(_mm256_or_si256(whole_row, r81), _mm256_or_si256(_mm256_or_si256(r82, r83), r88));
+  __m256i in81 = _mm256_or_si256(
+      _mm256_or_si256(_mm256_or_si256(in_range(next, 0x40, 0xAC), in_range(next, 0xB8, 0xBF)),
+                      _mm256_or_si256(in_range(next, 0xC8, 0xCE), in_range(next, 0xDA, 0xE8))),
+      _mm256_or_si256(in_range(next, 0xF0, 0xF7), equal_to(next, 0xFC)));
+  __m256i in82 = _mm256_or_si256(_mm256_or_si256(in_range(next, 0x4F, 0x58), in_range(next, 0x60, 0x79)),
+                                 _mm256_or_si256(in_range(next, 0x81, 0x9A), in_range(next, 0x9F, 0xF1)));
+  __m256i in83 = _mm256_or_si256(_mm256_or_si256(in_range(next, 0x40, 0x96), in_range(next, 0x9F, 0xB6)),
+                                 in_range(next, 0xBF, 0xD6));
+  __m256i in88 = in_range(next, 0x9F, 0xFC);
+  __m256i rows = _mm256_or_si256(
+      _mm256_or_si256(whole_row, _mm256_and_si256(r81, in81)),
+      _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(r82, in82), _mm256_and_si256(r83, in83)),
+                      _mm256_and_si256(r88, in88)));
+  bits.assigned = _mm256_and_si256(rows, trail);
+  return bits;
+}
+
+// Takes the text from `i`, a character boundary, 64 bytes at a time while
+// each block is valid Shift-JIS of the rows place_bits knows; returns where
+// it stopped, a boundary: at a block it leaves to the byte loop, or where
+// fewer than 65 bytes are left (a block's last first byte looks at the
+// byte after it). Which bytes are first bytes follows from where runs of
+// bytes that may be first bytes start: each starts at a boundary (the
+// byte before it is a character or a second byte), and pairs from there.
+__attribute__((target("avx2"))) std::size_t sjis_64_at_a_time(const unsigned char* p, std::size_t i,
+                                                              std::size_t size, bool& non_ascii) {
+  constexpr std::uint64_t even_places = 0x5555555555555555u;
+  for (; size - i >= 65; ) {
+    const auto* at = reinterpret_cast<const __m256i*>(p + i);
+    const auto* after = reinterpret_cast<const __m256i*>(p + i + 1);
+    __m256i low = _mm256_loadu_si256(at);
+    __m256i high = _mm256_loadu_si256(at + 1);
+    std::uint64_t high_bits = bits_of(low, high);
+    if (high_bits == 0) {
+      i += 64;
+      continue;
+    }
+    non_ascii = true;
+    PlaceBits a = place_bits(low, _mm256_loadu_si256(after));
+    PlaceBits b = place_bits(high, _mm256_loadu_si256(after + 1));
+    std::uint64_t may_lead = bits_of(a.first, b.first);
+    std::uint64_t run_starts = may_lead & ~(may_lead << 1);
+    std::uint64_t odd_runs = (may_lead + (run_starts & even_places)) & may_lead;
+    std::uint64_t leads = ((may_lead & ~odd_runs) & even_places) | (odd_runs & ~even_places);
+    std::uint64_t seconds = leads << 1;
+    std::uint64_t singles = ~(leads | seconds);
+    if ((leads & ~bits_of(a.known_row, b.known_row)) != 0 || (leads & ~bits_of(a.assigned, b.assigned)) != 0 ||
+        (singles & ~bits_of(a.single, b.single)) != 0) {
+      return i;
+    }
+    // A last first byte takes the byte after the block with it.
+    i += 64 + (leads >> 63);
+  }
+  return i;
+}
+#endif
 
 }  // namespace
 
@@ -209,38 +319,47 @@ std::size_t EncodingCheck::add_to_sjis_only(std::string_view bytes, std::size_t 
   const AssignedPairs& assigned = assigned_pairs();
   bool non_ascii = false;
   while (i < size) {
-    unsigned char b = p[i];
-    if (b < 0x80) {
-      i = size - i >= simd::width ? skip_ascii(bytes, i) : i + 1;
-      continue;
+    // The blocks the vector loop leaves, a block at a time, here.
+    std::size_t until = size;
+#ifdef HENKAN_SJIS_AVX2
+    if (has_avx2()) {
+      i = sjis_64_at_a_time(p, i, size, non_ascii);
+      until = std::min(size, i + 64);
     }
-    non_ascii = true;
-    if (sjis::is_first_byte(b)) {
-      // Japanese text is mostly double-byte codes one after another.
-      while (i + 1 < size && assigned.has(p[i], p[i + 1])) {
-        i += 2;
-        if (i == size || !sjis::is_first_byte(p[i])) {
-          break;
-        }
-      }
-      if (i == size || !sjis::is_first_byte(p[i])) {
+#endif
+    while (i < until) {
+      unsigned char b = p[i];
+      if (b < 0x80) {
+        i = size - i >= simd::width ? skip_ascii(bytes, i) : i + 1;
         continue;
       }
-      if (i + 1 == size) {
-        sjis_lead_ = p[i];
-        ++i;
-        break;
+      non_ascii = true;
+      if (sjis::is_first_byte(b)) {
+        // Japanese text is mostly double-byte codes one after another.
+        while (i + 1 < size && assigned.has(p[i], p[i + 1])) {
+          i += 2;
+          if (i >= until || !sjis::is_first_byte(p[i])) {
+            break;
+          }
+        }
+        if (i >= until || !sjis::is_first_byte(p[i])) {
+          continue;
+        }
+        if (i + 1 == size) {
+          sjis_lead_ = p[i];
+          sjis_non_ascii_ = true;
+          return i + 1;
+        }
+        sjis_valid_ = false;  // a first byte before no second byte it pairs with
+        sjis_non_ascii_ = true;
+        return i + 2;
       }
-      sjis_valid_ = false;  // a first byte before no second byte it pairs with
-      i += 2;
-      break;
-    }
-    if (b >= 0xA1 && b <= 0xDF) {
+      if (b < 0xA1 || b > 0xDF) {
+        sjis_valid_ = false;
+        sjis_non_ascii_ = true;
+        return i + 1;
+      }
       ++i;
-    } else {
-      sjis_valid_ = false;
-      ++i;
-      break;
     }
   }
   sjis_non_ascii_ = sjis_non_ascii_ || non_ascii;

@@ -134,6 +134,49 @@ TEST(EncodingCheck, GivesTheSameVerdictWhereverTheTextIsCutAndWhicheverPathItTak
   }
 }
 
+// The check's own verdict on `text` in pieces of `piece` bytes, broken
+// texts not told apart by their broken bytes.
+Verdict check_verdict(const std::string& text, std::size_t piece, bool ascii_blocks) {
+  EncodingCheck check(Encoding::shift_jis, ascii_blocks);
+  for (std::size_t at = 0; at < text.size(); at += piece) {
+    check.add(std::string_view(text).substr(at, piece));
+  }
+  return check.finish();
+}
+
+// Every pair of bytes after a first byte, at every place of a block of 64
+// bytes and across its end, among Japanese text of every kind of row: the
+// path that takes the text 64 bytes at a time (where the processor has
+// AVX2) and 16, and the byte at a time path agree, on the whole text and
+// cut in pieces.
+TEST(EncodingCheck, TellsEveryPairOfShiftJisAlikeWhereverItStands) {
+  // あ (82 A0, which no UTF-8 or EUC-JP text begins with), then kanji of
+  // full rows, 一 (88 EA), 、 (81 41), カ (83 4A), ASCII and ｱ.
+  const std::string start = "\x82\xA0\x8A\xBF\x8E\x9A\x88\xEA\x81\x41\x83\x4A" "ab\xB1";
+  const std::string filler = "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xC5\x82\xB7";
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+    for (unsigned trail = 0x00; trail <= 0xFF; ++trail) {
+      // Places around the first block's end and the second's start.
+      for (std::size_t place : {std::size_t{50}, std::size_t{61}, std::size_t{62}, std::size_t{63}, std::size_t{64},
+                                std::size_t{65}, std::size_t{127}}) {
+        std::string text = start;
+        while (text.size() < place) {
+          text += text.size() + 2 <= place ? filler.substr(0, 2) : "a";
+        }
+        text += static_cast<char>(lead);
+        text += static_cast<char>(trail);
+        while (text.size() < 200) {
+          text += filler;
+        }
+        for (std::size_t piece : {text.size(), std::size_t{70}}) {
+          ASSERT_EQ(check_verdict(text, piece, true), check_verdict(text, piece, false))
+              << std::hex << lead << " " << trail << " at " << std::dec << place << ", pieces of " << piece;
+        }
+      }
+    }
+  }
+}
+
 TEST(EncodingCheck, StopsLookingOnceTheVerdictCannotChange) {
   EncodingCheck marked(Encoding::shift_jis);
   marked.add("\xFF\xFE");
