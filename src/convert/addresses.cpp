@@ -254,7 +254,7 @@ bool ends_in_alnum(std::string_view line, std::size_t start, std::size_t end, En
 // An '@' after a byte that no local part ends with (a second byte of
 // Shift-JIS, such as the 40 of ァ in ファイル) is none: it gives no place.
 bool at_sign_after_local_byte(std::string_view text, std::size_t at) {
-  return at > 0 && static_cast<unsigned char>(text[at - 1]) > 0x20 && static_cast<unsigned char>(text[at - 1]) < 0x7F;
+  return at > 0 && static_cast<unsigned char>(text[at - 1]) > 0x20 && static_cast<unsigned char>(text[at - 1]) < 0x80;
 }
 
 std::size_t next_address_sign_plainly(std::string_view text, std::size_t from) {
@@ -282,25 +282,29 @@ bool has_avx2() {
 
 // The loop below, thirty-two places at a time; leaves `p` where it stopped
 // without finding one.
-__attribute__((target("avx2"))) std::size_t sign_32_at_a_time(std::string_view text, std::size_t& p) {
-  const __m256i colon = _mm256_set1_epi8(':');
-  const __m256i slash = _mm256_set1_epi8('/');
-  const __m256i at_sign = _mm256_set1_epi8('@');
-  const __m256i backslash = _mm256_set1_epi8('\\');
-  const __m256i space = _mm256_set1_epi8(' ');
-  const __m256i del = _mm256_set1_epi8(0x7F);
-  for (; p + 32 + 1 <= text.size(); p += 32) {
+__attribute__((target("avx2"))) inline std::uint32_t signs_at(const char* at) {
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+  // An '@' after a byte above ' ' that is ASCII (7F among them, which
+  // gives no place: the search for addresses passes over it).
+  const __m256i local_before = _mm256_cmpgt_epi8(before, _mm256_set1_epi8(' '));
+  const __m256i signs = _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(':')),
+                                       _mm256_cmpeq_epi8(second, _mm256_set1_epi8('/'))),
+                      _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('@')), local_before)),
+      _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('\\')),
+                       _mm256_cmpeq_epi8(second, _mm256_set1_epi8('\\'))));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(signs));
+}
+
+// The loop below, 64 places at a time; leaves `p` where it stopped
+// without finding one.
+__attribute__((target("avx2"))) std::size_t sign_64_at_a_time(std::string_view text, std::size_t& p) {
+  for (; p + 64 + 1 <= text.size(); p += 64) {
     const char* at = text.data() + p;
-    __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
-    __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-    // Bytes 21-7E, as signed bytes above ' ' and not 7F.
-    __m256i local_before = _mm256_andnot_si256(_mm256_cmpeq_epi8(before, del), _mm256_cmpgt_epi8(before, space));
-    __m256i signs = _mm256_or_si256(
-        _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(first, colon), _mm256_cmpeq_epi8(second, slash)),
-                        _mm256_and_si256(_mm256_cmpeq_epi8(first, at_sign), local_before)),
-        _mm256_and_si256(_mm256_cmpeq_epi8(first, backslash), _mm256_cmpeq_epi8(second, backslash)));
-    for (auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(signs)); mask != 0; mask &= mask - 1) {
+    std::uint64_t mask = signs_at(at) | static_cast<std::uint64_t>(signs_at(at + 32)) << 32;
+    for (; mask != 0; mask &= mask - 1) {
       std::size_t place = p + static_cast<std::size_t>(std::countr_zero(mask));
       if (begins_sign(text, place)) {
         return place;
@@ -313,7 +317,7 @@ __attribute__((target("avx2"))) std::size_t sign_32_at_a_time(std::string_view t
 
 }  // namespace
 
-// Sixteen places at a time (32 where the processor has AVX2), each with
+// Sixteen places at a time (64 where the processor has AVX2), each with
 // the byte after it: ":/", "@" and two backslashes; a ":/" is then taken
 // where a '/' follows. (A text may hold many lone backslashes, as roff
 // escapes do, and many colons: the pairs rule them out without a branch
@@ -330,7 +334,7 @@ std::size_t next_address_sign(std::string_view text, std::size_t from) {
   std::size_t p = from;
 #ifdef HENKAN_SIGNS_AVX2
   if (has_avx2()) {
-    if (std::size_t found = sign_32_at_a_time(text, p); found != std::string_view::npos) {
+    if (std::size_t found = sign_64_at_a_time(text, p); found != std::string_view::npos) {
       return found;
     }
   }
@@ -344,7 +348,7 @@ std::size_t next_address_sign(std::string_view text, std::size_t from) {
     Block before = Block::load(text.data() + p - 1);
     unsigned mask = ((first.equals(colon) & second.equals(slash)) | (first.equals(backslash) & second.equals(backslash)))
                         .mask() |
-                    (first.where('@') & before.where_greater(' ') & ~before.where('\x7F'));
+                    (first.where('@') & before.where_greater(' '));
     for (; mask != 0; mask &= mask - 1) {
       std::size_t at = p + static_cast<std::size_t>(simd::first(mask));
       if (begins_sign(text, at)) {
