@@ -1,6 +1,7 @@
 #include "convert/addresses.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "base/check.h"
@@ -26,9 +27,38 @@ constexpr bool is_one_of(unsigned char b, std::string_view set) {
   return b != 0 && set.find(static_cast<char>(b)) != std::string_view::npos;
 }
 
-constexpr bool is_url_char(unsigned char b) { return is_alnum(b) || is_one_of(b, "-._~:/?#[]@!$&'()*+,;=%"); }
-constexpr bool is_local_char(unsigned char b) { return is_alnum(b) || is_one_of(b, ".!#$%&'*+/=?^_`{|}~-"); }
-constexpr bool is_domain_char(unsigned char b) { return is_alnum(b) || b == '.' || b == '-'; }
+// The kinds of byte the walks over an address ask about, one table
+// look-up each.
+enum ByteKind : unsigned char {
+  url_byte = 1,     // letters, digits and -._~:/?#[]@!$&'()*+,;=%
+  local_byte = 2,   // letters, digits and .!#$%&'*+/=?^_`{|}~-
+  domain_byte = 4,  // letters, digits, '-' and '.'
+  path_byte = 8,    // what a path takes as it is: letters, digits and -._~!$()*+,;=@/
+};
+
+constexpr std::array<unsigned char, 256> byte_kinds = [] {
+  std::array<unsigned char, 256> kinds{};
+  auto mark = [&](std::string_view set, unsigned char kind) {
+    for (char c : set) {
+      kinds[static_cast<unsigned char>(c)] |= kind;
+    }
+  };
+  for (unsigned b = 0; b < 256; ++b) {
+    if (is_alnum(static_cast<unsigned char>(b))) {
+      kinds[b] = url_byte | local_byte | domain_byte | path_byte;
+    }
+  }
+  mark("-._~:/?#[]@!$&'()*+,;=%", url_byte);
+  mark(".!#$%&'*+/=?^_`{|}~-", local_byte);
+  mark("-.", domain_byte);
+  mark("-._~!$()*+,;=@/", path_byte);
+  return kinds;
+}();
+
+constexpr bool is_url_char(unsigned char b) { return byte_kinds[b] & url_byte; }
+constexpr bool is_local_char(unsigned char b) { return byte_kinds[b] & local_byte; }
+constexpr bool is_domain_char(unsigned char b) { return byte_kinds[b] & domain_byte; }
+constexpr bool stays_in_a_path(unsigned char b) { return byte_kinds[b] & path_byte; }
 // What ends a sentence or quotes an address rather than being part of it.
 constexpr bool is_trailing_punctuation(unsigned char b) { return is_one_of(b, ".,:;!?'\""); }
 
@@ -520,7 +550,7 @@ void append_address_target(std::string_view address, AddressKind kind, Encoding 
       address = utf8;
     }
   }
-  put_escaped(address, [](unsigned char b) { return is_alnum(b) || is_one_of(b, "-._~!$()*+,;=@/"); });
+  put_escaped(address, [](unsigned char b) { return stays_in_a_path(b); });
 }
 
 }  // namespace henkan
