@@ -77,13 +77,26 @@ const ShiftJisAsUtf8& shift_jis_as_utf8() {
   return *table;
 }
 
-// How many LFs data[0, size) holds, sixteen bytes at a time.
+// How many LFs data[0, size) holds, sixteen bytes at a time: each lane
+// of a vector counts the LFs it meets, up to 255 blocks, then the lanes
+// are added up (a count of each block's mask bits calls a library routine
+// on processors the build does not assume POPCNT of).
 std::uint64_t count_line_ends(const char* data, std::size_t size) {
   std::uint64_t count = 0;
   std::size_t i = 0;
-  for (; size - i >= simd::width; i += simd::width) {
-    count += static_cast<std::uint64_t>(std::popcount(simd::Block::load(data + i).where('\n')));
+#ifdef HENKAN_SSE2
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (size - i >= simd::width) {
+    __m128i lanes = _mm_setzero_si128();
+    for (int blocks = 0; blocks < 255 && size - i >= simd::width; ++blocks, i += simd::width) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, lf));  // a match is -1
+    }
+    __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
   }
+#endif
   for (; i < size; ++i) {
     count += data[i] == '\n' ? 1 : 0;
   }
