@@ -238,7 +238,8 @@ bool holds_our_index(const std::string& output_folder, const RunPlan& plan) {
 }
 
 // With an index, an output folder that already holds one is the site of
-// every text file of the folder its pages come from: a run over some of
+// every text file of the folder its pages come from, and every note of
+// another extension its record names that is still there: a run over some of
 // them brings the others up to date too, so that the index lists them all
 // and the neighbours' links know each other. Those not named are added
 // after the named ones, as companions. Pages in the inputs' own folder,
@@ -268,9 +269,16 @@ void add_companions(Planner& planner) {
     if (!entries.ok()) {
       continue;  // the named inputs' own problems say enough
     }
+    // Notes of other extensions an earlier run converted into the folder,
+    // dropped as files then: members too, while they are there.
+    std::unordered_set<std::string> recorded_notes;
+    for (const RecordedPage& page : read_output_record(output_folder + std::string(output_record_name)).pages) {
+      recorded_notes.insert(platform::name_key(page.note));
+    }
     std::vector<ListedFile> files;
     for (const platform::FolderEntry& entry : *entries) {
-      if (entry.regular_file && !entry.hidden && entry.sjis_name && is_text_file_name(*entry.sjis_name) &&
+      if (entry.regular_file && !entry.hidden && entry.sjis_name &&
+          (is_text_file_name(*entry.sjis_name) || recorded_notes.contains(platform::name_key(*entry.sjis_name))) &&
           !known.contains(platform::name_key(folder + *entry.sjis_name))) {
         files.push_back(listed(entry));
       }

@@ -222,6 +222,13 @@ TEST_F(Site, BringsTheWholeFolderUpToDateFromOneNoteAndWritesOnlyWhatChanged) {
                                pages.erase(pages.begin() + 2); },
        "a.txt", {".henkan-outputs", "b.html", "d.html", "index.html"}},
       {"the same drop after it", [] {}, "a.txt", {}},
+      // A member while it is there, known by the record: the index keeps
+      // listing it when a .txt note is dropped alone.
+      {"a note of another extension dropped as a file",
+       [&] { pages.push_back({"e.csv", "予算\n", "予算", "e.html", "e.html"});
+             write("data/社内報/e.csv", dos(pages.back().text)); },
+       "e.csv", {".henkan-outputs", "d.html", "e.html", "index.html"}},
+      {"a .txt note dropped alone after it", [] {}, "a.txt", {}},
   };
   for (const auto& day : days) {
     SCOPED_TRACE(day.what);

@@ -141,6 +141,15 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
         "page data/out/a.html from data/a.txt, - < > b.html", "page data/out/c.html from data/c.txt, b.html < > -",
         "index data/out/list.htm", "record data/out/.henkan-outputs"},
        ""},
+      // A note of another extension the record names is one while it is
+      // there; another file of that extension is not.
+      {"one note of a site named: a recorded note of another extension along", {"prog/設定/list.htm",
+       "data/out/list.htm", "data/out/.henkan-outputs", "data/e.csv", "data/f.csv"}, "list.htm", "out\\",
+       {"data/b.txt"}, true,
+       {"folder data/out/ (data): a.html b.html e.html; indexed", "page data/out/b.html from data/b.txt, a.html < > e.html",
+        "page data/out/a.html from data/a.txt, - < > b.html", "page data/out/e.html from data/e.csv, b.html < > -",
+        "index data/out/list.htm", "record data/out/.henkan-outputs"},
+       ""},
       // Its page stays and is named; a page whose note is there is no such
       // page, nor one that was removed.
       {"a page the record names whose note is gone", {"prog/設定/list.htm", "data/out/list.htm",
@@ -190,7 +199,7 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
       std::filesystem::create_directories(native_path(file).parent_path());
       put(file, file.starts_with("prog")                ? "<ul>\r\n{{\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n"
                                                           "{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n</ul>\r\n"
-                : file.ends_with(output_record_name) ? output_record_text({{"other.html", "list.htm"}, {{"gone.html", "gone.txt"}, {"b.html", "b.txt"}}})
+                : file.ends_with(output_record_name) ? output_record_text({{"other.html", "list.htm"}, {{"gone.html", "gone.txt"}, {"b.html", "b.txt"}, {"e.html", "e.csv"}}})
                                                      : "text\r\n");
     }
     write_settings("html", row.folder_value, row.index);
