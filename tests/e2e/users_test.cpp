@@ -367,5 +367,18 @@ TEST_F(Run, ReportsADecomposedNameBesideTheSameNameComposed) {
   EXPECT_EQ(files("data/out"), (Files{{"ガイド.html", page("composed<br>\n")}}));
 }
 
+// Where a name still has no Shift-JIS form once its kana are composed,
+// the message names what it lacks, not the mark that composing takes care
+// of.
+TEST_F(Run, NamesWhatANameLacksOnceItsKanaAreComposed) {
+  write("data/\xE3\x82\xAB\xE3\x82\x99\xF0\x9F\x98\x80.txt", dos("a\n"));  // カ゛😀
+
+  RunResult result = run({"data"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("U+1F600"), std::string::npos) << result.errors;
+  EXPECT_EQ(result.errors.find("U+3099"), std::string::npos) << result.errors;
+}
+
 }  // namespace
 }  // namespace henkan::e2e

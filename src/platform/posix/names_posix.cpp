@@ -162,7 +162,9 @@ std::optional<std::string> sjis_from_native(std::string_view native) {
   return sjis;
 }
 
-NameFault fault_of(std::string_view native) {
+namespace {
+
+NameFault first_fault_of(std::string_view native) {
   for (std::size_t i = 0; i < native.size();) {
     utf8::Decoded d = utf8::decode_at(native, i);
     if (d.c == utf8::not_a_character) {
@@ -175,6 +177,20 @@ NameFault fault_of(std::string_view native) {
     }
   }
   return {};
+}
+
+}  // namespace
+
+// Decomposed kana are no fault where the name's composed form has one of
+// its own: that one is named. Where it has none, the composed name's twin
+// stands beside it, and the mark is the fault.
+NameFault fault_of(std::string_view native) {
+  if (std::string composed = with_kana_composed(native); composed.size() != native.size()) {
+    if (NameFault fault = first_fault_of(composed); fault != NameFault{}) {
+      return fault;
+    }
+  }
+  return first_fault_of(native);
 }
 
 std::optional<std::string> spelled_from_sjis(std::string_view sjis) {

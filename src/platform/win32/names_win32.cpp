@@ -100,7 +100,9 @@ std::wstring wide_from_utf8(std::string_view utf8) {
   return wide;
 }
 
-NameFault fault_of(std::wstring_view name) {
+namespace {
+
+NameFault first_fault_of(std::wstring_view name) {
   for (std::size_t i = 0; i < name.size();) {
     // A surrogate pair is one character.
     bool pair = name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
@@ -114,6 +116,20 @@ NameFault fault_of(std::wstring_view name) {
     return NameFault{utf8_from_wide(character), code_point, {}};
   }
   return {};
+}
+
+}  // namespace
+
+// Decomposed kana are no fault where the name's composed form has one of
+// its own: that one is named. Where it has none, the composed name's twin
+// stands beside it, and the mark is the fault.
+NameFault fault_of(std::wstring_view name) {
+  if (std::wstring composed = with_kana_composed(name); composed.size() != name.size()) {
+    if (NameFault fault = first_fault_of(composed); fault != NameFault{}) {
+      return fault;
+    }
+  }
+  return first_fault_of(name);
 }
 
 bool names_a_device(std::wstring_view path) {
