@@ -243,14 +243,26 @@ std::size_t mail_address_end(std::string_view line, std::size_t at, Encoding enc
   return dot != std::string_view::npos && dot + 1 < domain.size() ? end : 0;
 }
 
+constexpr bool is_host_char(unsigned char b) { return is_alnum(b) || b == '-' || b == '.' || b == '_'; }
+
+// Whether a share path's server name is one: two bytes or more, its ASCII
+// characters those of a host's name, not all digits (an address holds
+// dots). So the escapes of C and roff text (\\r\\n, \\376\\117, \\$*\\&) are
+// none.
+constexpr bool is_server_name(bool named_like_a_host, bool only_digits, std::size_t bytes) {
+  return named_like_a_host && !only_digits && bytes >= 2;
+}
+
 // The end of the share path whose two backslashes are at `at`, or 0 for
-// none: a server's name, a backslash, and at least one more character,
-// running on to a character that ends a share path.
+// none: a server's name (is_server_name), a backslash, and at least one
+// more character, running on to a character that ends a share path.
 std::size_t share_path_end(std::string_view line, std::size_t at, Encoding encoding) {
   const std::size_t server = at + 2;
   std::size_t separator = std::string_view::npos;
   std::size_t p = server;
   Brackets brackets;
+  bool named_like_a_host = true;  // the server's name so far
+  bool only_digits = true;
   while (p < line.size()) {
     Char c = char_at(line, p, encoding);
     if (ends_share_path(line, p, c, encoding)) {
@@ -259,12 +271,18 @@ std::size_t share_path_end(std::string_view line, std::size_t at, Encoding encod
     if (c.size == 1) {
       auto b = static_cast<unsigned char>(line[p]);
       if (b == '\\' && separator == std::string_view::npos) {
-        if (p == server) {
-          return 0;  // no server's name
+        if (!is_server_name(named_like_a_host, only_digits, p - server)) {
+          return 0;
         }
         separator = p;
       }
+      if (separator == std::string_view::npos) {
+        named_like_a_host = named_like_a_host && is_host_char(b);
+        only_digits = only_digits && b >= '0' && b <= '9';
+      }
       brackets.count(b);
+    } else if (separator == std::string_view::npos) {
+      only_digits = false;
     }
     p += c.size;
   }

@@ -161,6 +161,17 @@ inline std::size_t share_at(const std::vector<std::string>& cs, std::size_t at, 
   if (cs[at + 2] == "\\" || separator + 1 >= end) {
     return 0;
   }
+  // A server's name of two bytes or more, its ASCII characters a host's,
+  // not digits alone.
+  std::string server;
+  bool host = true;
+  for (std::size_t k = at + 2; k < separator; ++k) {
+    server += cs[k];
+    host = host && (cs[k].size() > 1 || alnum(cs[k][0]) || in(cs[k][0], "-._"));
+  }
+  if (!host || server.size() < 2 || server.find_first_not_of("0123456789") == std::string::npos) {
+    return 0;
+  }
   return end - at;
 }
 
@@ -220,6 +231,20 @@ inline std::string rewritten_with_links(const std::vector<Rule>& rules, const st
     done = address.end;
   }
   return result + plainly_rewritten(rules, line.substr(done), encoding);
+}
+
+// <a href="{{リンク先}}">{{リンク}}</a>
+inline LinkTemplate anchor_link() {
+  using Kind = LinkPiece::Kind;
+  return LinkTemplate{{{Kind::text, "<a href=\""}, {Kind::target, {}}, {Kind::text, "\">"}, {Kind::address, {}},
+                       {Kind::text, "</a>"}}};
+}
+
+// The converter's output for `lines` with anchor links, line ends as LF.
+inline std::string linked(const std::vector<Rule>& rules, const std::string& lines, const Switches& switches,
+                          Encoding encoding) {
+  BodyConverter converter(rules, switches, encoding, anchor_link());
+  return written(converter, lines);
 }
 
 inline std::string converted_with_links(const std::vector<Rule>& rules, std::string_view text,

@@ -82,6 +82,11 @@ TEST(Addresses, FindsEachKindWhereItStandsAndWithoutWhatFollowsIt) {
       {"a share path without a share, or without a server: none", "\\\\srv\\ \\\\srv \\\\\\", {}},
       {"three backslashes: the path from the second", "\\\\\\srv\\a", {{"\\\\srv\\a", share}}},
       {"one backslash after 表: none", "表\\srv\\a", {}},
+      {"a server's name that is no host's: the escapes of C and roff are none",
+       "\\\\r\\\\n \\\\376\\\\117 \\\\$*\\& \\\\k:\\h \\\\x\\a", {}},
+      {"a server's address, or a Japanese name",
+       "\\\\192.168.0.1\\共有 \\\\サーバー\\共有 \\\\srv-2_a\\b",
+       {{"\\\\192.168.0.1\\共有", share}, {"\\\\サーバー\\共有", share}, {"\\\\srv-2_a\\b", share}}},
   };
   for (Encoding encoding : {Encoding::shift_jis, Encoding::utf8}) {
     for (const auto& row : rows) {
