@@ -49,19 +49,6 @@ std::string take_text_with_addresses(FuzzedDataProvider& input, std::size_t most
   return text;
 }
 
-// <a href="{{リンク先}}">{{リンク}}</a>
-LinkTemplate anchor_link() {
-  using Kind = LinkPiece::Kind;
-  return LinkTemplate{{{Kind::text, "<a href=\""}, {Kind::target, {}}, {Kind::text, "\">"}, {Kind::address, {}},
-                       {Kind::text, "</a>"}}};
-}
-
-std::string linked(const std::vector<Rule>& rules, const std::string& text, const Switches& switches,
-                   Encoding encoding) {
-  BodyConverter converter(rules, switches, encoding, anchor_link());
-  return written(converter, text);
-}
-
 std::vector<Rule> take_rules(FuzzedDataProvider& input) {
   std::vector<Rule> rules;
   std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 40);
@@ -126,10 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::vector<ConversionWay> ways = conversion_ways();
   const Encoding encoding = data[size - 1] & 0x80 ? Encoding::utf8 : Encoding::shift_jis;
   if (links) {
-    const std::string with_links = plain::converted_with_links(rules, text, anchor_link(), encoding);
-    FUZZ_CHECK(linked(rules, text, Switches{}, encoding) == with_links);
+    const std::string with_links = plain::converted_with_links(rules, text, plain::anchor_link(), encoding);
+    FUZZ_CHECK(plain::linked(rules, text, Switches{}, encoding) == with_links);
     const ConversionWay& way = ways[1 + (data[size - 1] & 0x7F) % (ways.size() - 1)];
-    FUZZ_CHECK(linked(rules, text, way.switches, encoding) == with_links);
+    FUZZ_CHECK(plain::linked(rules, text, way.switches, encoding) == with_links);
     return 0;
   }
   const std::string result = plainly_converted(rules, text, encoding);

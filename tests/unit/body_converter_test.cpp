@@ -319,19 +319,6 @@ TEST_P(BodyConverterWays, AgreesWithThePlainReadingOfTheRulesInUtf8) {
   }
 }
 
-// <a href="{{リンク先}}">{{リンク}}</a>
-LinkTemplate anchor_link() {
-  using Kind = LinkPiece::Kind;
-  return LinkTemplate{{{Kind::text, "<a href=\""}, {Kind::target, {}}, {Kind::text, "\">"}, {Kind::address, {}},
-                       {Kind::text, "</a>"}}};
-}
-
-std::string linked(const std::vector<Rule>& rules, const std::string& lines, const Switches& switches,
-                   Encoding encoding) {
-  BodyConverter converter(rules, switches, encoding, anchor_link());
-  return written(converter, lines);
-}
-
 TEST_P(BodyConverterWays, MakesLinksOfAddressesAndKeepsTheRulesOffTheirEdges) {
   const std::vector<Rule> escapes = {{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\\n", "<br>"}};
   const struct {
@@ -375,9 +362,9 @@ TEST_P(BodyConverterWays, MakesLinksOfAddressesAndKeepsTheRulesOffTheirEdges) {
         rules.push_back({in(rule.pattern), in(rule.replacement)});
       }
       const std::string lines = in(row.lines);
-      EXPECT_EQ(linked(rules, lines, switches(), encoding), in(row.result))
+      EXPECT_EQ(plain::linked(rules, lines, switches(), encoding), in(row.result))
           << row.name << (encoding == Encoding::utf8 ? " (UTF-8)" : "");
-      EXPECT_EQ(plain::converted_with_links(rules, lines, anchor_link(), encoding), in(row.result))
+      EXPECT_EQ(plain::converted_with_links(rules, lines, plain::anchor_link(), encoding), in(row.result))
           << row.name << ", plainly" << (encoding == Encoding::utf8 ? " (UTF-8)" : "");
     }
   }
@@ -398,15 +385,15 @@ TEST_P(BodyConverterWays, MakesLinksAsThePlainReadingDoes) {
         rules.push_back({pattern, random_text(random, rule_alphabet, 0, 4)});
       }
       const std::string text = random_characters(random, pieces, 0, 300);
-      ASSERT_EQ(linked(rules, text, switches(), encoding),
-                plain::converted_with_links(rules, text, anchor_link(), encoding))
+      ASSERT_EQ(plain::linked(rules, text, switches(), encoding),
+                plain::converted_with_links(rules, text, plain::anchor_link(), encoding))
           << (encoding == Encoding::utf8 ? "UTF-8 " : "") << "text " << testing::PrintToString(text);
     }
   }
 }
 
 TEST(BodyConverter, MakesLinksInLinesThatComeWithTheirCrLf) {
-  BodyConverter converter({{"a", "A"}}, {}, Encoding::shift_jis, anchor_link());
+  BodyConverter converter({{"a", "A"}}, {}, Encoding::shift_jis, plain::anchor_link());
   ASSERT_TRUE(converter.takes_crlf());
   StringSink sink;
   TextWriter writer(sink);

@@ -5,13 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <mutex>
-#include <unordered_map>
 
 #include "base/hex.h"
 #include "base/utf8.h"
+#include "platform/name_book.h"
 #include "platform/posix/errors_posix.h"
 #include "text/kana.h"
 
@@ -71,41 +69,8 @@ Converter& to_utf8() {
   return converter;
 }
 
-// The files whose names the system spells with decomposed kana, by the
-// path the program spells them with: their Shift-JIS names read back as
-// composed kana. Filled while the run is planned, read by every thread
-// that opens a file.
-class NameBook {
- public:
-  void add(std::string composed, std::string native) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    names_.insert_or_assign(std::move(composed), std::move(native));
-    empty_ = false;
-  }
-
-  // `path` with its longest part up to a separator, or all of it, that the
-  // book holds, as the system spells it.
-  std::string native_of(std::string path) const {
-    if (empty_) {
-      return path;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (std::size_t end = path.size(); end != 0 && end != std::string::npos; end = path.rfind('/', end - 1)) {
-      if (auto found = names_.find(path.substr(0, end)); found != names_.end()) {
-        return found->second + path.substr(end);
-      }
-    }
-    return path;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::unordered_map<std::string, std::string> names_;
-  std::atomic<bool> empty_{true};
-};
-
-NameBook& name_book() {
-  static NameBook book;
+NameBook<std::string>& name_book() {
+  static NameBook<std::string> book("/");
   return book;
 }
 

@@ -3,10 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
-#include <unordered_map>
 
+#include "platform/name_book.h"
 #include "text/kana.h"
 
 namespace henkan::platform {
@@ -14,42 +12,8 @@ namespace henkan::platform {
 namespace {
 constexpr UINT shift_jis = 932;
 
-// The files whose names the system spells with decomposed kana, by the
-// path the program spells them with: their Shift-JIS names read back as
-// composed kana. Filled while the run is planned, read by every thread
-// that opens a file.
-class NameBook {
- public:
-  void add(std::wstring composed, std::wstring native) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    names_.insert_or_assign(std::move(composed), std::move(native));
-    empty_ = false;
-  }
-
-  // `path` with its longest part up to a separator, or all of it, that the
-  // book holds, as the system spells it.
-  std::wstring native_of(std::wstring path) const {
-    if (empty_) {
-      return path;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (std::size_t end = path.size(); end != 0 && end != std::wstring::npos;
-         end = path.find_last_of(L"\\/", end - 1)) {
-      if (auto found = names_.find(path.substr(0, end)); found != names_.end()) {
-        return found->second + path.substr(end);
-      }
-    }
-    return path;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::unordered_map<std::wstring, std::wstring> names_;
-  std::atomic<bool> empty_{true};
-};
-
-NameBook& name_book() {
-  static NameBook book;
+NameBook<std::wstring>& name_book() {
+  static NameBook<std::wstring> book(L"\\/");
   return book;
 }
 
