@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,13 +65,12 @@ std::optional<std::string> executable_path() {
   std::string path = "/proc/self/exe";
 #endif
   // Follows every link, so the folder is the one the program's file is in.
-  char* real = ::realpath(path.c_str(), nullptr);
+  // Owned at once: copying it may throw where memory is refused.
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
   if (!real) {
     return std::nullopt;
   }
-  std::string resolved(real);
-  std::free(real);
-  return resolved;
+  return std::string(real.get());
 }
 
 }  // namespace
