@@ -37,6 +37,14 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
+// The units of FileStamp's times: nanoseconds on POSIX, the 100 ns ticks
+// of Windows' file times.
+#ifdef _WIN32
+inline constexpr std::int64_t stamp_units_per_second = 10'000'000;
+#else
+inline constexpr std::int64_t stamp_units_per_second = 1'000'000'000;
+#endif
+
 // For maps keyed by file, which the run keeps of what it reads and writes.
 struct FileIdHash {
   std::size_t operator()(const FileId& id) const { return std::hash<std::uint64_t>{}(id.file * 31 + id.device); }
@@ -230,6 +238,10 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path);
 
 // The identity of the file at `sjis_path`, following links.
 Result<FileId> identity_of(std::string_view sjis_path);
+
+// The stamp of the regular file at `sjis_path`, following links, as
+// File::stamp gives it once the file is open.
+Result<FileStamp> stamp_of(std::string_view sjis_path);
 
 // Where writing `sjis_path` would make a file (see FilePlace); fails where
 // its folder cannot be found.

@@ -129,7 +129,7 @@ void run_body_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& va
     const PlannedInput& input = plan.inputs[i];
     InputProgress& input_progress = progress.inputs[i];
     progress.begin_step();
-    if (input_progress.failed) {
+    if (input_progress.settled()) {
       continue;
     }
     // By the verdict the title was read by, where it was; otherwise by one

@@ -393,12 +393,34 @@ void relink_around_failures(const RunPlan& plan, RunProgress& progress) {
     InputProgress& first = progress.inputs[page];
     progress.outputs_unchanged -= first.unchanged ? 1 : 0;
     first.unchanged = second.inputs[page].unchanged;
+    first.made = second.inputs[page].made;
     progress.outputs_unchanged += first.unchanged ? 1 : 0;
     std::erase_if(progress.outputs_in_place,
                   [&](const auto& placed) { return placed.second.output_path == plan.inputs[page].output_path; });
   }
   for (const auto& [id, placed] : second.outputs_in_place) {
     progress.outputs_in_place.insert_or_assign(id, placed);
+  }
+}
+
+// The pages the plan found up to date are in place already: written and
+// unchanged, with what their records say they were made from, and the
+// stages pass them over.
+void settle_pages_up_to_date(const RunPlan& plan, RunProgress& progress) {
+  for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
+    const PlannedInput& input = plan.inputs[i];
+    InputProgress& input_progress = progress.inputs[i];
+    if (!input.up_to_date || input_progress.failed) {
+      continue;
+    }
+    const PlannedFolder& folder = plan.output_folders[input.output_folder_index];
+    input_progress.made = folder.recorded_made.at(platform::name_key(input.output_name));
+    input_progress.written = true;
+    input_progress.unchanged = true;
+    ++progress.outputs_written;
+    ++progress.outputs_unchanged;
+    progress.outputs_in_place.insert_or_assign(input_progress.made->stamp.id,
+                                               PlacedOutput{input.path, input.output_path});
   }
 }
 
@@ -413,6 +435,7 @@ void write_outputs(const RunPlan& plan, RunProgress& progress, Terminal& termina
   Failures failures;
   MarkerValues values(plan);
   try {
+    settle_pages_up_to_date(plan, progress);
     for (Stage stage : page_stages) {
       stage(plan, progress, values, failures);
     }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "convert/markers.h"
+#include "run/made_from.h"
 #include "run/output_record.h"
 #include "run/stages.h"
 
@@ -18,11 +19,15 @@ constexpr std::size_t index_part = 64 * 1024;
 
 // The index's text (LF line ends) for `folder`, listing `listed`.
 void write_index_text(const RunPlan& plan, std::size_t folder, const std::vector<std::size_t>& listed,
-                      const RunProgress& progress, MarkerValues& values, TextWriter& writer) {
+                      RunProgress& progress, MarkerValues& values, StageBuffers& buffers, TextWriter& writer) {
   std::string part;
   std::vector<Marker> own = values.for_index(folder, listed.size());
   fill_markers(plan.index.before, own, plan.encoding, part);
   for (std::size_t page : listed) {
+    // A page found up to date was not read: its title is read now.
+    if (plan.markers.title && !progress.inputs[page].title_read) {
+      read_title_for_index(plan, page, progress, buffers);
+    }
     fill_markers(plan.index.section, values.for_index_entry(page, progress.inputs[page].title, listed.size()),
                  plan.encoding, part);
     if (part.size() >= index_part) {
@@ -38,32 +43,58 @@ void write_index_text(const RunPlan& plan, std::size_t folder, const std::vector
 // pages put in place, with their notes, and those it listed that are
 // still there (a note gone, or failed this time), so that each stays known
 // as the program's until it is removed.
-std::optional<Failure> write_record(const RunPlan& plan, const PlannedFolder& folder, RunProgress& progress) {
-  OutputRecord record{folder.recorded, {}};
+std::optional<Failure> write_record(const RunPlan& plan, std::size_t f, RunProgress& progress) {
+  const PlannedFolder& folder = plan.output_folders[f];
+  OutputRecord record{folder.recorded, {}, {}};
+  if (progress.indexes_made[f]) {
+    record.made.push_back(*progress.indexes_made[f]);
+  }
   if (!record_lists(record.generated, plan.index_name)) {
     record.generated.push_back(plan.index_name);
   }
   // By the file system's keys, in a set: a site has thousands of pages.
   std::unordered_set<std::string> listed;
   for (std::size_t page : folder.pages) {
-    if (progress.inputs[page].written) {
+    const InputProgress& input = progress.inputs[page];
+    if (input.written) {
       record.pages.push_back(RecordedPage{plan.inputs[page].output_name, plan.inputs[page].name});
       listed.insert(platform::name_key(plan.inputs[page].output_name));
+      if (input.made) {
+        record.made.push_back(*input.made);
+      }
     }
   }
+  // Kept as the program's until they are removed; what they were made
+  // from is kept too, though their notes have changed or gone since.
   for (const RecordedPage& earlier : folder.recorded_pages) {
-    if (!listed.contains(platform::name_key(earlier.page)) && platform::identity_of(folder.path + earlier.page).ok()) {
+    std::string key = platform::name_key(earlier.page);
+    if (!listed.contains(key) && platform::identity_of(folder.path + earlier.page).ok()) {
       record.pages.push_back(earlier);
-      listed.insert(platform::name_key(earlier.page));
+      if (auto made = folder.recorded_made.find(key); made != folder.recorded_made.end()) {
+        record.made.push_back(made->second);
+      }
+      listed.insert(std::move(key));
     }
   }
   const std::string& path = plan.outputs[*folder.record].path;
   std::optional<Failure> failure = write_generated_output(
-      progress, path, path, [&](TextWriter& writer) { writer.write_raw(output_record_text(record)); });
+      progress, path, path, [&](TextWriter& writer) { writer.write_raw(output_record_text(record)); }, nullptr,
+      !folder.record_renewed);
   if (!failure) {
     platform::hide_file(path);
   }
   return failure;
+}
+
+// The pages the index of folder `f` lists: those put in place.
+std::vector<std::size_t> listed_of(const RunPlan& plan, std::size_t f, const RunProgress& progress) {
+  std::vector<std::size_t> listed;
+  for (std::size_t page : plan.output_folders[f].pages) {
+    if (progress.inputs[page].written) {
+      listed.push_back(page);
+    }
+  }
+  return listed;
 }
 
 }  // namespace
@@ -71,7 +102,8 @@ std::optional<Failure> write_record(const RunPlan& plan, const PlannedFolder& fo
 std::optional<Failure> write_generated_output(RunProgress& progress, const std::string& path,
                                               const std::string& owner,
                                               const std::function<void(TextWriter&)>& write_text,
-                                              std::optional<platform::PendingFile>* kept_when_held) {
+                                              std::optional<platform::PendingFile>* kept_when_held,
+                                              bool compare) {
   Result<platform::PendingFile> output = platform::PendingFile::create(path);
   if (!output.ok()) {
     return Failure{FailedStep::write_output, path, output.error()};
@@ -90,7 +122,7 @@ std::optional<Failure> write_generated_output(RunProgress& progress, const std::
   if (Status written = finish_writing(writer, *file); !written.ok()) {
     return Failure{FailedStep::write_output, path, written.error()};
   }
-  std::optional<Failure> failure = put_output_in_place(progress, *output, path, owner);
+  std::optional<Failure> failure = put_output_in_place(progress, *output, path, owner, nullptr, compare);
   if (is_held(failure) && kept_when_held) {
     *kept_when_held = std::move(*output);
   }
@@ -102,27 +134,36 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
   // held, its temporary file kept meanwhile.
   std::vector<std::optional<platform::PendingFile>> pending(plan.output_folders.size());
   HeldOutputs held;
+  StageBuffers buffers;
   auto indexed = [&](std::size_t f) -> std::optional<Failure> {
     progress.indexes_written.push_back(f);
-    return plan.output_folders[f].record ? write_record(plan, plan.output_folders[f], progress) : std::nullopt;
+    if (!plan.output_folders[f].index_up_to_date) {
+      progress.indexes_made[f] = made_from_now(plan.index_name, plan.outputs[*plan.output_folders[f].index].path,
+                                               index_made_from(plan, f, listed_of(plan, f, progress)),
+                                               newest_source_time(plan, listed_of(plan, f, progress)));
+    }
+    return plan.output_folders[f].record ? write_record(plan, f, progress) : std::nullopt;
   };
   for (std::size_t f = 0; f < plan.output_folders.size(); ++f) {
     const PlannedFolder& folder = plan.output_folders[f];
     if (!folder.index) {
       continue;
     }
-    std::vector<std::size_t> listed;
-    for (std::size_t page : folder.pages) {
-      if (progress.inputs[page].written) {
-        listed.push_back(page);
-      }
-    }
+    std::vector<std::size_t> listed = listed_of(plan, f, progress);
     if (listed.empty()) {
+      continue;
+    }
+    if (folder.index_up_to_date) {
+      progress.indexes_made[f] = folder.recorded_made.at(platform::name_key(plan.index_name));
+      if (std::optional<Failure> failure = indexed(f)) {
+        failures.push_back(std::move(*failure));
+      }
       continue;
     }
     const std::string& path = plan.outputs[*folder.index].path;
     std::optional<Failure> failure = write_generated_output(
-        progress, path, path, [&](TextWriter& writer) { write_index_text(plan, f, listed, progress, values, writer); },
+        progress, path, path,
+        [&](TextWriter& writer) { write_index_text(plan, f, listed, progress, values, buffers, writer); },
         &pending[f]);
     if (failure) {
       failure->of_index = true;

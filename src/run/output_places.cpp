@@ -255,6 +255,8 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
       folder.path = placed[entry.folder].path;
       folder.recorded = placed[entry.folder].recorded.generated;
       folder.recorded_pages = placed[entry.folder].recorded.pages;
+      folder.recorded_made = made_from_by_name(placed[entry.folder].recorded);
+      folder.record_written = placed[entry.folder].recorded.written;
       plan.output_folders.push_back(std::move(folder));
     }
     PlannedInput input = std::move(entry.page->input);

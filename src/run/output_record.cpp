@@ -1,10 +1,57 @@
 #include "run/output_record.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/platform.h"
 
 namespace henkan {
+
+namespace {
+
+template <class Number>
+bool parse_number(std::string_view text, Number& value, int base = 10) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// A line of what an output was made from: its name, the digest in
+// hexadecimal, the output's size, modification and change times, device
+// and file, and the newest source time.
+std::optional<MadeFrom> made_from_line(std::string_view line) {
+  std::string_view fields[8];
+  std::size_t count = 0;
+  for (std::size_t start = 0;; ++count) {
+    std::size_t slash = line.find('/', start);
+    if (count == std::size(fields)) {
+      return std::nullopt;
+    }
+    fields[count] = line.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (slash == std::string_view::npos) {
+      ++count;
+      break;
+    }
+    start = slash + 1;
+  }
+  MadeFrom made;
+  made.output = std::string(fields[0]);
+  bool read = count == std::size(fields) && !made.output.empty() && parse_number(fields[1], made.digest, 16) &&
+              parse_number(fields[2], made.stamp.size) && parse_number(fields[3], made.stamp.modified) &&
+              parse_number(fields[4], made.stamp.changed) && parse_number(fields[5], made.stamp.id.device) &&
+              parse_number(fields[6], made.stamp.id.file) && parse_number(fields[7], made.newest_source);
+  return read ? std::optional(std::move(made)) : std::nullopt;
+}
+
+std::string made_from_text(const MadeFrom& made) {
+  char digest[17];
+  auto end = std::to_chars(digest, digest + 16, made.digest, 16).ptr;
+  return made.output + "/" + std::string(digest, end) + "/" + std::to_string(made.stamp.size) + "/" +
+         std::to_string(made.stamp.modified) + "/" + std::to_string(made.stamp.changed) + "/" +
+         std::to_string(made.stamp.id.device) + "/" + std::to_string(made.stamp.id.file) + "/" +
+         std::to_string(made.newest_source);
+}
+
+}  // namespace
 
 OutputRecord read_output_record(const std::string& sjis_path) {
   Result<platform::File> file = platform::File::open(sjis_path, platform::File::Mode::read);
@@ -33,6 +80,7 @@ OutputRecord read_output_record(const std::string& sjis_path) {
     return {};
   }
   text.resize(got);
+  Result<platform::FileStamp> own = file->stamp();
   std::vector<std::string_view> lines;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
@@ -47,18 +95,31 @@ OutputRecord read_output_record(const std::string& sjis_path) {
     return {};
   }
   OutputRecord record;
-  bool in_pages = false;
+  if (own.ok()) {
+    record.written = own->modified;
+  }
+  enum class Part { generated, made, pages } part = Part::generated;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     if (line.empty()) {
       continue;
     }
-    if (line == output_record_pages_heading) {
-      in_pages = true;
+    if (line == output_record_made_heading) {
+      part = Part::made;
       continue;
     }
-    if (!in_pages) {
+    if (line == output_record_pages_heading) {
+      part = Part::pages;
+      continue;
+    }
+    if (part == Part::generated) {
       record.generated.emplace_back(line);
+      continue;
+    }
+    if (part == Part::made) {
+      if (std::optional<MadeFrom> made = made_from_line(line)) {
+        record.made.push_back(std::move(*made));
+      }
       continue;
     }
     const std::size_t slash = line.find('/');
@@ -75,6 +136,12 @@ std::string output_record_text(const OutputRecord& record) {
   for (const std::string& name : record.generated) {
     text += name + "\r\n";
   }
+  if (!record.made.empty()) {
+    text += std::string(output_record_made_heading) + "\r\n";
+    for (const MadeFrom& made : record.made) {
+      text += made_from_text(made) + "\r\n";
+    }
+  }
   if (!record.pages.empty()) {
     text += std::string(output_record_pages_heading) + "\r\n";
     for (const RecordedPage& page : record.pages) {
@@ -82,6 +149,14 @@ std::string output_record_text(const OutputRecord& record) {
     }
   }
   return text;
+}
+
+std::unordered_map<std::string, MadeFrom> made_from_by_name(const OutputRecord& record) {
+  std::unordered_map<std::string, MadeFrom> made;
+  for (const MadeFrom& entry : record.made) {
+    made.insert_or_assign(platform::name_key(entry.output), entry);
+  }
+  return made;
 }
 
 bool record_lists(const std::vector<std::string>& names, std::string_view name) {

@@ -8,6 +8,7 @@
 #include "base/sjis.h"
 #include "run/failure_messages.h"
 #include "run/input_folders.h"
+#include "run/made_from.h"
 #include "run/output_places.h"
 #include "run/output_record.h"
 #include "run/sources.h"
@@ -342,6 +343,12 @@ std::optional<SavedEncoding> start_reading(SourceText& source, const std::string
     planner.reporter.report(source.failure(path, opened.error()));
     return std::nullopt;
   }
+  // Every output is made from it: its stamp is part of what they record.
+  if (Result<platform::FileStamp> stamp = source.file().stamp(); stamp.ok()) {
+    planner.plan.configuration.push_back(*stamp);
+  } else {
+    planner.plan.configuration_known = false;
+  }
   ByteBuffer buffer;
   Result<SourceText::Found> found = source.find_saved_encoding(buffer);
   if (!found.ok()) {
@@ -624,6 +631,17 @@ void note_common_folder(Planner& planner) {
   }
 }
 
+// The program's version and its own file: a new build may write other
+// bytes from the same notes.
+void note_program(RunPlan& plan) {
+  plan.program_version = HENKAN_VERSION;
+  if (std::optional<std::string> own = platform::own_program_path()) {
+    if (Result<platform::FileStamp> stamp = platform::stamp_of(*own); stamp.ok()) {
+      plan.program_stamp = *stamp;
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<ProgramPlace> locate_program(const std::vector<platform::Argument>& arguments, Reporter& reporter) {
@@ -675,6 +693,7 @@ ProgramPlace locate_chosen_settings(const std::vector<platform::Argument>& argum
 std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, const ProgramPlace& program,
                                  Reporter& reporter) {
   Planner planner{{}, {}, {}, reporter};
+  note_program(planner.plan);
   if (!load_settings(program, planner)) {
     return std::nullopt;
   }
@@ -707,6 +726,7 @@ std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, con
     return std::nullopt;
   }
   note_gone_pages(planner.plan);
+  note_outputs_up_to_date(planner.plan);
   return std::move(planner.plan);
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/link_template.h"
@@ -39,6 +40,9 @@ struct PlannedInput {
   // RunPlan::inputs; nothing at either end.
   std::optional<std::size_t> previous = std::nullopt;
   std::optional<std::size_t> next = std::nullopt;
+  // Its page is in place and made from what it would be made from now,
+  // as its folder's record says: the stages pass it over, reading nothing.
+  bool up_to_date = false;
 };
 
 // What an output of the run is made from.
@@ -73,6 +77,16 @@ struct PlannedFolder {
   // Of those, the pages whose notes are gone: no longer listed or linked,
   // and named in the summary until they are removed.
   std::vector<std::string> gone;
+  // What its record says each output was made from (by name key), and
+  // the record's own modification time.
+  std::unordered_map<std::string, MadeFrom> recorded_made;
+  std::optional<std::int64_t> record_written;
+  // Its index is in place and lists what it would list now.
+  bool index_up_to_date = false;
+  // Some output was what it would be made from now, but too close in
+  // time to the record to be trusted: the record is written again even
+  // where its text is the same, so that the next run can trust it.
+  bool record_renewed = false;
 };
 
 // The markers a template of the run holds somewhere.
@@ -86,6 +100,15 @@ struct MarkerUse {
 };
 
 struct RunPlan {
+  // The program's version, and its own file's stamp where it is known:
+  // what it writes may change with either.
+  std::string program_version;
+  std::optional<platform::FileStamp> program_stamp;
+  // The stamps of the settings, the templates and the rules, as the
+  // checks read them; unknown where any could not be taken, and then no
+  // output is taken as up to date.
+  std::vector<platform::FileStamp> configuration;
+  bool configuration_known = true;
   std::string program_directory;  // relative paths in the settings start here
   std::string settings_path;
   bool settings_chosen = false;  // named on the command line

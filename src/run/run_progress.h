@@ -29,10 +29,17 @@ struct InputProgress {
   // the title; the body is read by the same verdict.
   std::optional<SourceText::Found> verdict = std::nullopt;
   std::string title = {};  // as read from the text, empty where it has none
+  bool title_read = false;
   // Where the body leaves out the title's line: its bytes in the text.
   std::optional<TextRange> title_line = std::nullopt;
   // The header's and footer's markers with their values for this page.
   std::vector<Marker> markers = {};
+  // What the page in place was made from, for its folder's record.
+  std::optional<MadeFrom> made = std::nullopt;
+
+  // Failed, or in place already (up to date, found so by the plan): the
+  // stages leave it alone.
+  bool settled() const { return failed || written; }
 };
 
 // An output this run has put in place: whose it is, and its name.
@@ -42,7 +49,7 @@ struct PlacedOutput {
 };
 
 struct RunProgress {
-  explicit RunProgress(const RunPlan& plan) : inputs(plan.inputs.size()) {}
+  explicit RunProgress(const RunPlan& plan) : inputs(plan.inputs.size()), indexes_made(plan.output_folders.size()) {}
 
   // One for each of the plan's inputs, in its order.
   std::vector<InputProgress> inputs;
@@ -56,8 +63,11 @@ struct RunProgress {
   // The output folders this run made (as the plan spells them): empty, so
   // no output there is compared with a file already in place.
   std::unordered_set<std::string> folders_made;
-  // The output folders (in the plan) whose index this run put in place.
+  // The output folders (in the plan) whose index this run put in place,
+  // or found up to date.
   std::vector<std::size_t> indexes_written;
+  // For each output folder, what its index in place was made from.
+  std::vector<std::optional<MadeFrom>> indexes_made;
   // Until when outputs that another program held open are tried again,
   // set by the first one held: about 1.3 s for the whole run, however
   // many are held.

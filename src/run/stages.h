@@ -37,6 +37,10 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
 std::optional<Failure> begin_page(const RunPlan& plan, std::size_t i, RunProgress& progress, MarkerValues& values,
                                   StageBuffers& buffers, std::optional<SavedEncoding> verdict);
 
+// Reads the title of input `i`, whose page the plan found up to date, for
+// an index that lists it.
+void read_title_for_index(const RunPlan& plan, std::size_t i, RunProgress& progress, StageBuffers& buffers);
+
 // Writes a file the run makes on its own (an index, a record) at `path`,
 // as the pages are written: into a temporary file, put in place whole or
 // not at all, the earlier file kept where it fails. `write_text` hands the
@@ -46,10 +50,12 @@ std::optional<Failure> begin_page(const RunPlan& plan, std::size_t i, RunProgres
 // Where another program holds the file open, the failure says so
 // (is_held) and the finished temporary file goes to `kept_when_held`, to
 // be put in place again.
+// `compare`: false where the file is to be replaced even by the same bytes.
 std::optional<Failure> write_generated_output(RunProgress& progress, const std::string& path,
                                               const std::string& owner,
                                               const std::function<void(TextWriter&)>& write_text,
-                                              std::optional<platform::PendingFile>* kept_when_held = nullptr);
+                                              std::optional<platform::PendingFile>* kept_when_held = nullptr,
+                                              bool compare = true);
 
 // Whether `failure` is an output that another program held open: it is set
 // aside and tried again with the others (wait_for_held_outputs).
@@ -76,6 +82,6 @@ void wait_for_held_outputs(RunProgress& progress, HeldOutputs held,
 // (`unchanged`, where given, says which it was).
 std::optional<Failure> put_output_in_place(RunProgress& progress, platform::PendingFile& output,
                                            const std::string& path, const std::string& owner,
-                                           bool* unchanged = nullptr);
+                                           bool* unchanged = nullptr, bool compare = true);
 
 }  // namespace henkan

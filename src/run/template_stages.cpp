@@ -10,6 +10,7 @@
 
 #include "base/sjis.h"
 #include "convert/page_text.h"
+#include "run/made_from.h"
 #include "run/output_file.h"
 #include "run/stages.h"
 
@@ -23,7 +24,7 @@ namespace {
 void fail_remaining(const RunPlan& plan, RunProgress& progress, std::size_t from, Failure& failure) {
   for (std::size_t i = from; i < plan.inputs.size(); ++i) {
     InputProgress& input = progress.inputs[i];
-    if (input.failed) {
+    if (input.settled()) {
       continue;
     }
     if (failure.not_written.empty()) {
@@ -116,6 +117,7 @@ std::optional<Failure> read_title(const RunPlan& plan, const PlannedInput& input
     }
     input_progress.verdict = found;
     input_progress.title = title_of(start, plan.encoding, *cut);
+    input_progress.title_read = true;
     input_progress.title_line.reset();
     if (plan.title_line_left_out && !input_progress.title.empty()) {
       // Found again in the bytes as read, where the body leaves it out.
@@ -155,6 +157,16 @@ const std::string* earlier_output_at(const RunProgress& progress, const std::str
 }
 
 }  // namespace
+
+void read_title_for_index(const RunPlan& plan, std::size_t i, RunProgress& progress, StageBuffers& buffers) {
+  // A text that can no longer be read by the stamp the plan took is listed
+  // by its name, as a text without a title is; the page in place is the
+  // one its record names, and the next run makes it again.
+  if (read_title(plan, plan.inputs[i], progress.inputs[i], buffers, std::nullopt)) {
+    progress.inputs[i].title.clear();
+  }
+  progress.inputs[i].title_read = true;
+}
 
 std::optional<Failure> begin_page(const RunPlan& plan, std::size_t i, RunProgress& progress, MarkerValues& values,
                                   StageBuffers& buffers, std::optional<SavedEncoding> verdict) {
@@ -227,12 +239,13 @@ bool equals_file_in_place(platform::PendingFile& output, const std::string& path
 }  // namespace
 
 std::optional<Failure> put_output_in_place(RunProgress& progress, platform::PendingFile& output,
-                                           const std::string& path, const std::string& owner, bool* unchanged) {
+                                           const std::string& path, const std::string& owner, bool* unchanged,
+                                           bool compare) {
   if (const std::string* earlier = earlier_output_at(progress, path)) {
     return Failure{FailedStep::same_output, owner, {}, path, 0, *earlier};
   }
   const bool in_new_folder = progress.folders_made.contains(path.substr(0, sjis::directory_length(path)));
-  const bool kept = !in_new_folder && equals_file_in_place(output, path);
+  const bool kept = compare && !in_new_folder && equals_file_in_place(output, path);
   if (unchanged) {
     *unchanged = kept;
   }
@@ -253,7 +266,7 @@ void run_header_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& 
   for (std::size_t i = 0; i < plan.inputs.size(); ++i) {
     InputProgress& input_progress = progress.inputs[i];
     progress.begin_step();
-    if (input_progress.failed) {
+    if (input_progress.settled()) {
       continue;
     }
     std::optional<Failure> failure = begin_page(plan, i, progress, values, buffers, std::nullopt);
@@ -313,6 +326,11 @@ void run_footer_stage(const RunPlan& plan, RunProgress& progress, MarkerValues&,
     InputProgress& input_progress = progress.inputs[i];
     input_progress.output.reset();
     input_progress.written = true;
+    // Only a folder with a record keeps what its pages were made from.
+    if (plan.output_folders[plan.inputs[i].output_folder_index].record) {
+      input_progress.made = made_from_now(plan.inputs[i].output_name, plan.inputs[i].output_path,
+                                          page_made_from(plan, i), newest_source_time(plan, {i}));
+    }
     input_progress.markers.clear();
     ++progress.outputs_written;
     progress.outputs_unchanged += input_progress.unchanged ? 1 : 0;
@@ -322,7 +340,7 @@ void run_footer_stage(const RunPlan& plan, RunProgress& progress, MarkerValues&,
     const PlannedInput& input = plan.inputs[i];
     InputProgress& input_progress = progress.inputs[i];
     progress.begin_step();
-    if (input_progress.failed) {
+    if (input_progress.settled()) {
       continue;
     }
     std::optional<Failure> failure = append_template(plan, SourceKind::footer_template, plan.footer_path,

@@ -287,7 +287,7 @@ TEST_F(Sandbox, ConvertsTheBundledSamples) {
   }
   pages.insert(pages.begin(), ".henkan-outputs");
   ASSERT_EQ(list("data/出力"), pages);
-  EXPECT_EQ(read("data/出力/.henkan-outputs"), Run::output_record(recorded));
+  EXPECT_EQ(files("data/出力")[".henkan-outputs"], Run::output_record(recorded));
   pages.erase(pages.begin());
   for (const std::string& page : pages) {
     std::ifstream file(expected / page, std::ios::binary);

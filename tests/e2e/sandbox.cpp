@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 
+#include "support/record_text.h"
 #include "support/rules_text.h"
 
 namespace fs = std::filesystem;
@@ -246,7 +247,8 @@ Sandbox::Files Sandbox::files(const std::string& folder) const {
       std::ifstream file(entry.path(), std::ios::binary);
       std::ostringstream bytes;
       bytes << file.rdbuf();
-      all[name] = bytes.str();
+      all[name] = entry.path().filename() == ".henkan-outputs" ? test::record_without_stamps(entry.path(), bytes.str(), utf8)
+                                                               : bytes.str();
     } else {
       all[name] = "(special)";
     }

@@ -2,12 +2,14 @@
 // titles read from the texts, links between the pages that always point
 // at the right file, and values from names and texts written as text.
 // Each test compares whole folders.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -164,10 +166,28 @@ Sandbox::Files expected_site(const std::string& folder_name, const std::vector<S
 
 // The second day of a site: a note edited, one added, the same drop again,
 // each dropped alone. Every run leaves the whole folder as a drop of the
-// whole folder would, and rewrites only the files whose bytes change:
-// the others keep their times, so that copy and backup tools see only
-// what changed.
+// whole folder would, and rewrites only the files whose bytes change
+// (the record too, which names each output's stamp): the others stay the
+// files they were, times and all, so that copy and backup tools see only
+// what changed. The notes and settings are dated an hour back, as a day's
+// notes are by the time they are dropped: files newer than the record by
+// less than the file system's time resolution are made again and compared.
 TEST_F(Site, BringsTheWholeFolderUpToDateFromOneNoteAndWritesOnlyWhatChanged) {
+  namespace fs = std::filesystem;
+  const fs::path root(root_);
+  // One time for every day's sources: a source dated again would be
+  // another stamp, and its output made again.
+  const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto date_sources_back = [&] {
+    for (const fs::path& folder : {root / "prog" / "設定", root / "data" / "社内報"}) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        // Dating a file changes its change time: only those written since.
+        if (entry.is_regular_file() && fs::last_write_time(entry.path()) != hour_ago) {
+          fs::last_write_time(entry.path(), hour_ago);
+        }
+      }
+    }
+  };
   write_site_settings();
   std::vector<SitePage> pages = {
       {"a.txt", "会議\n本文\n", "会議", "a.html", "a.html"},
@@ -177,25 +197,20 @@ TEST_F(Site, BringsTheWholeFolderUpToDateFromOneNoteAndWritesOnlyWhatChanged) {
   for (const SitePage& page : pages) {
     write("data/社内報/" + std::string(page.input), dos(page.text));
   }
+  date_sources_back();
   expect_success(run({"data/社内報"}));
   ASSERT_EQ(files("data/社内報/out"), expected_site("社内報", pages));
 
-  namespace fs = std::filesystem;
-  const fs::path out = fs::path(root_) / "data" / "社内報" / "out";
-  const auto long_ago = fs::last_write_time(out / "a.html") - std::chrono::hours(24 * 400);
-  auto age_every_output = [&] {
+  const fs::path out = root / "data" / "社内報" / "out";
+  // Each output as a file: its identity and modification time.
+  auto outputs = [&] {
+    std::map<std::string, std::pair<ino_t, std::int64_t>> found;
     for (const auto& entry : fs::directory_iterator(out)) {
-      fs::last_write_time(entry.path(), long_ago);
+      struct stat info;
+      EXPECT_EQ(::stat(entry.path().c_str(), &info), 0);
+      found[entry.path().filename().string()] = {info.st_ino, info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec};
     }
-  };
-  auto rewritten = [&] {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(out)) {
-      if (fs::last_write_time(entry.path()) != long_ago) {
-        names.insert(entry.path().filename().string());
-      }
-    }
-    return names;
+    return found;
   };
   Sandbox::Files gone;
   const struct {
@@ -206,7 +221,7 @@ TEST_F(Site, BringsTheWholeFolderUpToDateFromOneNoteAndWritesOnlyWhatChanged) {
   } days[] = {
       {"a note's body edited", [&] { pages[1].text = "報告\n本文を直した\n";
                                      write("data/社内報/b.txt", dos(pages[1].text)); },
-       "b.txt", {"b.html"}},
+       "b.txt", {".henkan-outputs", "b.html"}},
       // Its neighbours' links and the index change; a.html's do not.
       {"a note added", [&] { pages.push_back({"d.txt", "予定\n", "予定", "d.html", "d.html"});
                              write("data/社内報/d.txt", dos(pages.back().text)); },
@@ -215,10 +230,10 @@ TEST_F(Site, BringsTheWholeFolderUpToDateFromOneNoteAndWritesOnlyWhatChanged) {
       {"a title edited", [&] { pages[0].text = "定例会議\n本文\n"; pages[0].title = "定例会議";
                                write("data/社内報/a.txt", dos(pages[0].text)); },
        // Pages link their neighbours by name: only the index shows titles.
-       "a.txt", {"a.html", "index.html"}},
+       "a.txt", {".henkan-outputs", "a.html", "index.html"}},
       // Its page stays, known by the record, and no longer listed or linked.
       {"a note removed", [&] { gone["c.html"] = read("data/社内報/out/c.html");
-                               fs::remove(fs::path(root_) / "data" / "社内報" / "c.txt");
+                               fs::remove(root / "data" / "社内報" / "c.txt");
                                pages.erase(pages.begin() + 2); },
        "a.txt", {".henkan-outputs", "b.html", "d.html", "index.html"}},
       {"the same drop after it", [] {}, "a.txt", {}},
@@ -232,13 +247,20 @@ TEST_F(Site, BringsTheWholeFolderUpToDateFromOneNoteAndWritesOnlyWhatChanged) {
   };
   for (const auto& day : days) {
     SCOPED_TRACE(day.what);
-    age_every_output();
     day.change();
+    date_sources_back();
+    const auto before = outputs();
 
     expect_success(run({"data/社内報/" + day.dropped}));
 
     EXPECT_EQ(files("data/社内報/out"), expected_site("社内報", pages, gone));
-    EXPECT_EQ(rewritten(), day.rewritten);
+    std::set<std::string> rewritten;
+    for (const auto& [name, file] : outputs()) {
+      if (!before.contains(name) || before.at(name) != file) {
+        rewritten.insert(name);
+      }
+    }
+    EXPECT_EQ(rewritten, day.rewritten);
   }
 }
 

@@ -7,10 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/driver.h"
+#include "run/made_from.h"
 #include "run/output_record.h"
 #include "run/planning.h"
 #include "text/cp932.h"
@@ -244,6 +247,103 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
       std::filesystem::remove(native_path("data/out"));  // the row's own files made it
     }
     EXPECT_FALSE(std::filesystem::exists(native_path("data/out"))) << "the plan created a folder";
+  }
+}
+
+// A site made by a run, then changed, then planned again: which outputs
+// the plan takes as up to date (made from what they would be made from
+// now, by the folder's record) and passes over, and which it makes again.
+TEST_F(Planning, TakesAnOutputAsUpToDateOnlyWhereItsRecordShowsIt) {
+  namespace fs = std::filesystem;
+  using Clock = fs::file_time_type::clock;
+  auto set_age = [&](const std::string& file, std::chrono::seconds age) {
+    fs::last_write_time(native_path(file), Clock::now() - age);
+  };
+  // Rewritten at the same size, its modification time set back to what it
+  // was (as `touch -r` does, or a copy that keeps times).
+  auto same_size_same_time = [&](const std::string& file, const std::string& bytes) {
+    const fs::file_time_type time = fs::last_write_time(native_path(file));
+    put(file, bytes);
+    fs::last_write_time(native_path(file), time);
+  };
+  const std::string record = "data/out/" + std::string(output_record_name);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    std::string up_to_date;  // the outputs taken as up to date
+    bool renewed = false;    // the record is written again whatever its text
+    bool sources_old = true;  // every source older than the first run by an hour
+    std::function<void(RunPlan&)> later = {};  // what this program's next build would plan differently
+  } rows[] = {
+      {"nothing changed", [] {}, "a.html b.html c.html list.htm"},
+      {"a note edited", [&] { put("data/b.txt", "bx2"); set_age("data/b.txt", std::chrono::seconds(600)); },
+       "a.html c.html"},
+      {"a note rewritten at the same size and time", [&] { same_size_same_time("data/b.txt", "bz"); }, "a.html c.html"},
+      {"a template rewritten at the same size and time",
+       [&] { same_size_same_time("prog/設定/head.txt", "<HEAD>"); }, ""},
+      {"the settings replaced by an older copy of them", [&] {
+         fs::copy_file(native_path("prog/設定/基本設定.ini"), native_path("prog/settings.old"));
+         set_age("prog/settings.old", std::chrono::seconds(7200));
+         fs::rename(native_path("prog/settings.old"), native_path("prog/設定/基本設定.ini"));
+       }, ""},
+      {"a page changed by hand", [&] { put("data/out/a.html", "mine"); }, "b.html c.html"},
+      {"a note added: its neighbour links to it", [&] {
+         put("data/d.txt", "dx");
+         set_age("data/d.txt", std::chrono::seconds(600));
+       }, "a.html b.html"},
+      {"the record deleted", [&] { fs::remove(native_path(record)); }, ""},
+      {"the record cut short", [&] { fs::resize_file(native_path(record), fs::file_size(native_path(record)) / 3); },
+       ""},
+      {"sources too near the record's time to be told apart", [] {}, "", true, false},
+      {"another version of the program", [] {}, "", false, true,
+       [](RunPlan& plan) { plan.program_version += "+1"; }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(native_path("data"));
+    fs::create_directories(native_path("data"));
+    write_settings("html", "out\\", "list.htm");
+    put("prog/設定/list.htm", "<ul>\r\n{{\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n{{\x83\x79\x81\x5B\x83\x57}}\r\n"
+                             "{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n</ul>\r\n");
+    for (const char* note : {"a", "b", "c"}) {
+      put("data/" + std::string(note) + ".txt", std::string(note) + "x");
+    }
+    if (row.sources_old) {
+      for (const char* file : {"prog/設定/基本設定.ini", "prog/設定/head.txt", "prog/設定/foot.txt", "prog/設定/rules.txt",
+                               "prog/設定/list.htm", "data/a.txt", "data/b.txt", "data/c.txt"}) {
+        set_age(file, std::chrono::hours(1));
+      }
+    }
+    const std::vector<platform::Argument> first = {test::argument_of(program_path("prog/henkan")),
+                                                   test::argument_of(program_path("data"))};
+    test::RecordingTerminal first_terminal;
+    ASSERT_EQ(run_program(first, first_terminal, Language::english), 0) << first_terminal.errors;
+    row.change();
+
+    test::RecordingTerminal terminal;
+    Reporter reporter(terminal, Language::english);
+    ProgramPlace program{program_path("prog/"), program_path("prog/") + std::string(settings_file_name), false};
+    std::optional<RunPlan> plan = make_plan({first.begin() + 1, first.end()}, program, reporter);
+    ASSERT_TRUE(plan.has_value()) << terminal.errors;
+    if (row.later) {
+      row.later(*plan);
+      note_outputs_up_to_date(*plan);
+    }
+
+    std::string up_to_date;
+    for (const PlannedFolder& folder : plan->output_folders) {
+      for (std::size_t page : folder.pages) {
+        if (plan->inputs[page].up_to_date) {
+          up_to_date += (up_to_date.empty() ? "" : " ") + plan->inputs[page].output_name;
+        }
+      }
+      if (folder.index_up_to_date) {
+        up_to_date += (up_to_date.empty() ? "" : " ") + plan->index_name;
+      }
+      EXPECT_EQ(folder.record_renewed, row.renewed);
+    }
+    EXPECT_EQ(up_to_date, row.up_to_date);
+    EXPECT_EQ(terminal.errors, "");
   }
 }
 

@@ -17,8 +17,10 @@
 
 #include "base/threads.h"
 #include "run/driver.h"
+#include "support/record_text.h"
 #include "support/recording_terminal.h"
 #include "support/run_folder.h"
+#include "text/cp932.h"
 
 // The n-th allocation from now can be made to fail, as the system would
 // fail it; every other allocation of the test program goes to malloc.
@@ -82,7 +84,9 @@ class SystemRefusals : public test::RunFolder {
         std::ifstream file(entry.path(), std::ios::binary);
         std::ostringstream bytes;
         bytes << file.rdbuf();
-        found[std::filesystem::relative(entry.path(), native_path("data")).generic_string()] = bytes.str();
+        found[std::filesystem::relative(entry.path(), native_path("data")).generic_string()] =
+            entry.path().filename() == ".henkan-outputs" ? test::record_without_stamps(entry.path(), bytes.str(), cp932::utf8_from_sjis)
+                                                         : bytes.str();
       }
     }
     return found;

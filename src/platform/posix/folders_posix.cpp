@@ -69,16 +69,39 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
   }
 }
 
-Result<FileStamp> File::stamp() {
-  struct stat info;
-  if (fstat(static_cast<int>(handle_), &info) != 0) {
-    return last_error();
-  }
+namespace {
+
+FileStamp stamp_from(const struct stat& info) {
   auto nanoseconds = [](const struct timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
   };
   return FileStamp{FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
                    static_cast<std::uint64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+}  // namespace
+
+Result<FileStamp> File::stamp() {
+  struct stat info;
+  if (fstat(static_cast<int>(handle_), &info) != 0) {
+    return last_error();
+  }
+  return stamp_from(info);
+}
+
+Result<FileStamp> stamp_of(std::string_view sjis_path) {
+  std::optional<std::string> path = native_from_sjis(sjis_path);
+  if (!path) {
+    return bad_name;
+  }
+  struct stat info;
+  if (::stat(path->c_str(), &info) != 0) {
+    return last_error();
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return IoError{S_ISDIR(info.st_mode) ? ErrorKind::is_directory : ErrorKind::not_a_file, 0};
+  }
+  return stamp_from(info);
 }
 
 Result<LocalDate> File::modification_date() {

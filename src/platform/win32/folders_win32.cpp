@@ -64,18 +64,45 @@ Result<std::vector<FolderEntry>> list_folder(std::string_view sjis_path) {
   return entries;
 }
 
-Result<FileStamp> File::stamp() {
-  HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+namespace {
+
+Result<FileStamp> stamp_of_handle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   FILE_BASIC_INFO times;
   if (!GetFileInformationByHandle(handle, &info) ||
       !GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times)) {
     return last_error();
   }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return IoError{ErrorKind::is_directory, 0};
+  }
   return FileStamp{FileId{info.dwVolumeSerialNumber,
                           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
                    (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
                    times.LastWriteTime.QuadPart, times.ChangeTime.QuadPart};
+}
+
+}  // namespace
+
+Result<FileStamp> File::stamp() { return stamp_of_handle(reinterpret_cast<HANDLE>(handle_)); }
+
+Result<FileStamp> stamp_of(std::string_view sjis_path) {
+  std::optional<std::wstring> path = system_path(sjis_path);
+  if (!path) {
+    return bad_name;
+  }
+  if (names_a_device(*path)) {
+    return IoError{ErrorKind::device_name, 0};
+  }
+  // Attributes only: a file another program holds open is stamped all the same.
+  HANDLE handle = CreateFileW(path->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return last_error();
+  }
+  Result<FileStamp> stamp = stamp_of_handle(handle);
+  CloseHandle(handle);
+  return stamp;
 }
 
 Result<LocalDate> File::modification_date() {
