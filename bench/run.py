@@ -208,10 +208,11 @@ def main():
     growing = lengthening_rules(prog, henkan, data)
     utf8 = utf8_mode(prog, henkan, data, max(sizes), [n for n in rule_counts if n > 0])
     site = site_runs(prog, henkan, data, max(sizes))
+    days = site_redrops(prog, henkan, data, max(sizes))
     line = long_line(prog, henkan, data)
     links = links_corpus(prog, henkan, data, max(sizes))
     euc = euc_jp_corpus(prog, henkan, data, max(sizes))
-    report(rows, peers, small, growing, utf8, site, line, euc, links)
+    report(rows, peers, small, growing, utf8, site, line, euc, links, days)
 
 
 def utf8_mode(prog, henkan, data, size, rule_counts):
@@ -397,6 +398,47 @@ def site_runs(prog, henkan, data, size):
     return {kind: statistics.median(values) for kind, values in times.items()}
 
 
+def site_redrops(prog, henkan, data, size):
+    """What a site costs on the days after the first, at 10 rules: 5,000
+    notes of about 2 KB with titles and an index, made into an empty
+    output folder; the same folder dropped again unchanged; one note of it
+    edited and dropped alone. The notes and settings are dated an hour back,
+    as a day's notes are by the time they are dropped. Median times, and
+    the medians of each round's ratios to its first run."""
+    corpus = os.path.join(data, "corpus%d.txt" % size)
+    folder = os.path.join(data, "site_days")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    with open(corpus, "rb") as f:
+        text = f.read(5000 * 2200 + 100000)
+    pos = 0
+    for i in range(5000):
+        end = text.index(b"\r\n", pos + 2000) + 2
+        open(os.path.join(folder, "p%04d.txt" % i), "wb").write(text[pos:end])
+        pos = end
+    use_rules(prog, 10)
+    write_settings(prog, "rules\\rules10.rules", extension="html", head=TITLE_HEAD, index=INDEX)
+    hour_ago = time.time() - 3600
+    for name in os.listdir(os.path.join(prog, "設定")):
+        os.utime(os.path.join(prog, "設定", name), (hour_ago, hour_ago))
+    for name in os.listdir(folder):
+        os.utime(os.path.join(folder, name), (hour_ago, hour_ago))
+    edited = os.path.join(folder, "p2500.txt")
+    times = {"first": [], "again": [], "one edited": []}
+    for round in range(max(ARGS.runs, ARGS.henkan_runs)):
+        shutil.rmtree(os.path.join(folder, "out"), ignore_errors=True)
+        times["first"].append(run_timed([henkan, folder])[0])
+        times["again"].append(run_timed([henkan, folder])[0])
+        with open(edited, "ab") as f:
+            f.write(b"x\r\n")
+        os.utime(edited, (hour_ago + round + 1, hour_ago + round + 1))
+        times["one edited"].append(run_timed([henkan, edited])[0])
+    result = {kind: statistics.median(values) for kind, values in times.items()}
+    for kind in ("again", "one edited"):
+        result[kind + " ratio"] = statistics.median(t / f for t, f in zip(times[kind], times["first"]))
+    return result
+
+
 def small_files(prog, henkan, data, corpus):
     """1000 inputs of about 10 KB in one run, against sed once per file with
     the header and footer added by cat."""
@@ -440,7 +482,7 @@ def utf8_throughput_ratio(utf8, n):
     return (utf8["mb"] / utf8["times"][(n, "utf8")]) / (utf8["sjis_mb"] / utf8["times"][(n, "sjis")])
 
 
-def report(rows, peers, small, growing, utf8, site, line, euc, links):
+def report(rows, peers, small, growing, utf8, site, line, euc, links, days):
     header = ["corpus", "rules", "henkan s", "henkan MB/s"] + ["%s s" % p for p in peers] + ["C copy s"]
     header += ["× %s" % p for p in peers] + ["÷ C copy", "henkan peak MiB"]
     if "sed" in peers:
@@ -498,6 +540,10 @@ def report(rows, peers, small, growing, utf8, site, line, euc, links):
                   lambda v: v <= 8))
     goals.append(("5,000 files of 2 KB: titles read and an index written ÷ neither ≤ 1.10 (time)",
                   site["files as a site"] / site["files"], lambda v: v <= 1.10))
+    goals.append(("5,000 notes with an index: the unchanged folder dropped again ÷ the first run ≤ 0.30 (time, "
+                  "median of rounds)", days["again ratio"], lambda v: v <= 0.30))
+    goals.append(("5,000 notes with an index: one edited note dropped alone ÷ the first run ≤ 0.35 (time, "
+                  "median of rounds)", days["one edited ratio"], lambda v: v <= 0.35))
     goals.append(("largest corpus: {{見出し}} in the header ÷ {{ファイル名}} ≤ 1.02 (time)",
                   site["corpus with its title"] / site["corpus"], lambda v: v <= 1.02))
     same = [r for r in rows if "same_as_sed" in r]
@@ -536,6 +582,9 @@ def report(rows, peers, small, growing, utf8, site, line, euc, links):
               "written, %.3f s without; the largest corpus %.3f s with {{見出し}} in the header, %.3f s with "
               "{{ファイル名}}." % (site["files as a site"], site["files"], site["corpus with its title"],
                                  site["corpus"])]
+    lines += ["", "The days after: the same 5,000 notes with an index, the first run into an empty output folder "
+              "%.3f s, the unchanged folder dropped again %.3f s, one edited note dropped alone %.3f s." % (
+                  days["first"], days["again"], days["one edited"])]
     lines += ["", "| goal (largest corpus) | measured | met |", "|---|---|---|"]
     lines += ["| %s | %.2f | %s |" % (name, value, "yes" if ok(value) else "**no**") for name, value, ok in goals]
     commit = subprocess.run(["git", "-C", HERE, "describe", "--always", "--dirty"], capture_output=True,
