@@ -129,4 +129,12 @@ std::string sjis_shown(std::string_view utf8) {
   return sjis;
 }
 
+char32_t decode_jis_x0212(unsigned char first, unsigned char second) {
+  const auto code = static_cast<std::uint16_t>(first << 8 | second);
+  const JisX0212Character* end = jis_x0212_characters + jis_x0212_count;
+  const JisX0212Character* found = std::lower_bound(
+      jis_x0212_characters, end, code, [](const JisX0212Character& entry, std::uint16_t c) { return entry.code < c; });
+  return found != end && found->code == code ? char32_t{found->character} : no_character;
+}
+
 }  // namespace henkan::cp932

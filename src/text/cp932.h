@@ -71,6 +71,20 @@ inline char32_t decode_jis(unsigned char first, unsigned char second) {
   return decode_double(lead, trail);
 }
 
+// JIS X 0212 has no place in code page 932, but glibc's EUC-JP (what
+// Linux servers write) saves in it the characters of code page 932 that
+// JIS X 0208 lacks and it has: ～ (2237), № (2271), the IBM kanji.
+struct JisX0212Character {
+  std::uint16_t code;       // row and cell as the bytes 21-7E, the first high
+  std::uint16_t character;  // the code page 932 character it is
+};
+inline constexpr std::size_t jis_x0212_count = 281;
+extern const JisX0212Character jis_x0212_characters[jis_x0212_count];  // by code
+
+// The code page 932 character of JIS X 0212's row and cell, given as the
+// bytes 21-7E; no_character where code page 932 has none.
+char32_t decode_jis_x0212(unsigned char first, unsigned char second);
+
 // A character's code: `size` bytes (1 or 2), the first in the high byte of
 // `bytes` for two; size 0 where code page 932 has none.
 struct Code {

@@ -841,7 +841,11 @@ std::size_t ConvertingSource::decode_iso2022jp(std::size_t i, bool at_end, char*
     }
     const std::uint32_t pair = static_cast<std::uint32_t>(b) << 8 | second;
     if (jis_set_ == JisSet::jis_x0212) {
-      problem(ConversionProblem::Kind::supplementary_kanji, pair, w);
+      if (char32_t c = cp932::decode_jis_x0212(b, second); c != cp932::no_character) {
+        put(c, w);
+      } else {
+        problem(ConversionProblem::Kind::supplementary_kanji, pair, w);
+      }
       i += 2;
       continue;
     }
@@ -858,8 +862,10 @@ std::size_t ConvertingSource::decode_iso2022jp(std::size_t i, bool at_end, char*
 
 // EUC-JP, as Windows reads it (code page 51932): a pair A1-FE A1-FE is
 // the code page 932 character of the same JIS X 0208 row and cell, 8E and
-// A1-DF half-width katakana. JIS X 0212 (8F and a pair) has no code page
-// 932 character; any other byte 80 or above begins no character.
+// A1-DF half-width katakana. JIS X 0212 (8F and a pair) has no place in
+// code page 932, but glibc's EUC-JP writes the characters of code page 932
+// that JIS X 0208 lacks in it (cp932::decode_jis_x0212); any other byte 80
+// or above begins no character.
 std::size_t ConvertingSource::decode_euc_jp(std::size_t i, bool at_end, char*& w) {
   const auto* raw = reinterpret_cast<const unsigned char*>(raw_.data());
   const std::size_t end = raw_end_;
@@ -881,7 +887,14 @@ std::size_t ConvertingSource::decode_euc_jp(std::size_t i, bool at_end, char*& w
       continue;
     }
     if (b == 0x8F && second >= 0xA1 && second <= 0xFE && i + 2 < end && raw[i + 2] >= 0xA1 && raw[i + 2] <= 0xFE) {
-      problem(ConversionProblem::Kind::supplementary_kanji, 0x8F0000u | second << 8 | raw[i + 2], w);
+      const auto third = raw[i + 2];
+      if (char32_t c = cp932::decode_jis_x0212(static_cast<unsigned char>(second - 0x80),
+                                           static_cast<unsigned char>(third - 0x80));
+          c != cp932::no_character) {
+        put(c, w);
+      } else {
+        problem(ConversionProblem::Kind::supplementary_kanji, 0x8F0000u | second << 8 | third, w);
+      }
       i += 3;
       continue;
     }

@@ -358,6 +358,10 @@ TEST_F(Utf8Run, ReadsEachTextAsWhatItIsOrSaysWhyNot) {
        {"\"oW[\r\n"}, {"\"oW[\r\n"}},
       {"EUC-JP that is valid UTF-8, read as UTF-8", "\xC2\xAE\xC3\xA3\n",
        {"", "(U+00AE) has no Shift-JIS form"}, {crlf("®ã<br>\n")}},
+      // glibc's EUC-JP, as Linux servers save it, writes ～ (U+FF5E) in
+      // JIS X 0212: 9時～17時.
+      {"EUC-JP with the tilde of JIS X 0212", "9\xBB\xFE\x8F\xA2\xB7" "17\xBB\xFE\n",
+       {dos("9時～17時<br>\n")}, {crlf("9時～17時<br>\n")}},
       {"EUC-JP with a JIS X 0212 character", "\xA4\xA2\n\x8F\xB0\xA1\n",
        {"", "line 2: the supplementary kanji (JIS X 0212) 8F B0 A1 cannot be read"},
        {"", "line 2: the supplementary kanji (JIS X 0212) 8F B0 A1 cannot be read"}},

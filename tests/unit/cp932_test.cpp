@@ -155,6 +155,33 @@ TEST(CodePage932, DecodesEveryCodeAsTheSystemDoes) {
   EXPECT_EQ(differences, 0);
 }
 
+#ifndef _WIN32
+// glibc's EUC-JP writes the characters of code page 932 that JIS X 0208
+// lacks in JIS X 0212 where it has them; every other JIS X 0212 code is
+// no character of a run.
+TEST(CodePage932, ReadsJisX0212AsLinuxsEucJpWritesIt) {
+  int differences = 0;
+  for (unsigned first = 0xA1; first <= 0xFE; ++first) {
+    for (unsigned second = 0xA1; second <= 0xFE; ++second) {
+      const std::string code = {'\x8F', static_cast<char>(first), static_cast<char>(second)};
+      char32_t theirs = cp932::no_character;
+      if (std::optional<std::string> utf32 = iconv_once("UTF-32LE", "EUC-JP", code); utf32 && utf32->size() == 4) {
+        const auto* b = reinterpret_cast<const unsigned char*>(utf32->data());
+        const auto c = static_cast<char32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<char32_t>(b[3]) << 24);
+        theirs = system_encode(c) ? c : cp932::no_character;
+      }
+      char32_t ours = cp932::decode_jis_x0212(static_cast<unsigned char>(first - 0x80),
+                                              static_cast<unsigned char>(second - 0x80));
+      if (ours != theirs && ++differences <= 20) {
+        ADD_FAILURE() << hex(code) << ": ours U+" << std::hex << static_cast<unsigned>(ours) << ", the system's U+"
+                      << static_cast<unsigned>(theirs) << " (FFFFFFFF: none)";
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+#endif
+
 TEST(CodePage932, EncodesEveryCharacterAsTheSystemDoesBarTheOneWayCodes) {
   int differences = 0;
   for (char32_t c = 0; c < 0x10000; ++c) {

@@ -160,6 +160,16 @@ TEST(ConvertingSource, ReadsEachEncodingAsTheOtherWhereverTheReadsCut) {
       {"EUC-JP: IBM's kanji in row 89", "\xF9\xA1", SavedEncoding::euc_jp, Encoding::utf8, "\xE7\xBA\x8A"},
       {"EUC-JP: JIS X 0212 has no code page 932 character", "a\n\x8F\xB0\xA1", SavedEncoding::euc_jp,
        Encoding::utf8, "supplementary kanji 8FB0A1 line 2"},
+      // As glibc's EUC-JP writes U+FF5E: code page 932's 81 60.
+      {"EUC-JP: JIS X 0212's tilde into UTF-8", "a\x8F\xA2\xB7", SavedEncoding::euc_jp, Encoding::utf8,
+       "a\xEF\xBD\x9E"},
+      {"EUC-JP: JIS X 0212's tilde into Shift-JIS", "a\x8F\xA2\xB7", SavedEncoding::euc_jp, Encoding::shift_jis,
+       "a\x81\x60"},
+      {"EUC-JP: JIS X 0212 beside its tilde", "\x8F\xA2\xB8", SavedEncoding::euc_jp, Encoding::utf8,
+       "supplementary kanji 8FA2B8 line 1"},
+      // The first and the last of the table, and an IBM kanji between.
+      {"EUC-JP: JIS X 0212's №", "\x8F\xA2\xF1", SavedEncoding::euc_jp, Encoding::shift_jis, "\x87\x82"},
+      {"EUC-JP: JIS X 0212's IBM kanji", "\x8F\xB0\xA9", SavedEncoding::euc_jp, Encoding::shift_jis, "\xFA\x68"},
       {"EUC-JP: a byte that begins no character", "\xA4\xA2\xFF", SavedEncoding::euc_jp, Encoding::shift_jis,
        "not text FF line 1"},
       {"EUC-JP: a first byte at the end", "\xA4\xA2\xA4", SavedEncoding::euc_jp, Encoding::shift_jis,
@@ -167,6 +177,8 @@ TEST(ConvertingSource, ReadsEachEncodingAsTheOtherWhereverTheReadsCut) {
       {"EUC-JP: an unassigned row", "\xA9\xA1", SavedEncoding::euc_jp, Encoding::shift_jis, "not text A9A1 line 1"},
       {"ISO-2022-JP: JIS X 0212 has no code page 932 character", "\x1B$(D\x30\x21", SavedEncoding::iso2022jp,
        Encoding::utf8, "supplementary kanji 3021 line 1"},
+      {"ISO-2022-JP: JIS X 0212's tilde", "\x1B$(D\x22\x37\x1B(B", SavedEncoding::iso2022jp, Encoding::shift_jis,
+       "\x81\x60"},
   };
   for (const ConversionCase& c : cases) {
     for (std::size_t piece : {1, 2, 3, 5, 4096}) {
