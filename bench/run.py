@@ -358,6 +358,21 @@ INDEX = "<ul>\r\n{{各ページ}}\r\n<li><a href=\"{{ページ}}\">{{見出し}}
     "cp932")
 
 
+def write_notes(folder, corpus, count=5000):
+    """`count` notes of about 2 KB, whole lines of the corpus, p0000.txt on,
+    in `folder` made afresh; returns the folder."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    with open(corpus, "rb") as f:
+        text = f.read(count * 2200 + 100000)
+    pos = 0
+    for i in range(count):
+        end = text.index(b"\r\n", pos + 2000) + 2
+        open(os.path.join(folder, "p%04d.txt" % i), "wb").write(text[pos:end])
+        pos = end
+    return folder
+
+
 def site_runs(prog, henkan, data, size):
     """What making a site costs, in turns with the same runs without it, at
     10 rules: 5,000 files of about 2 KB with titles read and an index
@@ -365,16 +380,7 @@ def site_runs(prog, henkan, data, size):
     no index; and the largest corpus with the title read, against the file
     name. The median times of each."""
     corpus = os.path.join(data, "corpus%d.txt" % size)
-    folder = os.path.join(data, "site")
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    with open(corpus, "rb") as f:
-        text = f.read(5000 * 2200 + 100000)
-    pos = 0
-    for i in range(5000):
-        end = text.index(b"\r\n", pos + 2000) + 2
-        open(os.path.join(folder, "p%04d.txt" % i), "wb").write(text[pos:end])
-        pos = end
+    folder = write_notes(os.path.join(data, "site"), corpus)
     link = os.path.join(data, "in", "corpus.txt")
     if os.path.lexists(link):
         os.remove(link)
@@ -406,16 +412,7 @@ def site_redrops(prog, henkan, data, size):
     as a day's notes are by the time they are dropped. Median times, and
     the medians of each round's ratios to its first run."""
     corpus = os.path.join(data, "corpus%d.txt" % size)
-    folder = os.path.join(data, "site_days")
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    with open(corpus, "rb") as f:
-        text = f.read(5000 * 2200 + 100000)
-    pos = 0
-    for i in range(5000):
-        end = text.index(b"\r\n", pos + 2000) + 2
-        open(os.path.join(folder, "p%04d.txt" % i), "wb").write(text[pos:end])
-        pos = end
+    folder = write_notes(os.path.join(data, "site_days"), corpus)
     use_rules(prog, 10)
     write_settings(prog, "rules\\rules10.rules", extension="html", head=TITLE_HEAD, index=INDEX)
     hour_ago = time.time() - 3600

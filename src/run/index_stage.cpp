@@ -138,9 +138,9 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
   auto indexed = [&](std::size_t f) -> std::optional<Failure> {
     progress.indexes_written.push_back(f);
     if (!plan.output_folders[f].index_up_to_date) {
+      const std::vector<std::size_t> listed = listed_of(plan, f, progress);
       progress.indexes_made[f] = made_from_now(plan.index_name, plan.outputs[*plan.output_folders[f].index].path,
-                                               index_made_from(plan, f, listed_of(plan, f, progress)),
-                                               newest_source_time(plan, listed_of(plan, f, progress)));
+                                               index_made_from(plan, f, listed), newest_source_time(plan, listed));
     }
     return plan.output_folders[f].record ? write_record(plan, f, progress) : std::nullopt;
   };

@@ -1,6 +1,7 @@
 #include "run/made_from.h"
 
 #include <algorithm>
+#include <span>
 
 #include "base/digest.h"
 #include "platform/platform.h"
@@ -78,7 +79,7 @@ std::uint64_t index_made_from(const RunPlan& plan, std::size_t f, const std::vec
   return digest.value();
 }
 
-std::int64_t newest_source_time(const RunPlan& plan, const std::vector<std::size_t>& inputs) {
+std::int64_t newest_source_time(const RunPlan& plan, std::span<const std::size_t> inputs) {
   std::int64_t newest = 0;
   // Modification times only: a rewrite within the resolution keeps the
   // modification time, which is what is guarded against. A change time
@@ -147,7 +148,7 @@ void note_outputs_up_to_date(RunPlan& plan) {
     for (std::size_t page : folder.pages) {
       PlannedInput& input = plan.inputs[page];
       Freshness verdict = freshness_of(folder, input.output_name, input.output_path, page_made_from(plan, page),
-                                   newest_source_time(plan, {page}));
+                                   newest_source_time(plan, std::span(&page, 1)));
       input.up_to_date = verdict == Freshness::up_to_date;
       folder.record_renewed = folder.record_renewed || verdict == Freshness::too_new;
       every_page = every_page && input.up_to_date;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "run/output_record.h"
@@ -35,7 +36,7 @@ std::uint64_t index_made_from(const RunPlan& plan, std::size_t folder, const std
 
 // The latest modification time among the stamps of the configuration and
 // of `inputs`.
-std::int64_t newest_source_time(const RunPlan& plan, const std::vector<std::size_t>& inputs);
+std::int64_t newest_source_time(const RunPlan& plan, std::span<const std::size_t> inputs);
 
 // What a run records of an output it has in place at `path`: nothing
 // where the output's stamp cannot be taken (the next run makes it again).

@@ -19,23 +19,21 @@ bool parse_number(std::string_view text, Number& value, int base = 10) {
 // hexadecimal, the output's size, modification and change times, device
 // and file, and the newest source time.
 std::optional<MadeFrom> made_from_line(std::string_view line) {
-  std::string_view fields[8];
-  std::size_t count = 0;
-  for (std::size_t start = 0;; ++count) {
-    std::size_t slash = line.find('/', start);
-    if (count == std::size(fields)) {
-      return std::nullopt;
-    }
-    fields[count] = line.substr(start, slash == std::string_view::npos ? slash : slash - start);
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0; fields.size() <= 8;) {
+    const std::size_t slash = line.find('/', start);
+    fields.push_back(line.substr(start, slash - start));  // to the end where there is no slash
     if (slash == std::string_view::npos) {
-      ++count;
       break;
     }
     start = slash + 1;
   }
+  if (fields.size() != 8) {
+    return std::nullopt;
+  }
   MadeFrom made;
   made.output = std::string(fields[0]);
-  bool read = count == std::size(fields) && !made.output.empty() && parse_number(fields[1], made.digest, 16) &&
+  bool read = !made.output.empty() && parse_number(fields[1], made.digest, 16) &&
               parse_number(fields[2], made.stamp.size) && parse_number(fields[3], made.stamp.modified) &&
               parse_number(fields[4], made.stamp.changed) && parse_number(fields[5], made.stamp.id.device) &&
               parse_number(fields[6], made.stamp.id.file) && parse_number(fields[7], made.newest_source);

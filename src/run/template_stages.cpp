@@ -329,7 +329,7 @@ void run_footer_stage(const RunPlan& plan, RunProgress& progress, MarkerValues&,
     // Only a folder with a record keeps what its pages were made from.
     if (plan.output_folders[plan.inputs[i].output_folder_index].record) {
       input_progress.made = made_from_now(plan.inputs[i].output_name, plan.inputs[i].output_path,
-                                          page_made_from(plan, i), newest_source_time(plan, {i}));
+                                          page_made_from(plan, i), newest_source_time(plan, std::span(&i, 1)));
     }
     input_progress.markers.clear();
     ++progress.outputs_written;

@@ -90,13 +90,9 @@ Result<FileStamp> File::stamp() {
 }
 
 Result<FileStamp> stamp_of(std::string_view sjis_path) {
-  std::optional<std::string> path = native_from_sjis(sjis_path);
-  if (!path) {
-    return bad_name;
-  }
   struct stat info;
-  if (::stat(path->c_str(), &info) != 0) {
-    return last_error();
+  if (Status found = stat_by_name(sjis_path, info); !found.ok()) {
+    return found.error();
   }
   if (!S_ISREG(info.st_mode)) {
     return IoError{S_ISDIR(info.st_mode) ? ErrorKind::is_directory : ErrorKind::not_a_file, 0};

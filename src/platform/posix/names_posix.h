@@ -9,6 +9,8 @@
 #include "base/result.h"
 #include "platform/platform.h"
 
+struct stat;  // <sys/stat.h>
+
 namespace henkan::platform {
 
 // Nothing when the name is not UTF-8, holds a character Shift-JIS lacks, or
@@ -35,6 +37,9 @@ std::optional<std::string> native_from_sjis(std::string_view sjis);
 // The same before the names of sjis_from_native_composing are looked up:
 // the name as the program spells it.
 std::optional<std::string> spelled_from_sjis(std::string_view sjis);
+
+// What the system knows of the file `sjis_path` names, links followed.
+Status stat_by_name(std::string_view sjis_path, struct ::stat& info);
 
 // The folder part of a native path, with its final '/'; empty for a bare
 // name.

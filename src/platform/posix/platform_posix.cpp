@@ -255,14 +255,21 @@ Result<bool> is_directory(std::string_view sjis_path) {
   return S_ISDIR(info.st_mode);
 }
 
-Result<FileId> identity_of(std::string_view sjis_path) {
+Status stat_by_name(std::string_view sjis_path, struct ::stat& info) {
   std::optional<std::string> path = native_from_sjis(sjis_path);
   if (!path) {
     return bad_name;
   }
-  struct stat info;
   if (::stat(path->c_str(), &info) != 0) {
     return last_error();
+  }
+  return {};
+}
+
+Result<FileId> identity_of(std::string_view sjis_path) {
+  struct stat info;
+  if (Status found = stat_by_name(sjis_path, info); !found.ok()) {
+    return found.error();
   }
   return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
