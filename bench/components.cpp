@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "convert/body_converter.h"
-#include "run/rules_file.h"
+#include "run/reading/rules_file.h"
 #include "text/text_io.h"
 
 namespace henkan {

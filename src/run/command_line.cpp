@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "run/failure_messages.h"
-#include "run/input_folders.h"
-#include "run/messages.h"
+#include "run/messages/failure_messages.h"
+#include "run/reading/input_folders.h"
+#include "run/messages/messages.h"
 
 namespace henkan {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/planning.h"
-#include "run/reporter.h"
+#include "run/plan/planning.h"
+#include "run/messages/reporter.h"
 
 namespace henkan {
 

@@ -7,15 +7,15 @@
 #include <system_error>
 
 #include "run/command_line.h"
-#include "run/failure_messages.h"
+#include "run/messages/failure_messages.h"
 #include "run/output_folders.h"
-#include "run/planning.h"
-#include "run/reporter.h"
-#include "run/run_plan.h"
-#include "run/run_progress.h"
-#include "run/stages.h"
+#include "run/plan/planning.h"
+#include "run/messages/reporter.h"
+#include "run/plan/run_plan.h"
+#include "run/stages/run_progress.h"
+#include "run/stages/stages.h"
 #include "run/summary.h"
-#include "run/template_markers.h"
+#include "run/plan/template_markers.h"
 
 namespace henkan {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/terminal.h"
+#include "run/messages/terminal.h"
 
 namespace henkan {
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "base/sjis.h"
-#include "run/failure_messages.h"
+#include "run/messages/failure_messages.h"
 
 namespace henkan {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/reporter.h"
-#include "run/run_plan.h"
-#include "run/run_progress.h"
+#include "run/messages/reporter.h"
+#include "run/plan/run_plan.h"
+#include "run/stages/run_progress.h"
 
 namespace henkan {
 

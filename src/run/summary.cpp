@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "run/failure_messages.h"
+#include "run/messages/failure_messages.h"
 
 namespace henkan {
 

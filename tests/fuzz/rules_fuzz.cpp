@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/rules_file.h"
+#include "run/reading/rules_file.h"
 #include "check.h"
 #include "support/memory_text.h"
 #include "support/rules_text.h"

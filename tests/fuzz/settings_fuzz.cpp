@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "check.h"
-#include "run/settings.h"
+#include "run/reading/settings.h"
 #include "support/memory_text.h"
 
 namespace henkan {

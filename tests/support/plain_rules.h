@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "convert/body_converter.h"
-#include "run/rules_file.h"
+#include "run/reading/rules_file.h"
 #include "base/sjis.h"
 #include "base/utf8.h"
 #include "support/memory_text.h"

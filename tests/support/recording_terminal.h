@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/terminal.h"
+#include "run/messages/terminal.h"
 
 namespace henkan::test {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "run/settings.h"
+#include "run/reading/settings.h"
 #include "support/test_folder.h"
 
 namespace henkan::test {

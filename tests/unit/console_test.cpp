@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 #include "run/driver.h"
-#include "run/settings.h"
+#include "run/reading/settings.h"
 #include "support/recording_terminal.h"
 #include "support/run_folder.h"
 

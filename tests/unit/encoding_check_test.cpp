@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/text_file.h"
+#include "run/reading/text_file.h"
 #include "support/memory_text.h"
 
 #include <string>

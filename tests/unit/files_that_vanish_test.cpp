@@ -16,7 +16,7 @@
 #include "platform/platform.h"
 #include "run/driver.h"
 #include "support/recording_terminal.h"
-#include "run/settings.h"
+#include "run/reading/settings.h"
 #include "support/run_folder.h"
 
 namespace henkan {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/input_folders.h"
+#include "run/reading/input_folders.h"
 
 namespace henkan {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run/messages.h"
+#include "run/messages/messages.h"
 
 namespace henkan {
 namespace {

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "run/output_record.h"
-#include "run/planning.h"
-#include "run/text_file.h"
+#include "run/plan/output_record.h"
+#include "run/plan/planning.h"
+#include "run/reading/text_file.h"
 #include "support/test_folder.h"
 #ifndef _WIN32
 #include "platform/posix/names_posix.h"

@@ -13,9 +13,9 @@
 
 #include "platform/platform.h"
 #include "run/driver.h"
-#include "run/made_from.h"
-#include "run/output_record.h"
-#include "run/planning.h"
+#include "run/plan/made_from.h"
+#include "run/plan/output_record.h"
+#include "run/plan/planning.h"
 #include "text/cp932.h"
 #include "support/recording_terminal.h"
 #include "support/run_folder.h"

@@ -1,4 +1,4 @@
-#include "run/settings.h"
+#include "run/reading/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Each kind of file a run reads, read as the table of kinds says: in its
 // encoding, its UTF-8 byte order mark dropped or kept.
-#include "run/sources.h"
+#include "run/reading/sources.h"
 
 #include <gtest/gtest.h>
 

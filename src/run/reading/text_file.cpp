@@ -1,4 +1,4 @@
-#include "run/text_file.h"
+#include "run/reading/text_file.h"
 
 #include <algorithm>
 #include <cstring>

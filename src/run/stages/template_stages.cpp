@@ -10,9 +10,9 @@
 
 #include "base/sjis.h"
 #include "convert/page_text.h"
-#include "run/made_from.h"
-#include "run/output_file.h"
-#include "run/stages.h"
+#include "run/plan/made_from.h"
+#include "run/stages/output_file.h"
+#include "run/stages/stages.h"
 
 namespace henkan {
 

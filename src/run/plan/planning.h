@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/output_places.h"
-#include "run/reporter.h"
-#include "run/run_plan.h"
+#include "run/plan/output_places.h"
+#include "run/messages/reporter.h"
+#include "run/plan/run_plan.h"
 
 namespace henkan {
 

@@ -14,8 +14,8 @@
 #include <span>
 #include <vector>
 
-#include "run/output_record.h"
-#include "run/run_plan.h"
+#include "run/plan/output_record.h"
+#include "run/plan/run_plan.h"
 
 namespace henkan {
 

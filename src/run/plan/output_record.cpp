@@ -1,4 +1,4 @@
-#include "run/output_record.h"
+#include "run/plan/output_record.h"
 
 #include <algorithm>
 #include <charconv>

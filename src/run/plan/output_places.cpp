@@ -1,13 +1,13 @@
-#include "run/output_places.h"
+#include "run/plan/output_places.h"
 
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
 
 #include "base/sjis.h"
-#include "run/failure_messages.h"
-#include "run/input_folders.h"
-#include "run/output_record.h"
+#include "run/messages/failure_messages.h"
+#include "run/reading/input_folders.h"
+#include "run/plan/output_record.h"
 
 namespace henkan {
 

@@ -1,4 +1,4 @@
-#include "run/sources.h"
+#include "run/reading/sources.h"
 
 #include <atomic>
 #include <cstring>

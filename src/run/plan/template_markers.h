@@ -18,7 +18,7 @@
 
 #include "convert/body_converter.h"
 #include "convert/markers.h"
-#include "run/run_plan.h"
+#include "run/plan/run_plan.h"
 
 namespace henkan {
 

@@ -1,11 +1,11 @@
-#include "run/failure_messages.h"
+#include "run/messages/failure_messages.h"
 
 #include <cstdio>
 
 #include "base/hex.h"
 #include "base/utf8.h"
-#include "run/settings.h"
-#include "run/sources.h"
+#include "run/reading/settings.h"
+#include "run/reading/sources.h"
 
 namespace henkan {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "run/failure.h"
-#include "run/run_plan.h"
-#include "run/run_progress.h"
-#include "run/sources.h"
+#include "run/reading/failure.h"
+#include "run/plan/run_plan.h"
+#include "run/stages/run_progress.h"
+#include "run/reading/sources.h"
 
 namespace henkan {
 

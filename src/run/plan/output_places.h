@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/reporter.h"
-#include "run/run_plan.h"
+#include "run/messages/reporter.h"
+#include "run/plan/run_plan.h"
 
 namespace henkan {
 

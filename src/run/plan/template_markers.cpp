@@ -1,4 +1,4 @@
-#include "run/template_markers.h"
+#include "run/plan/template_markers.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "run/rules_file.h"
+#include "run/reading/rules_file.h"
 
 #include <algorithm>
 #include <string_view>

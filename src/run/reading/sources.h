@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "run/failure.h"
-#include "run/text_file.h"
+#include "run/reading/failure.h"
+#include "run/reading/text_file.h"
 #include "text/byte_buffer.h"
 #include "text/encoding.h"
 #include "text/encoding_check.h"

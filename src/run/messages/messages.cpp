@@ -1,4 +1,4 @@
-#include "run/messages.h"
+#include "run/messages/messages.h"
 
 #include <array>
 

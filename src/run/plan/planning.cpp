@@ -1,4 +1,4 @@
-#include "run/planning.h"
+#include "run/plan/planning.h"
 
 #include <algorithm>
 #include <span>
@@ -6,13 +6,13 @@
 #include <unordered_set>
 
 #include "base/sjis.h"
-#include "run/failure_messages.h"
-#include "run/input_folders.h"
-#include "run/made_from.h"
-#include "run/output_places.h"
-#include "run/output_record.h"
-#include "run/sources.h"
-#include "run/template_markers.h"
+#include "run/messages/failure_messages.h"
+#include "run/reading/input_folders.h"
+#include "run/plan/made_from.h"
+#include "run/plan/output_places.h"
+#include "run/plan/output_record.h"
+#include "run/reading/sources.h"
+#include "run/plan/template_markers.h"
 
 namespace henkan {
 

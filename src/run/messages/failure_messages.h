@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "run/failure.h"
-#include "run/messages.h"
-#include "run/rules_file.h"
-#include "run/settings.h"
+#include "run/reading/failure.h"
+#include "run/messages/messages.h"
+#include "run/reading/rules_file.h"
+#include "run/reading/settings.h"
 #include "text/encoding.h"
 
 namespace henkan {

@@ -12,8 +12,8 @@
 
 #include "platform/platform.h"
 #include "convert/markers.h"
-#include "run/run_plan.h"
-#include "run/sources.h"
+#include "run/plan/run_plan.h"
+#include "run/reading/sources.h"
 
 namespace henkan {
 

@@ -7,11 +7,11 @@
 #include <functional>
 #include <optional>
 
-#include "run/failure.h"
-#include "run/output_file.h"
-#include "run/run_plan.h"
-#include "run/run_progress.h"
-#include "run/template_markers.h"
+#include "run/reading/failure.h"
+#include "run/stages/output_file.h"
+#include "run/plan/run_plan.h"
+#include "run/stages/run_progress.h"
+#include "run/plan/template_markers.h"
 
 namespace henkan {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "run/terminal.h"
-#include "run/failure.h"
-#include "run/failure_messages.h"
-#include "run/messages.h"
+#include "run/messages/terminal.h"
+#include "run/reading/failure.h"
+#include "run/messages/failure_messages.h"
+#include "run/messages/messages.h"
 
 namespace henkan {
 

@@ -1,4 +1,4 @@
-#include "run/made_from.h"
+#include "run/plan/made_from.h"
 
 #include <algorithm>
 #include <span>

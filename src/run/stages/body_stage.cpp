@@ -3,8 +3,8 @@
 #include <new>
 
 #include "convert/body_converter.h"
-#include "run/output_file.h"
-#include "run/stages.h"
+#include "run/stages/output_file.h"
+#include "run/stages/stages.h"
 
 namespace henkan {
 

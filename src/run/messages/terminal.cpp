@@ -1,6 +1,6 @@
 #include <string>
 
-#include "run/terminal.h"
+#include "run/messages/terminal.h"
 
 namespace henkan {
 

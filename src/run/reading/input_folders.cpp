@@ -1,4 +1,4 @@
-#include "run/input_folders.h"
+#include "run/reading/input_folders.h"
 
 #include <algorithm>
 #include <utility>

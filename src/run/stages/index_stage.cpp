@@ -6,9 +6,9 @@
 #include <unordered_set>
 
 #include "convert/markers.h"
-#include "run/made_from.h"
-#include "run/output_record.h"
-#include "run/stages.h"
+#include "run/plan/made_from.h"
+#include "run/plan/output_record.h"
+#include "run/stages/stages.h"
 
 namespace henkan {
 

@@ -12,8 +12,8 @@
 #include "convert/index_template.h"
 #include "convert/rule.h"
 #include "platform/platform.h"
-#include "run/output_record.h"
-#include "run/settings.h"
+#include "run/plan/output_record.h"
+#include "run/reading/settings.h"
 #include "text/encoding.h"
 #include "text/transcode.h"
 
