@@ -1,5 +1,6 @@
 #include "convert/index_template.h"
 
+
 namespace henkan {
 
 namespace {
@@ -41,10 +42,12 @@ std::string_view without_blanks(std::string_view line, Encoding encoding) {
 }  // namespace
 
 std::variant<IndexTemplate, IndexTemplateProblem> split_index_template(std::string_view text, Encoding encoding,
-                                                                        std::string_view opening,
-                                                                        std::string_view closing) {
+                                                                        IndexSectionMarkers pages,
+                                                                        IndexSectionMarkers folders) {
+  using Kind = IndexTemplateProblem::Kind;
   IndexTemplate parts;
-  enum class Where { before, inside, after } where = Where::before;
+  parts.pieces.push_back(IndexPiece{IndexPart::text, {}});
+  IndexPart inside = IndexPart::text;  // the section open, if any
   std::size_t opened_at = 0;
   std::size_t number = 0;
   for (std::size_t start = 0; start < text.size();) {
@@ -54,28 +57,37 @@ std::variant<IndexTemplate, IndexTemplateProblem> split_index_template(std::stri
     start = end;
     ++number;
     std::string_view bare = without_blanks(line, encoding);
-    if (bare == opening) {
-      if (where != Where::before) {
-        return IndexTemplateProblem{IndexTemplateProblem::Kind::second_opening, number};
+    const bool opens_pages = bare == pages.opening;
+    if (opens_pages || bare == folders.opening) {
+      const IndexPart part = opens_pages ? IndexPart::pages : IndexPart::folders;
+      if (inside != IndexPart::text && inside != part) {
+        return IndexTemplateProblem{Kind::nested, number, part};
       }
-      where = Where::inside;
+      if (inside != IndexPart::text || parts.has(part)) {
+        return IndexTemplateProblem{Kind::second_opening, number, part};
+      }
+      inside = part;
       opened_at = number;
+      parts.pieces.push_back(IndexPiece{part, {}});
       continue;
     }
-    if (bare == closing) {
-      if (where != Where::inside) {
-        return IndexTemplateProblem{IndexTemplateProblem::Kind::closing_outside, number};
+    const bool closes_pages = bare == pages.closing;
+    if (closes_pages || bare == folders.closing) {
+      const IndexPart part = closes_pages ? IndexPart::pages : IndexPart::folders;
+      if (inside != part) {
+        return IndexTemplateProblem{Kind::closing_outside, number, part};
       }
-      where = Where::after;
+      inside = IndexPart::text;
+      parts.pieces.push_back(IndexPiece{IndexPart::text, {}});
       continue;
     }
-    (where == Where::before ? parts.before : where == Where::inside ? parts.section : parts.after) += line;
+    parts.pieces.back().text += line;
   }
-  if (where == Where::before) {
-    return IndexTemplateProblem{IndexTemplateProblem::Kind::no_section, 0};
+  if (inside != IndexPart::text) {
+    return IndexTemplateProblem{Kind::left_open, opened_at, inside};
   }
-  if (where == Where::inside) {
-    return IndexTemplateProblem{IndexTemplateProblem::Kind::left_open, opened_at};
+  if (!parts.has(IndexPart::pages)) {
+    return IndexTemplateProblem{Kind::no_section, 0};
   }
   return parts;
 }

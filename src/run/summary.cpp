@@ -22,8 +22,29 @@ std::vector<std::size_t> written_by_folder(const RunPlan& plan, const RunProgres
   return written;
 }
 
+// Of a folder at the top of a tree: how many folders lie below it, and
+// how many pages were put in place in it and in them.
+struct TreeCount {
+  std::size_t folders = 0;
+  std::size_t written = 0;
+};
+
+TreeCount count_tree(const RunPlan& plan, std::size_t top, const std::vector<std::size_t>& written) {
+  TreeCount count{0, written[top]};
+  std::vector<std::size_t> below = plan.output_folders[top].children;
+  while (!below.empty()) {
+    const std::size_t f = below.back();
+    below.pop_back();
+    ++count.folders;
+    count.written += written[f];
+    below.insert(below.end(), plan.output_folders[f].children.begin(), plan.output_folders[f].children.end());
+  }
+  return count;
+}
+
 // What Enter opens once the run is done, and what the last line says it
-// opens: the index of the folder that received the most pages; without
+// opens: the index of the folder that received the most pages (a tree's
+// top, counting the pages of every folder below it); without
 // one, the page itself where the run wrote one page of a web page's
 // extension; otherwise the folder that received the most pages. Ties go
 // to the first folder. Only a web page is ever opened as a file: the
@@ -45,6 +66,10 @@ bool is_web_page_name(std::string_view name) {
 }
 
 ToOpen what_enter_opens(const RunPlan& plan, const RunProgress& progress, const std::vector<std::size_t>& written) {
+  std::vector<std::size_t> in_tree(written.size());
+  for (std::size_t f = 0; f < written.size(); ++f) {
+    in_tree[f] = plan.output_folders[f].parent ? 0 : count_tree(plan, f, written).written;
+  }
   std::optional<std::size_t> most;
   for (std::size_t f = 0; f < written.size(); ++f) {
     if (written[f] > 0 && (!most || written[f] > written[*most])) {
@@ -59,7 +84,7 @@ ToOpen what_enter_opens(const RunPlan& plan, const RunProgress& progress, const 
     if (!is_web_page_name(plan.index_name)) {
       break;
     }
-    if (!index_folder || written[f] > written[*index_folder]) {
+    if (!index_folder || in_tree[f] > in_tree[*index_folder]) {
       index_folder = f;
     }
   }
@@ -103,7 +128,14 @@ void show_summary(const RunPlan* plan, const RunProgress* progress, Reporter& re
       if (folder.path != plan->common_folder) {
         shown_folder = reporter.with_paths_shortened(shown_folder);
       }
-      terminal.output_line(say(language, Text::summary_folder, {shown_folder, number(written_into[f])}));
+      // A tree says one line, from its top.
+      if (folder.children.empty() && !folder.parent) {
+        terminal.output_line(say(language, Text::summary_folder, {shown_folder, number(written_into[f])}));
+      } else if (!folder.parent) {
+        TreeCount tree = count_tree(*plan, f, written_into);
+        terminal.output_line(
+            say(language, Text::summary_tree, {shown_folder, number(tree.folders), number(tree.written)}));
+      }
       for (const std::string& page : folder.gone) {
         terminal.output_line(
             say(language, Text::summary_page_of_gone_note, {reporter.with_paths_shortened(shown(folder.path + page))}));

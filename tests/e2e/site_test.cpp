@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -399,6 +400,203 @@ TEST_F(Site, EntersSubFoldersWhereAsked) {
   RunResult refused = run({"data/社内報"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.errors.find("sets @サブフォルダ to はい: it takes 含める"), std::string::npos) << refused.errors;
+}
+
+// A link target as pages write it: every byte outside a path's own
+// characters as %XX.
+std::string url(const std::string& utf8_path) {
+  std::string out;
+  for (unsigned char b : utf8_path) {
+    if (b < 0x80 && (std::isalnum(b) || std::string_view("-._~!$()*+,;=@/").find(static_cast<char>(b)) !=
+                                            std::string_view::npos)) {
+      out += static_cast<char>(b);
+    } else {
+      static const char hex[] = "0123456789ABCDEF";
+      out += '%';
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    }
+  }
+  return out;
+}
+
+// The links of every page and index of `files` (names relative to
+// `folder`) that lead to no file there: each as "page -> target".
+std::vector<std::string> dead_links(const Sandbox::Files& files) {
+  std::vector<std::string> dead;
+  for (const auto& [name, bytes] : files) {
+    if (!name.ends_with(".html")) {
+      continue;
+    }
+    const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+    for (std::size_t at = bytes.find("href=\""); at != std::string::npos; at = bytes.find("href=\"", at + 1)) {
+      const std::size_t start = at + 6;
+      const std::string target = bytes.substr(start, bytes.find('"', start) - start);
+      std::string decoded;
+      for (std::size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '%' && i + 2 < target.size()) {
+          decoded += static_cast<char>(std::stoi(target.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else {
+          decoded += target[i];
+        }
+      }
+      const std::string resolved = (folder / decoded).lexically_normal().generic_string();
+      if (!files.contains(resolved)) {
+        dead.push_back(name + " -> " + target);
+      }
+    }
+  }
+  return dead;
+}
+
+// @サブフォルダ 含める with an index: each folder's index lists the
+// folders below it that have one (with the pages at every depth below
+// each) and links up to the index above; a folder with pages only below
+// it gets an index too. {{上の目次}} at the top is the folder's own index.
+// Hidden folders, an output folder inside the tree, an empty folder and
+// a link to the folder above give nothing. Every link leads to a file.
+TEST_F(Site, MakesATreeOfIndexesThatLinkUpAndDown) {
+  write("prog/設定/head.txt", dos("<a href=\"{{上の目次}}\">up</a> <a href=\"{{目次}}\">{{見出し}}</a>"));
+  write("prog/設定/foot.txt", dos("end\n"));
+  write("prog/設定/index.html", dos("{{フォルダー名}} {{ページ数}} <a href=\"{{上の目次}}\">up</a>\n"
+                                    "{{各フォルダー}}\n"
+                                    "F <a href=\"{{フォルダー}}\">{{フォルダー名}}</a> {{ページ数}}\n"
+                                    "{{/各フォルダー}}\n"
+                                    "{{各ページ}}\n"
+                                    "P <a href=\"{{ページ}}\">{{見出し}}</a>\n"
+                                    "{{/各ページ}}\n"));
+  write_site_settings("", "設定\\index.html", "out\\", "@サブフォルダ\n含める\n");
+  write("data/社内報/2025年度/b.txt", dos("b\n"));
+  write("data/社内報/2025年度/4月/c.txt", dos("c\n"));
+  write("data/社内報/2025年度/.old/h.txt", dos("h\n"));
+  write("data/社内報/2026年度/e.txt", dos("e\n"));
+  write("data/社内報/2026年度/d.txt", dos("d\n"));
+  write("data/社内報/out/x.txt", dos("x\n"));
+  make_folder("data/社内報/空");
+  Sandbox::Files expected = files("data/社内報");
+  if (!under_wine()) {
+    std::filesystem::create_directory_symlink("..", std::filesystem::path(root_) / "data/社内報/2026年度/上");
+    expected["2026年度/上"] = "-> ..";
+  }
+
+  expect_success(run({"data/社内報"}));
+
+  auto page = [&](const std::string& up, const std::string& title) {
+    return dos("<a href=\"" + up + "\">up</a> <a href=\"index.html\">" + title + "</a>\n" + as_body(title + "\n") +
+               "\nend\n");
+  };
+  auto index_head = [&](const std::string& name, int pages, const std::string& up) {
+    return name + " " + std::to_string(pages) + " <a href=\"" + up + "\">up</a>\n";
+  };
+  auto folder_line = [&](const std::string& link, const std::string& name, int pages) {
+    return "F <a href=\"" + url(link) + "\">" + name + "</a> " + std::to_string(pages) + "\n";
+  };
+  auto page_line = [&](const std::string& title) { return "P <a href=\"" + title + ".html\">" + title + "</a>\n"; };
+  const std::string up = "../../out/index.html";
+  expected["out"] = "/";
+  expected["out/index.html"] = dos(index_head("社内報", 0, "index.html") +
+                                   folder_line("../2025年度/out/index.html", "2025年度", 2) +
+                                   folder_line("../2026年度/out/index.html", "2026年度", 2));
+  expected["out/.henkan-outputs"] = output_record();
+  expected["2025年度/out"] = "/";
+  expected["2025年度/out/b.html"] = page(up, "b");
+  expected["2025年度/out/index.html"] =
+      dos(index_head("2025年度", 1, up) + folder_line("../4月/out/index.html", "4月", 1) + page_line("b"));
+  expected["2025年度/out/.henkan-outputs"] = output_record({{"b.html", "b.txt"}});
+  expected["2025年度/4月/out"] = "/";
+  expected["2025年度/4月/out/c.html"] = page(up, "c");
+  expected["2025年度/4月/out/index.html"] = dos(index_head("4月", 1, up) + page_line("c"));
+  expected["2025年度/4月/out/.henkan-outputs"] = output_record({{"c.html", "c.txt"}});
+  expected["2026年度/out"] = "/";
+  expected["2026年度/out/d.html"] = page(up, "d");
+  expected["2026年度/out/e.html"] = page(up, "e");
+  expected["2026年度/out/index.html"] = dos(index_head("2026年度", 2, up) + page_line("d") + page_line("e"));
+  expected["2026年度/out/.henkan-outputs"] = output_record({{"d.html", "d.txt"}, {"e.html", "e.txt"}});
+  const Sandbox::Files after = files("data/社内報");
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(dead_links(after), std::vector<std::string>{});
+
+  // Without the folders' section, one warning says that the indexes list
+  // no sub-folders; the pages are written all the same.
+  write("prog/設定/index.html", dos("{{各ページ}}\n{{ページ}}\n{{/各ページ}}\n"));
+  RunResult warned = run({"data/社内報"});
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(std::count(warned.errors.begin(), warned.errors.end(), '\n'), 1) << warned.errors;
+  EXPECT_NE(warned.errors.find("{{各フォルダー}}"), std::string::npos) << warned.errors;
+}
+
+// A tree dropped again rewrites nothing; a note added deep in it
+// rewrites its page, its neighbour, and the indexes from its folder's up
+// to the top, whose counts change, and nothing beside them.
+TEST_F(Site, RewritesOnlyTheIndexesAboveWhatChangedInATree) {
+  namespace fs = std::filesystem;
+  write("prog/設定/index.html", dos("{{フォルダー名}} {{ページ数}}\n"
+                                    "{{各フォルダー}}\n{{フォルダー}} {{ページ数}}\n{{/各フォルダー}}\n"
+                                    "{{各ページ}}\n{{ページ}}\n{{/各ページ}}\n"));
+  write_site_settings("", "設定\\index.html", "out\\", "@サブフォルダ\n含める\n");
+  write("data/社内報/2025年度/b.txt", dos("b\n"));
+  write("data/社内報/2025年度/4月/c.txt", dos("c\n"));
+  write("data/社内報/2026年度/d.txt", dos("d\n"));
+  const fs::path root = fs::path(root_) / "data" / "社内報";
+  const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  auto date_sources_back = [&] {
+    for (const fs::path& top : {fs::path(root_) / "prog" / "設定", root}) {
+      for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        // The settings and templates, and the notes; not the outputs.
+        if (entry.is_regular_file() && entry.path().parent_path().filename() != "out" &&
+            fs::last_write_time(entry.path()) != hour_ago) {
+          fs::last_write_time(entry.path(), hour_ago);
+        }
+      }
+    }
+  };
+  // Every output of the tree: its identity and modification time.
+  auto outputs = [&] {
+    std::map<std::string, std::pair<ino_t, std::int64_t>> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (entry.is_regular_file() && entry.path().parent_path().filename() == "out") {
+        struct stat info;
+        EXPECT_EQ(::stat(entry.path().c_str(), &info), 0);
+        found[entry.path().lexically_relative(root).generic_string()] = {
+            info.st_ino, info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec};
+      }
+    }
+    return found;
+  };
+  date_sources_back();
+  expect_success(run({"data/社内報"}));
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::set<std::string> rewritten;
+  } days[] = {
+      {"the same drop again", [] {}, {}},
+      {"a note added deep in the tree", [&] { write("data/社内報/2025年度/4月/a.txt", dos("a\n")); },
+       {"2025年度/4月/out/.henkan-outputs", "2025年度/4月/out/a.html", "2025年度/4月/out/c.html",
+        "2025年度/4月/out/index.html", "2025年度/out/.henkan-outputs", "2025年度/out/index.html",
+        "out/.henkan-outputs", "out/index.html"}},
+      {"the same drop after it", [] {}, {}},
+  };
+  for (const auto& day : days) {
+    SCOPED_TRACE(day.what);
+    day.change();
+    date_sources_back();
+    const auto before = outputs();
+
+    expect_success(run({"data/社内報"}));
+
+    std::set<std::string> rewritten;
+    for (const auto& [name, file] : outputs()) {
+      if (!before.contains(name) || before.at(name) != file) {
+        rewritten.insert(name);
+      }
+    }
+    EXPECT_EQ(rewritten, day.rewritten);
+  }
+  EXPECT_EQ(read("data/社内報/out/index.html"),
+            dos("社内報 0\n../2025%E5%B9%B4%E5%BA%A6/out/index.html 3\n../2026%E5%B9%B4%E5%BA%A6/out/index.html 1\n"));
+  EXPECT_EQ(read("data/社内報/2025年度/out/index.html"), dos("2025年度 1\n../4%E6%9C%88/out/index.html 2\nb.html\n"));
 }
 
 TEST_F(Site, LinksByTheNameOfTheFileWhateverTheRulesDoToText) {

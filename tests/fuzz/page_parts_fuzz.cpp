@@ -16,6 +16,7 @@
 #include "convert/index_template.h"
 #include "convert/markers.h"
 #include "convert/page_text.h"
+#include "text/cp932.h"
 #include "text/encoding_check.h"
 
 namespace henkan {
@@ -61,18 +62,27 @@ void check_link_target(const std::string& name) {
 
 void check_index_template(const std::string& text, Encoding encoding) {
   // The markers as the encoding spells them: {{各ページ}} in UTF-8 too.
-  const std::string opening =
-      encoding == Encoding::utf8 ? "{{\xE5\x90\x84\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8}}" : std::string(section_opening_sjis);
-  const std::string closing =
-      encoding == Encoding::utf8 ? "{{/\xE5\x90\x84\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8}}" : std::string(section_closing_sjis);
-  auto split = split_index_template(text, encoding, opening, closing);
+  auto spelled = [&](std::string_view sjis) {
+    return encoding == Encoding::utf8 ? cp932::utf8_from_sjis(sjis) : std::string(sjis);
+  };
+  const std::string markers[] = {spelled(section_opening_sjis), spelled(section_closing_sjis),
+                                 spelled(folder_section_opening_sjis), spelled(folder_section_closing_sjis)};
+  auto split = split_index_template(text, encoding, {markers[0], markers[1]}, {markers[2], markers[3]});
   if (const auto* parts = std::get_if<IndexTemplate>(&split)) {
-    FUZZ_CHECK(parts->before.size() + parts->section.size() + parts->after.size() <= text.size());
-    FUZZ_CHECK(text.starts_with(parts->before));
-    for (const std::string* part : {&parts->before, &parts->section, &parts->after}) {
-      FUZZ_CHECK(text.find(*part) != std::string::npos);
-      FUZZ_CHECK(part->empty() || part->back() == '\n' || part == &parts->after);
+    std::size_t total = 0;
+    std::size_t pages = 0;
+    std::size_t folders = 0;
+    for (const IndexPiece& piece : parts->pieces) {
+      total += piece.text.size();
+      pages += piece.part == IndexPart::pages ? 1 : 0;
+      folders += piece.part == IndexPart::folders ? 1 : 0;
+      FUZZ_CHECK(text.find(piece.text) != std::string::npos);
+      FUZZ_CHECK(piece.text.empty() || piece.text.back() == '\n' || &piece == &parts->pieces.back());
     }
+    FUZZ_CHECK(total <= text.size());
+    FUZZ_CHECK(pages == 1 && folders <= 1);
+    FUZZ_CHECK(parts->pieces.front().part == IndexPart::text && parts->pieces.back().part == IndexPart::text);
+    FUZZ_CHECK(text.starts_with(parts->pieces.front().text));
   } else {
     const auto& problem = std::get<IndexTemplateProblem>(split);
     FUZZ_CHECK(problem.kind == IndexTemplateProblem::Kind::no_section ? problem.line == 0 : problem.line >= 1);

@@ -149,39 +149,68 @@ TEST(LinkTarget, WritesEveryByteOutsideAPathsOwnCharactersAsHex) {
 TEST(IndexTemplate, SplitsAtTheSectionLines) {
   const std::string open = std::string(section_opening_sjis);
   const std::string close = std::string(section_closing_sjis);
+  const std::string open_folders = std::string(folder_section_opening_sjis);
+  const std::string close_folders = std::string(folder_section_closing_sjis);
   using Kind = IndexTemplateProblem::Kind;
+  constexpr IndexPart T = IndexPart::text;
+  constexpr IndexPart P = IndexPart::pages;
+  constexpr IndexPart F = IndexPart::folders;
   const struct {
     const char* name;
     std::string text;
-    IndexTemplate parts;  // where it splits
-    Kind kind;            // where it does not
+    std::vector<IndexPiece> pieces;  // where it splits
+    Kind kind;                       // where it does not
     std::size_t line;
+    IndexPart section = IndexPart::pages;  // the section whose line it is
   } rows[] = {
-      {"a section", "<ul>\n" + open + "\n<li>x\n" + close + "\n</ul>\n", {"<ul>\n", "<li>x\n", "</ul>\n"}, {}, 0},
+      {"a section", "<ul>\n" + open + "\n<li>x\n" + close + "\n</ul>\n", {{T, "<ul>\n"}, {P, "<li>x\n"}, {T, "</ul>\n"}},
+       {}, 0},
       {"marker lines with blanks, the ideographic space among them",
-       "  " + open + "\t\n<li>x\n" + wide_space + close + wide_space + "\n", {"", "<li>x\n", ""}, {}, 0},
-      {"an empty section at the end without a line end", open + "\n" + close, {"", "", ""}, {}, 0},
+       "  " + open + "\t\n<li>x\n" + wide_space + close + wide_space + "\n", {{T, ""}, {P, "<li>x\n"}, {T, ""}}, {}, 0},
+      {"an empty section at the end without a line end", open + "\n" + close, {{T, ""}, {P, ""}, {T, ""}}, {}, 0},
+      {"the folders' section first",
+       "<h1>\n" + open_folders + "\n<li>f\n" + close_folders + "\n<hr>\n" + open + "\n<li>p\n" + close + "\n</ul>\n",
+       {{T, "<h1>\n"}, {F, "<li>f\n"}, {T, "<hr>\n"}, {P, "<li>p\n"}, {T, "</ul>\n"}}, {}, 0},
+      {"the folders' section after the pages'",
+       open + "\n<li>p\n" + close + "\n" + open_folders + "\n<li>f\n" + close_folders + "\n",
+       {{T, ""}, {P, "<li>p\n"}, {T, ""}, {F, "<li>f\n"}, {T, ""}}, {}, 0},
       {"a marker among other text is no section line", "a " + open + "\n", {}, Kind::no_section, 0},
       {"no section", "<ul>\n</ul>\n", {}, Kind::no_section, 0},
+      {"the folders' section alone", open_folders + "\n" + close_folders + "\n", {}, Kind::no_section, 0},
       {"a second opening inside", open + "\n" + open + "\n" + close + "\n", {}, Kind::second_opening, 2},
       {"a second section after the first", open + "\n" + close + "\n" + open + "\n" + close + "\n", {},
        Kind::second_opening, 3},
+      {"the folders' section inside the pages'", open + "\n" + open_folders + "\n" + close_folders + "\n" + close + "\n",
+       {}, Kind::nested, 2, F},
+      {"the pages' section inside the folders'", open_folders + "\n" + open + "\n", {}, Kind::nested, 2},
+      {"a second folders' section",
+       open_folders + "\n" + close_folders + "\n" + open + "\n" + close + "\n" + open_folders + "\n" + close_folders + "\n",
+       {}, Kind::second_opening, 5, F},
       {"a closing line first", "x\n" + close + "\n" + open + "\n", {}, Kind::closing_outside, 2},
+      {"the other section's closing line", open + "\n" + close_folders + "\n" + close + "\n", {}, Kind::closing_outside, 2,
+       F},
       {"left open", "x\n" + open + "\n<li>\n", {}, Kind::left_open, 2},
+      {"the folders' section left open", open + "\n" + close + "\n" + open_folders + "\n", {}, Kind::left_open, 3, F},
   };
   for (const auto& row : rows) {
     for (Encoding encoding : {Encoding::shift_jis, Encoding::utf8}) {
       auto in = [&](const std::string& sjis) { return encoding == Encoding::utf8 ? utf8(sjis) : sjis; };
-      auto split = split_index_template(in(row.text), encoding, in(open), in(close));
+      const std::string markers[] = {in(open), in(close), in(open_folders), in(close_folders)};
+      auto split = split_index_template(in(row.text), encoding, {markers[0], markers[1]}, {markers[2], markers[3]});
       if (const IndexTemplate* parts = std::get_if<IndexTemplate>(&split)) {
-        EXPECT_EQ(parts->before, in(row.parts.before)) << row.name;
-        EXPECT_EQ(parts->section, in(row.parts.section)) << row.name;
-        EXPECT_EQ(parts->after, in(row.parts.after)) << row.name;
+        ASSERT_EQ(parts->pieces.size(), row.pieces.size()) << row.name;
+        for (std::size_t i = 0; i < row.pieces.size(); ++i) {
+          EXPECT_EQ(parts->pieces[i].part, row.pieces[i].part) << row.name << ", piece " << i;
+          EXPECT_EQ(parts->pieces[i].text, in(row.pieces[i].text)) << row.name << ", piece " << i;
+        }
         EXPECT_EQ(row.line, 0u) << row.name << ": split, where it should not";
       } else {
         const auto& problem = std::get<IndexTemplateProblem>(split);
         EXPECT_EQ(problem.kind, row.kind) << row.name;
         EXPECT_EQ(problem.line, row.line) << row.name;
+        if (problem.kind != Kind::no_section) {
+          EXPECT_EQ(problem.section, row.section) << row.name;
+        }
       }
     }
   }

@@ -51,7 +51,18 @@ class Planning : public test::RunFolder {
       for (const std::string& gone : folder.gone) {
         line += "; gone: " + gone;
       }
-      lines.push_back(line + (folder.index ? "; indexed" : ""));
+      line += folder.index ? "; indexed" : "";
+      // In a tree: the link up, and those down to the folders below.
+      if (folder.parent) {
+        line += "; up " + folder.up_link;
+      }
+      if (!folder.children.empty()) {
+        line += "; below";
+        for (std::size_t child : folder.children) {
+          line += " " + plan.output_folders[child].link_from_parent;
+        }
+      }
+      lines.push_back(line);
     }
     for (const PlannedOutput& output : plan.outputs) {
       if (output.kind == OutputKind::index || output.kind == OutputKind::record) {
@@ -193,6 +204,37 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
        "", {}, ";@目次の順\r\n新しい順\r\n@目次順\r\n新しい順\r\n"},
       {"without an index template no site", {"data/out/list.htm", "data/out/.henkan-outputs"}, "", "out\\",
        {"data/b.txt"}, true, {"folder data/out/ (data): b.html", "page data/out/b.html from data/b.txt, - < > -"}, ""},
+      // A tree: each folder links up to the index above and down to those
+      // below, through the output folder value's levels; a folder with
+      // pages only below it has an index of its own, after the others.
+      {"a tree, with two levels of output folder", {"prog/設定/tree.htm", "tree/x/c.txt", "tree/y/z/d.txt"},
+       "tree.htm", "out\\html\\", {"tree"}, true,
+       {"folder tree/x/out/html/ (x): c.html; indexed; up ../../../out/html/tree.htm",
+        "folder tree/y/z/out/html/ (z): d.html; indexed; up ../../../out/html/tree.htm",
+        "folder tree/out/html/ (tree):; indexed; below ../../x/out/html/tree.htm ../../y/out/html/tree.htm",
+        "folder tree/y/out/html/ (y):; indexed; up ../../../out/html/tree.htm; below ../../z/out/html/tree.htm",
+        "page tree/x/out/html/c.html from tree/x/c.txt, - < > -",
+        "page tree/y/z/out/html/d.html from tree/y/z/d.txt, - < > -", "index tree/x/out/html/tree.htm",
+        "index tree/y/z/out/html/tree.htm", "index tree/out/html/tree.htm", "index tree/y/out/html/tree.htm",
+        "record tree/x/out/html/.henkan-outputs", "record tree/y/z/out/html/.henkan-outputs",
+        "record tree/out/html/.henkan-outputs", "record tree/y/out/html/.henkan-outputs"},
+       "", "", {}, "@サブフォルダ\r\n含める\r\n"},
+      {"a tree with its pages beside the notes", {"prog/設定/tree.htm", "tree/x/c.txt", "tree/d.txt"}, "tree.htm", "",
+       {"tree"}, true,
+       {"folder tree/ (tree): d.html; indexed; below x/tree.htm", "folder tree/x/ (x): c.html; indexed; up ../tree.htm",
+        "page tree/d.html from tree/d.txt, - < > -", "page tree/x/c.html from tree/x/c.txt, - < > -",
+        "index tree/tree.htm", "index tree/x/tree.htm", "record tree/.henkan-outputs", "record tree/x/.henkan-outputs"},
+       "", "", {}, "@サブフォルダ\r\n含める\r\n"},
+      // An output folder value that climbs out of the folder mirrors no
+      // tree: the folders are linked to nothing.
+      {"a tree whose output folders climb out of it", {"prog/設定/list.htm", "tree/x/c.txt", "tree/y/z/d.txt"},
+       "list.htm", "..\\site\\", {"tree"}, true,
+       {"folder tree/x/../site/ (x): c.html; indexed", "folder tree/y/z/../site/ (z): d.html; indexed",
+        "page tree/x/../site/c.html from tree/x/c.txt, - < > -",
+        "page tree/y/z/../site/d.html from tree/y/z/d.txt, - < > -", "index tree/x/../site/list.htm",
+        "index tree/y/z/../site/list.htm", "record tree/x/../site/.henkan-outputs",
+        "record tree/y/z/../site/.henkan-outputs"},
+       "", "", {}, "@サブフォルダ\r\n含める\r\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -200,7 +242,9 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
     std::filesystem::create_directories(native_path("other"));
     for (const std::string& file : row.files) {
       std::filesystem::create_directories(native_path(file).parent_path());
-      put(file, file.starts_with("prog")                ? "<ul>\r\n{{\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n"
+      // tree.htm lists sub-folders too.
+      put(file, file.ends_with("tree.htm") ? cp932::sjis_shown("{{各フォルダー}}\r\n{{/各フォルダー}}\r\n{{各ページ}}\r\n{{/各ページ}}\r\n")
+                : file.starts_with("prog")                ? "<ul>\r\n{{\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n"
                                                           "{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n</ul>\r\n"
                 : file.ends_with(output_record_name) ? output_record_text({{"other.html", "list.htm"}, {{"gone.html", "gone.txt"}, {"b.html", "b.txt"}, {"e.html", "e.csv"}}})
                                                      : "text\r\n");

@@ -113,6 +113,11 @@ enum class Text {
   index_second_opening,
   index_closing_outside,
   index_left_open,
+  index_folders_second_opening,
+  index_folders_closing_outside,
+  index_folders_left_open,
+  index_sections_nested,
+  index_without_folder_section,
   // What a run started from Explorer shows before its window closes.
   // A command line the program cannot take.
   no_such_option,
@@ -125,6 +130,7 @@ enum class Text {
   summary_settings,
   summary_folder_of_inputs,
   summary_folder,
+  summary_tree,
   summary_all_converted,
   summary_some_converted,
   summary_nothing_converted,

@@ -48,6 +48,11 @@ void add_neighbour(Digest& digest, const RunPlan& plan, std::optional<std::size_
   }
 }
 
+// Its place in a tree: where {{上の目次}} leads.
+void add_place_in_tree(Digest& digest, const PlannedFolder& folder) {
+  digest.add(folder.parent.has_value()).add(std::string_view(folder.up_link));
+}
+
 void add_input(Digest& digest, const PlannedInput& input) {
   digest.add(std::string_view(input.name)).add(std::string_view(input.output_name));
   add_stamp(digest, input.stamp);
@@ -63,6 +68,7 @@ std::uint64_t page_made_from(const RunPlan& plan, std::size_t i) {
   digest.add(std::string_view("page"));
   add_input(digest, input);
   digest.add(std::string_view(folder.name)).add(folder.index.has_value());
+  add_place_in_tree(digest, folder);
   add_neighbour(digest, plan, input.previous);
   add_neighbour(digest, plan, input.next);
   return digest.value();
@@ -71,10 +77,19 @@ std::uint64_t page_made_from(const RunPlan& plan, std::size_t i) {
 std::uint64_t index_made_from(const RunPlan& plan, std::size_t f, const std::vector<std::size_t>& listed) {
   Digest digest = run_digest(plan);
   digest.add(std::string_view("index"));
-  digest.add(std::string_view(plan.output_folders[f].name));
+  const PlannedFolder& folder = plan.output_folders[f];
+  digest.add(std::string_view(folder.name));
+  add_place_in_tree(digest, folder);
   digest.add(std::uint64_t{listed.size()});
   for (std::size_t page : listed) {
     add_input(digest, plan.inputs[page]);
+  }
+  // The sub-folders it lists; how many pages each holds is theirs to say:
+  // an index is up to date only where those below it are.
+  digest.add(std::uint64_t{folder.children.size()});
+  for (std::size_t child : folder.children) {
+    digest.add(std::string_view(plan.output_folders[child].name))
+        .add(std::string_view(plan.output_folders[child].link_from_parent));
   }
   return digest.value();
 }
@@ -158,6 +173,17 @@ void note_outputs_up_to_date(RunPlan& plan) {
                                    index_made_from(plan, f, folder.pages), newest_source_time(plan, folder.pages));
       folder.index_up_to_date = verdict == Freshness::up_to_date;
       folder.record_renewed = folder.record_renewed || verdict == Freshness::too_new;
+    }
+  }
+  // An index counts the pages below it: one whose sub-folder's index is
+  // to be made is made too, and so on up the tree.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (PlannedFolder& folder : plan.output_folders) {
+      if (folder.parent && !folder.index_up_to_date && plan.output_folders[*folder.parent].index_up_to_date) {
+        plan.output_folders[*folder.parent].index_up_to_date = false;
+        changed = true;
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "run/messages/failure_messages.h"
 #include "run/reading/input_folders.h"
 #include "run/plan/output_record.h"
+#include "text/cp932.h"
 
 namespace henkan {
 
@@ -46,7 +47,16 @@ struct FolderBeingPlaced {
   std::string path;
   std::vector<Candidate*> pages;
   OutputRecord recorded;  // where an index is planned: what its record lists
+  // The folder its pages come from (its first page's); for a folder of a
+  // tree with pages only below it, that folder.
+  std::string source;
+  std::optional<std::size_t> tree_folder;  // in the tree the run entered
 };
+
+// Whether the run links the folders of its tree through their indexes.
+bool links_tree(const RunPlan& plan, const std::vector<FolderOfTree>& tree) {
+  return plan.index_path && !tree.empty() && tree_levels(plan.folder_value).has_value();
+}
 
 // An entry of the list of every output the run would write.
 struct OutputEntry {
@@ -84,47 +94,79 @@ void name_pages(const RunPlan& plan, std::vector<Candidate>& candidates) {
 }
 
 // The output folders of the candidates not skipped, each once, and the
-// list of outputs: every page, then each folder's index.
+// list of outputs: every page, then each folder's index. A folder of the
+// tree with pages only below it is an output folder too, for its index.
 std::vector<OutputEntry> list_outputs(const RunPlan& plan, std::vector<Candidate>& candidates,
-                                      std::vector<FolderBeingPlaced>& folders) {
+                                      const std::vector<FolderOfTree>& tree, std::vector<FolderBeingPlaced>& folders) {
   std::vector<OutputEntry> entries;
   std::unordered_map<platform::FilePlace, std::size_t, platform::FilePlaceHash> folder_at;
   // Inputs found by a search may come from thousands of folders; each
   // spelling is looked at once.
   std::unordered_map<std::string, std::size_t> folder_spelled;
+  // The tree's folders by the spelling of their output folder, which is
+  // their pages' spelling too.
+  std::unordered_map<std::string, std::size_t> tree_at;
+  if (links_tree(plan, tree)) {
+    for (std::size_t t = 0; t < tree.size(); ++t) {
+      tree_at.emplace(output_folder_for(tree[t].path, plan.folder_value), t);
+    }
+  }
+  auto tree_folder_of = [&](const std::string& output_folder) -> std::optional<std::size_t> {
+    auto found = tree_at.find(output_folder);
+    return found == tree_at.end() ? std::nullopt : std::optional(found->second);
+  };
+  auto folder_for = [&](const std::string& output_folder, const std::string& source) {
+    auto spelled = folder_spelled.find(output_folder);
+    if (spelled == folder_spelled.end()) {
+      auto [at, added] = folder_at.emplace(folder_place(output_folder, source, plan.folder_value), folders.size());
+      if (added) {
+        folders.push_back(FolderBeingPlaced{output_folder, {}, {}, source, tree_folder_of(output_folder)});
+      }
+      spelled = folder_spelled.emplace(output_folder, at->second).first;
+    }
+    return spelled->second;
+  };
   for (Candidate& candidate : candidates) {
     if (candidate.skipped) {
       continue;
     }
     const PlannedInput& input = candidate.input;
-    auto spelled = folder_spelled.find(input.output_folder);
-    if (spelled == folder_spelled.end()) {
-      auto [at, added] =
-          folder_at.emplace(folder_place(input.output_folder, input.folder, plan.folder_value), folders.size());
-      if (added) {
-        folders.push_back(FolderBeingPlaced{input.output_folder, {}, {}});
-      }
-      spelled = folder_spelled.emplace(input.output_folder, at->second).first;
-    }
-    std::size_t folder = spelled->second;
+    std::size_t folder = folder_for(input.output_folder, input.folder);
     folders[folder].pages.push_back(&candidate);
     entries.push_back(OutputEntry{OutputKind::page, input.output_path,
                                   output_place(input.output_path, input.folder, input.output_name, plan.folder_value),
                                   folder, &candidate});
   }
+  if (!tree_at.empty()) {
+    std::vector<bool> pages_below(tree.size());
+    for (const FolderBeingPlaced& folder : folders) {
+      if (folder.tree_folder) {
+        pages_below[*folder.tree_folder] = true;
+      }
+    }
+    // A folder comes before those below it.
+    for (std::size_t t = tree.size(); t-- > 0;) {
+      if (pages_below[t] && tree[t].parent) {
+        pages_below[*tree[t].parent] = true;
+      }
+    }
+    for (std::size_t t = 0; t < tree.size(); ++t) {
+      if (pages_below[t]) {
+        folder_for(output_folder_for(tree[t].path, plan.folder_value), tree[t].path);
+      }
+    }
+  }
   if (plan.index_path) {
     for (std::size_t f = 0; f < folders.size(); ++f) {
-      const PlannedInput& first = folders[f].pages.front()->input;
       std::string path = folders[f].path + plan.index_name;
       entries.push_back(OutputEntry{OutputKind::index, path,
-                                    output_place(path, first.folder, plan.index_name, plan.folder_value), f});
+                                    output_place(path, folders[f].source, plan.index_name, plan.folder_value), f});
     }
     for (std::size_t f = 0; f < folders.size(); ++f) {
-      const PlannedInput& first = folders[f].pages.front()->input;
       std::string path = folders[f].path + std::string(output_record_name);
       folders[f].recorded = read_output_record(path);
       entries.push_back(OutputEntry{OutputKind::record, path,
-                                    output_place(path, first.folder, output_record_name, plan.folder_value), f});
+                                    output_place(path, folders[f].source, output_record_name, plan.folder_value), f});
     }
   }
   return entries;
@@ -196,7 +238,7 @@ bool check_outputs(std::vector<OutputEntry>& entries, const ProtectedFiles& prot
 // live.
 bool is_inputs_own_folder(const FolderBeingPlaced& folder) {
   Result<platform::FileId> output = folder_identity(folder.path);
-  Result<platform::FileId> input = folder_identity(folder.pages.front()->input.folder);
+  Result<platform::FileId> input = folder_identity(folder.source);
   return output.ok() && input.ok() && *output == *input;
 }
 
@@ -223,8 +265,9 @@ void keep_files_not_generated(std::vector<OutputEntry>& entries, const std::vect
 
 // The name {{フォルダー名}} gives an output folder: that of the one folder
 // its pages come from, or else its own.
-std::string folder_name_of(const PlannedFolder& folder, const RunPlan& plan, const std::string& working_folder) {
-  const std::string& first = plan.inputs[folder.pages.front()].folder;
+std::string folder_name_of(const PlannedFolder& folder, const std::string& source, const RunPlan& plan,
+                           const std::string& working_folder) {
+  const std::string& first = source;
   Result<platform::FileId> first_id = folder_identity(first);
   // Two spellings of one folder are one folder; each spelling is looked
   // at once.
@@ -240,24 +283,105 @@ std::string folder_name_of(const PlannedFolder& folder, const RunPlan& plan, con
   return last_folder_name(one_source ? first : folder.path, working_folder);
 }
 
+// The names of a path's levels, Shift-JIS, at either
+// separator; "." left out, nothing where one is "..".
+std::optional<std::vector<std::string>> names_of_levels(std::string_view path) {
+  std::vector<std::string> names;
+  auto take = [&](std::string_view name) {
+    if (name == "..") {
+      return false;
+    }
+    if (!name.empty() && name != ".") {
+      names.emplace_back(name);
+    }
+    return true;
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size();) {
+    auto b = static_cast<unsigned char>(path[i]);
+    if (b == sjis::separator || b == '/') {
+      if (!take(path.substr(start, i - start))) {
+        return std::nullopt;
+      }
+      start = ++i;
+      continue;
+    }
+    i += sjis::is_first_byte(b) && sjis::is_second_byte_at(path, i + 1) ? 2 : 1;
+  }
+  if (!take(path.substr(start))) {
+    return std::nullopt;
+  }
+  return names;
+}
+
+// How the folders of a tree link to each other: each to the index of the
+// folder above, which lists each below it with its index, where both
+// have an index. The output folder value's levels lie between a folder
+// and its index.
+void link_tree(RunPlan& plan, const std::vector<FolderOfTree>& tree,
+               const std::vector<std::optional<std::size_t>>& tree_folder_of) {
+  const std::vector<std::string> levels = *tree_levels(plan.folder_value);
+  std::string down_levels;  // from a folder to its output folder
+  std::string up_levels;    // from an output folder to its folder
+  for (const std::string& level : levels) {
+    down_levels += level + "/";
+    up_levels += "../";
+  }
+  const std::string index = cp932::utf8_from_sjis(plan.index_name);
+  std::vector<std::optional<std::size_t>> planned_of(tree.size());
+  for (std::size_t f = 0; f < plan.output_folders.size(); ++f) {
+    if (tree_folder_of[f] && plan.output_folders[f].index) {
+      planned_of[*tree_folder_of[f]] = f;
+    }
+  }
+  for (std::size_t f = 0; f < plan.output_folders.size(); ++f) {
+    PlannedFolder& folder = plan.output_folders[f];
+    if (!tree_folder_of[f] || !folder.index) {
+      continue;
+    }
+    const FolderOfTree& own = tree[*tree_folder_of[f]];
+    if (!own.parent || !planned_of[*own.parent]) {
+      continue;
+    }
+    folder.parent = planned_of[*own.parent];
+    folder.up_link = up_levels + "../" + down_levels + index;
+    folder.link_from_parent = up_levels + cp932::utf8_from_sjis(own.name) + "/" + down_levels + index;
+    plan.output_folders[*folder.parent].children.push_back(f);
+  }
+  for (PlannedFolder& folder : plan.output_folders) {
+    std::stable_sort(folder.children.begin(), folder.children.end(), [&](std::size_t a, std::size_t b) {
+      return name_order_key(tree[*tree_folder_of[a]].name) < name_order_key(tree[*tree_folder_of[b]].name);
+    });
+  }
+}
+
 // The plan's inputs, output folders and outputs from what the checks left.
-void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector<FolderBeingPlaced>& placed,
-            const std::vector<OutputEntry>& entries) {
+void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector<FolderOfTree>& tree,
+            const std::vector<FolderBeingPlaced>& placed, const std::vector<OutputEntry>& entries) {
   std::vector<std::optional<std::size_t>> folder_now(placed.size());
   std::vector<std::size_t> input_of(candidates.size());
+  // Of each output folder of the plan, the folder its pages come from and
+  // its place in the tree.
+  std::vector<std::string> source_of;
+  std::vector<std::optional<std::size_t>> tree_folder_of;
+  auto plan_folder = [&](std::size_t p) {
+    folder_now[p] = plan.output_folders.size();
+    PlannedFolder folder;
+    folder.path = placed[p].path;
+    folder.recorded = placed[p].recorded.generated;
+    folder.recorded_pages = placed[p].recorded.pages;
+    folder.recorded_made = made_from_by_name(placed[p].recorded);
+    folder.record_written = placed[p].recorded.written;
+    plan.output_folders.push_back(std::move(folder));
+    source_of.push_back(placed[p].source);
+    tree_folder_of.push_back(placed[p].tree_folder);
+  };
   for (const OutputEntry& entry : entries) {
     if (entry.kind != OutputKind::page || entry.page->skipped) {
       continue;
     }
     if (!folder_now[entry.folder]) {
-      folder_now[entry.folder] = plan.output_folders.size();
-      PlannedFolder folder;
-      folder.path = placed[entry.folder].path;
-      folder.recorded = placed[entry.folder].recorded.generated;
-      folder.recorded_pages = placed[entry.folder].recorded.pages;
-      folder.recorded_made = made_from_by_name(placed[entry.folder].recorded);
-      folder.record_written = placed[entry.folder].recorded.written;
-      plan.output_folders.push_back(std::move(folder));
+      plan_folder(entry.folder);
     }
     PlannedInput input = std::move(entry.page->input);
     input.order = entry.page->order;
@@ -265,6 +389,28 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
     plan.output_folders[input.output_folder_index].pages.push_back(plan.inputs.size());
     plan.outputs.push_back(PlannedOutput{OutputKind::page, input.output_path, input.output_folder_index, plan.inputs.size()});
     plan.inputs.push_back(std::move(input));
+  }
+  if (links_tree(plan, tree)) {
+    // A folder of the tree whose pages are all below it, where some are
+    // left and its index is not left out.
+    std::vector<bool> pages_below(tree.size());
+    for (std::size_t p = 0; p < placed.size(); ++p) {
+      if (folder_now[p] && placed[p].tree_folder) {
+        pages_below[*placed[p].tree_folder] = true;
+      }
+    }
+    for (std::size_t t = tree.size(); t-- > 0;) {
+      if (pages_below[t] && tree[t].parent) {
+        pages_below[*tree[t].parent] = true;
+      }
+    }
+    for (const OutputEntry& entry : entries) {
+      const FolderBeingPlaced& folder = placed[entry.folder];
+      if (entry.kind == OutputKind::index && !entry.left_out && !folder_now[entry.folder] && folder.tree_folder &&
+          pages_below[*folder.tree_folder]) {
+        plan_folder(entry.folder);
+      }
+    }
   }
   for (const OutputEntry& entry : entries) {
     if (entry.kind == OutputKind::page || entry.left_out || !folder_now[entry.folder]) {
@@ -279,7 +425,8 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
     plan.outputs.push_back(PlannedOutput{entry.kind, entry.path, *folder_now[entry.folder], 0});
   }
   std::string working_folder = platform::working_folder().value_or(std::string());
-  for (PlannedFolder& folder : plan.output_folders) {
+  for (std::size_t f = 0; f < plan.output_folders.size(); ++f) {
+    PlannedFolder& folder = plan.output_folders[f];
     struct Keyed {
       std::int64_t age;  // newest first: the negated modification time; by name: 0
       std::u16string name;
@@ -300,7 +447,10 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
       page.previous = k > 0 ? std::optional(keyed[k - 1].page) : std::nullopt;
       page.next = k + 1 < keyed.size() ? std::optional(keyed[k + 1].page) : std::nullopt;
     }
-    folder.name = folder_name_of(folder, plan, working_folder);
+    folder.name = folder_name_of(folder, source_of[f], plan, working_folder);
+  }
+  if (links_tree(plan, tree)) {
+    link_tree(plan, tree, tree_folder_of);
   }
 }
 
@@ -353,16 +503,29 @@ std::string last_folder_name(std::string_view sjis_folder, std::string_view work
   return names.empty() ? path : std::string(names.back());
 }
 
-bool place_outputs(RunPlan& plan, std::vector<Candidate>& candidates, const ProtectedFiles& protected_files,
-                   Reporter& reporter) {
+std::optional<std::vector<std::string>> tree_levels(std::string_view folder_value) {
+  if (platform::is_absolute_folder(folder_value) || platform::is_absolute_path(folder_value)) {
+    return std::nullopt;
+  }
+  std::optional<std::vector<std::string>> names = names_of_levels(folder_value);
+  if (names) {
+    for (std::string& name : *names) {
+      name = cp932::utf8_from_sjis(name);
+    }
+  }
+  return names;
+}
+
+bool place_outputs(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector<FolderOfTree>& tree,
+                   const ProtectedFiles& protected_files, Reporter& reporter) {
   name_pages(plan, candidates);
   std::vector<FolderBeingPlaced> folders;
-  std::vector<OutputEntry> entries = list_outputs(plan, candidates, folders);
+  std::vector<OutputEntry> entries = list_outputs(plan, candidates, tree, folders);
   if (!check_outputs(entries, protected_files, reporter)) {
     return false;
   }
   keep_files_not_generated(entries, folders, plan.index_name, reporter);
-  settle(plan, candidates, folders, entries);
+  settle(plan, candidates, tree, folders, entries);
   return true;
 }
 

@@ -4,6 +4,7 @@
 // the run will write, before anything is created.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,6 +50,21 @@ struct Candidate {
   bool skipped = false;
 };
 
+// A folder a dropped folder's tree entered (@サブフォルダ 含める, with an
+// index), with the folder above it there; in the order entered, so that
+// a folder comes before those below it.
+struct FolderOfTree {
+  std::string path;  // with its final separator
+  std::optional<std::size_t> parent;
+  std::string name;  // its own name, Shift-JIS
+};
+
+// The names of the levels of a relative output folder value, UTF-8, "."
+// left out ("出力\html\" is 出力 and html): what tree links go through.
+// None where the value is absolute or climbs with "..": such output
+// folders do not mirror the inputs' tree, and a tree run links none.
+std::optional<std::vector<std::string>> tree_levels(std::string_view folder_value);
+
 // Names the outputs of the candidates not skipped, makes the list of every
 // output (their pages, then an index for each output folder where the
 // plan has an index template) and checks it: where two pages would be one
@@ -56,9 +72,11 @@ struct Candidate {
 // file, the page wins and the index is left out, said in a line naming
 // the input; an output that would be a file the run reads or the user
 // named refuses the run (false). Then fills the plan's inputs, outputs
-// and output folders, with each folder's pages in index order.
-bool place_outputs(RunPlan& plan, std::vector<Candidate>& candidates, const ProtectedFiles& protected_files,
-                   Reporter& reporter);
+// and output folders, with each folder's pages in index order. The
+// folders of `tree` link to each other through their indexes, and one
+// with pages only below it gets an index too.
+bool place_outputs(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector<FolderOfTree>& tree,
+                   const ProtectedFiles& protected_files, Reporter& reporter);
 
 inline constexpr std::string_view keep_name_extension = "NOCHANGE";
 

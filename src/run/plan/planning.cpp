@@ -27,7 +27,21 @@ struct Planner {
   ProtectedFiles protected_files;
   Reporter& reporter;
   std::size_t next_order = 0;  // of the next input file or folder with a problem
+  std::vector<FolderOfTree> tree;  // the folders dropped folders' trees entered
+  std::unordered_map<std::string, std::size_t> tree_folder_at;  // by path
 };
+
+// Notes a folder a tree entered, once however often it is reached: the
+// first tree to reach it places it.
+void note_tree_folder(const std::string& folder, std::optional<std::size_t> parent, std::string name,
+                      Planner& planner) {
+  if (!planner.plan.sub_folders || !planner.plan.index_path) {
+    return;
+  }
+  if (planner.tree_folder_at.emplace(folder, planner.tree.size()).second) {
+    planner.tree.push_back(FolderOfTree{folder, parent, std::move(name)});
+  }
+}
 
 void add_candidate(std::string folder, std::string name, Planner& planner) {
   PlannedInput input;
@@ -117,8 +131,8 @@ bool is_output_folder_of(const std::string& folder, const platform::FileId& sub_
 // links and junctions to folders are passed over without a word, and a
 // folder is entered once however it is reached. Returns how many text
 // files it found; the caller reports a dropped folder without any.
-std::size_t add_folder_tree(const std::string& path, Planner& planner,
-                            std::unordered_set<platform::FileId, platform::FileIdHash>& entered) {
+std::size_t add_folder_tree(const std::string& path, std::optional<std::size_t> parent, std::string name,
+                            Planner& planner, std::unordered_set<platform::FileId, platform::FileIdHash>& entered) {
   Result<std::vector<platform::FolderEntry>> entries = platform::list_folder(path);
   if (!entries.ok()) {
     Failure failure{FailedStep::read_input, path, entries.error()};
@@ -140,6 +154,9 @@ std::size_t add_folder_tree(const std::string& path, Planner& planner,
   }
   std::size_t found = files.size();
   const std::string folder = as_folder(path);
+  note_tree_folder(folder, parent, std::move(name), planner);
+  const std::optional<std::size_t> in_tree =
+      planner.tree.empty() ? std::nullopt : std::optional(planner.tree_folder_at.at(folder));
   add_listed_files(std::move(files), folder, planner);
   std::stable_sort(sub_folders.begin(), sub_folders.end(),
                    [](const ListedFile& a, const ListedFile& b) { return a.key < b.key; });
@@ -149,7 +166,7 @@ std::size_t add_folder_tree(const std::string& path, Planner& planner,
     if (!id.ok() || is_output_folder_of(folder, *id, planner.plan) || !entered.insert(*id).second) {
       continue;
     }
-    found += add_folder_tree(sub_path, planner, entered);
+    found += add_folder_tree(sub_path, in_tree, *sub_folder.entry->sjis_name, planner, entered);
   }
   return found;
 }
@@ -162,7 +179,9 @@ void add_folder_files(const std::string& path, Planner& planner) {
     entered.insert(*id);
   }
   const std::size_t reported = planner.reporter.problems();
-  if (add_folder_tree(path, planner, entered) == 0 && planner.reporter.problems() == reported) {
+  std::string name = last_folder_name(path, platform::working_folder().value_or(std::string()));
+  if (add_folder_tree(path, std::nullopt, std::move(name), planner, entered) == 0 &&
+      planner.reporter.problems() == reported) {
     planner.reporter.report_for_input(planner.next_order++, Text::folder_without_text_files, {shown(path)});
   }
 }
@@ -552,13 +571,27 @@ bool load_index_template(Planner& planner) {
     return false;
   }
   plan.markers.page = page_markers;  // an index's markers are its own
-  std::variant<IndexTemplate, IndexTemplateProblem> split = split_index_template(
-      text, plan.encoding, in_run_encoding(section_opening_sjis, plan.encoding),
-      in_run_encoding(section_closing_sjis, plan.encoding));
+  const std::string markers[] = {
+      in_run_encoding(section_opening_sjis, plan.encoding), in_run_encoding(section_closing_sjis, plan.encoding),
+      in_run_encoding(folder_section_opening_sjis, plan.encoding),
+      in_run_encoding(folder_section_closing_sjis, plan.encoding)};
+  std::variant<IndexTemplate, IndexTemplateProblem> split =
+      split_index_template(text, plan.encoding, {markers[0], markers[1]}, {markers[2], markers[3]});
   if (IndexTemplate* parts = std::get_if<IndexTemplate>(&split)) {
     plan.index = std::move(*parts);
-    plan.markers.index_section = markers_held(plan.index.section, index_section_markers, plan.encoding);
-    plan.markers.index_rest = markers_held(plan.index.before + plan.index.after, index_markers, plan.encoding);
+    for (const IndexPiece& piece : plan.index.pieces) {
+      switch (piece.part) {
+        case IndexPart::text:
+          plan.markers.index_rest |= markers_held(piece.text, index_markers, plan.encoding);
+          break;
+        case IndexPart::pages:
+          plan.markers.index_section |= markers_held(piece.text, index_section_markers, plan.encoding);
+          break;
+        case IndexPart::folders:
+          plan.markers.index_folders |= markers_held(piece.text, index_folder_section_markers, plan.encoding);
+          break;
+      }
+    }
     return true;
   }
   const IndexTemplateProblem& problem = std::get<IndexTemplateProblem>(split);
@@ -567,9 +600,12 @@ bool load_index_template(Planner& planner) {
     planner.reporter.report(Text::index_without_section, {path});
     return false;
   }
-  Text what = problem.kind == IndexTemplateProblem::Kind::second_opening    ? Text::index_second_opening
-              : problem.kind == IndexTemplateProblem::Kind::closing_outside ? Text::index_closing_outside
-                                                                            : Text::index_left_open;
+  using Kind = IndexTemplateProblem::Kind;
+  const bool folders = problem.section == IndexPart::folders;
+  Text what = problem.kind == Kind::nested            ? Text::index_sections_nested
+              : problem.kind == Kind::second_opening  ? (folders ? Text::index_folders_second_opening : Text::index_second_opening)
+              : problem.kind == Kind::closing_outside ? (folders ? Text::index_folders_closing_outside : Text::index_closing_outside)
+                                                      : (folders ? Text::index_folders_left_open : Text::index_left_open);
   planner.reporter.report(Text::index_template_problem,
                           {path, number(problem.line), say(planner.reporter.language(), what)});
   return false;
@@ -642,6 +678,22 @@ void note_program(RunPlan& plan) {
   }
 }
 
+// A tree's indexes list their sub-folders only through the index
+// template's folders' section: without one, the folders below are
+// reached from nowhere but their own pages' {{上の目次}}.
+void warn_of_index_without_folders(Planner& planner) {
+  const RunPlan& plan = planner.plan;
+  if (plan.index.has(IndexPart::folders)) {
+    return;
+  }
+  for (const PlannedFolder& folder : plan.output_folders) {
+    if (!folder.children.empty()) {
+      planner.reporter.warn(Text::index_without_folder_section, {shown(*plan.index_path)});
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<ProgramPlace> locate_program(const std::vector<platform::Argument>& arguments, Reporter& reporter) {
@@ -692,7 +744,7 @@ ProgramPlace locate_chosen_settings(const std::vector<platform::Argument>& argum
 
 std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, const ProgramPlace& program,
                                  Reporter& reporter) {
-  Planner planner{{}, {}, {}, reporter};
+  Planner planner{{}, {}, {}, reporter, 0, {}, {}};
   note_program(planner.plan);
   if (!load_settings(program, planner)) {
     return std::nullopt;
@@ -722,9 +774,10 @@ std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, con
   reporter.treat_as_notices_from(planner.plan.companions_from);
   check_inputs(planner);
   note_common_folder(planner);
-  if (!place_outputs(planner.plan, planner.candidates, planner.protected_files, reporter)) {
+  if (!place_outputs(planner.plan, planner.candidates, planner.tree, planner.protected_files, reporter)) {
     return std::nullopt;
   }
+  warn_of_index_without_folders(planner);
   note_gone_pages(planner.plan);
   note_outputs_up_to_date(planner.plan);
   return std::move(planner.plan);

@@ -70,6 +70,16 @@ struct PlannedFolder {
   std::vector<std::size_t> pages;
   std::optional<std::size_t> index;  // its index, in RunPlan::outputs
   std::string name;                  // {{フォルダー名}}: the folder its pages come from, or its own
+  // In a tree of folders (@サブフォルダ 含める, with an index): the folder
+  // above, with an index, and the sub-folders with an index, in name
+  // order, all in RunPlan::output_folders. A folder of sub-folders only
+  // is an output folder too, with no pages of its own. The links, UTF-8
+  // paths as link_target takes them: from here to the index above, and
+  // from the folder above to this folder's index.
+  std::optional<std::size_t> parent;
+  std::vector<std::size_t> children;
+  std::string up_link;
+  std::string link_from_parent;
   std::optional<std::size_t> record;  // its record of generated outputs, in RunPlan::outputs
   std::vector<std::string> recorded;  // the generated outputs its record listed before the run
   // The pages its record listed before the run, with their notes.
@@ -96,6 +106,7 @@ struct MarkerUse {
   // template_markers.h); the index template's section, and the rest of it.
   unsigned page = 0;
   unsigned index_section = 0;
+  unsigned index_folders = 0;  // its folders' section
   unsigned index_rest = 0;
 };
 

@@ -34,10 +34,12 @@ enum class PageMarker {
   previous_link,  // {{前のページ}}
   next_link,      // {{次のページ}}
   page_link,      // {{ページ}}: in an index's section, the page listed
-  page_count,     // {{ページ数}}: in an index, the pages it lists
+  page_count,     // {{ページ数}}: in an index, the pages it lists; in its folders' section, a sub-folder's at every depth
+  parent_index_link,  // {{上の目次}}: the index of the folder above in a tree; at the top, the folder's own
+  folder_link,        // {{フォルダー}}: in an index's folders' section, the sub-folder's index
 };
 
-inline constexpr std::size_t page_marker_count = 12;
+inline constexpr std::size_t page_marker_count = 14;
 
 // The markers as Shift-JIS bytes (a UTF-8 run takes them converted).
 inline constexpr std::array<std::string_view, page_marker_count> page_marker_texts = {
@@ -53,6 +55,8 @@ inline constexpr std::array<std::string_view, page_marker_count> page_marker_tex
     "{{\x8E\x9F\x82\xCC\x83\x79\x81\x5B\x83\x57}}",              // {{次のページ}}
     "{{\x83\x79\x81\x5B\x83\x57}}",                              // {{ページ}}
     "{{\x83\x79\x81\x5B\x83\x57\x90\x94}}",                      // {{ページ数}}
+    "{{\x8F\xE3\x82\xCC\x96\xDA\x8E\x9F}}",                      // {{上の目次}}
+    "{{\x83\x74\x83\x48\x83\x8B\x83\x5F\x81\x5B}}",              // {{フォルダー}}
 };
 
 constexpr unsigned bit_of(PageMarker marker) { return 1u << static_cast<unsigned>(marker); }
@@ -62,13 +66,17 @@ inline constexpr unsigned header_and_footer_markers =
     bit_of(PageMarker::base_name) | bit_of(PageMarker::input_name) | bit_of(PageMarker::output_name) |
     bit_of(PageMarker::encoding) | bit_of(PageMarker::date) | bit_of(PageMarker::title) |
     bit_of(PageMarker::folder_name) | bit_of(PageMarker::index_link) | bit_of(PageMarker::previous_link) |
-    bit_of(PageMarker::next_link);
+    bit_of(PageMarker::next_link) | bit_of(PageMarker::parent_index_link);
 inline constexpr unsigned index_section_markers =
     bit_of(PageMarker::page_link) | bit_of(PageMarker::title) | bit_of(PageMarker::base_name) |
     bit_of(PageMarker::input_name) | bit_of(PageMarker::output_name) | bit_of(PageMarker::date) |
-    bit_of(PageMarker::encoding) | bit_of(PageMarker::folder_name) | bit_of(PageMarker::page_count);
-inline constexpr unsigned index_markers =
-    bit_of(PageMarker::encoding) | bit_of(PageMarker::folder_name) | bit_of(PageMarker::page_count);
+    bit_of(PageMarker::encoding) | bit_of(PageMarker::folder_name) | bit_of(PageMarker::page_count) |
+    bit_of(PageMarker::parent_index_link);
+inline constexpr unsigned index_folder_section_markers =
+    bit_of(PageMarker::folder_link) | bit_of(PageMarker::folder_name) | bit_of(PageMarker::page_count) |
+    bit_of(PageMarker::encoding) | bit_of(PageMarker::parent_index_link);
+inline constexpr unsigned index_markers = bit_of(PageMarker::encoding) | bit_of(PageMarker::folder_name) |
+                                          bit_of(PageMarker::page_count) | bit_of(PageMarker::parent_index_link);
 
 // Shift-JIS text, the names' and markers' encoding, in the run's.
 std::string in_run_encoding(std::string_view sjis, Encoding encoding);
@@ -96,17 +104,22 @@ class MarkerValues {
   // own, listing `pages` pages.
   std::vector<Marker> for_index_entry(std::size_t input, std::string_view title, std::size_t pages);
   std::vector<Marker> for_index(std::size_t folder, std::size_t pages);
+  // An index's folders' section for its sub-folder `child` (in
+  // RunPlan::output_folders), which holds `pages` pages at every depth.
+  std::vector<Marker> for_index_folder(std::size_t folder, std::size_t child, std::size_t pages);
 
  private:
   // Text as the rules rewrite it.
   std::string rewritten(std::string_view text);
   // What a value is made for: a page (its input) or an index (its
-  // folder), the page's title, the index's page count.
+  // folder), the page's title, the index's page count; in an index's
+  // folders' section, the sub-folder listed.
   struct For {
     std::optional<std::size_t> input;
     std::size_t folder;
     std::string_view title;
     std::size_t pages;
+    std::optional<std::size_t> child = std::nullopt;
   };
   std::string value(PageMarker marker, const For& what);
   std::vector<Marker> markers(unsigned wanted, const For& what);

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/check.h"
 #include "convert/markers.h"
 #include "run/plan/made_from.h"
 #include "run/plan/output_record.h"
@@ -17,25 +18,45 @@ namespace {
 // The index is handed to its writer in parts of about this size.
 constexpr std::size_t index_part = 64 * 1024;
 
-// The index's text (LF line ends) for `folder`, listing `listed`.
+// The index's text (LF line ends) for `folder`, listing `listed` and the
+// sub-folders with an index, with `pages_below` pages at every depth each.
 void write_index_text(const RunPlan& plan, std::size_t folder, const std::vector<std::size_t>& listed,
-                      RunProgress& progress, MarkerValues& values, StageBuffers& buffers, TextWriter& writer) {
+                      const std::vector<std::size_t>& pages_below, RunProgress& progress, MarkerValues& values,
+                      StageBuffers& buffers, TextWriter& writer) {
   std::string part;
-  std::vector<Marker> own = values.for_index(folder, listed.size());
-  fill_markers(plan.index.before, own, plan.encoding, part);
-  for (std::size_t page : listed) {
-    // A page found up to date was not read: its title is read now.
-    if (plan.markers.title && !progress.inputs[page].title_read) {
-      read_title_for_index(plan, page, progress, buffers);
-    }
-    fill_markers(plan.index.section, values.for_index_entry(page, progress.inputs[page].title, listed.size()),
-                 plan.encoding, part);
+  auto written_in_parts = [&] {
     if (part.size() >= index_part) {
       writer.write(part);
       part.clear();
     }
+  };
+  std::vector<Marker> own = values.for_index(folder, listed.size());
+  for (const IndexPiece& piece : plan.index.pieces) {
+    switch (piece.part) {
+      case IndexPart::text:
+        fill_markers(piece.text, own, plan.encoding, part);
+        break;
+      case IndexPart::pages:
+        for (std::size_t page : listed) {
+          // A page found up to date was not read: its title is read now.
+          if (plan.markers.title && !progress.inputs[page].title_read) {
+            read_title_for_index(plan, page, progress, buffers);
+          }
+          fill_markers(piece.text, values.for_index_entry(page, progress.inputs[page].title, listed.size()),
+                       plan.encoding, part);
+          written_in_parts();
+        }
+        break;
+      case IndexPart::folders:
+        for (std::size_t child : plan.output_folders[folder].children) {
+          if (pages_below[child] > 0) {
+            fill_markers(piece.text, values.for_index_folder(folder, child, pages_below[child]), plan.encoding, part);
+            written_in_parts();
+          }
+        }
+        break;
+    }
   }
-  fill_markers(plan.index.after, own, plan.encoding, part);
   writer.write(part);
 }
 
@@ -97,6 +118,35 @@ std::vector<std::size_t> listed_of(const RunPlan& plan, std::size_t f, const Run
   return listed;
 }
 
+// The pages put in place in each output folder and every folder below it
+// in a tree: a folder gets an index where this is not 0.
+std::vector<std::size_t> pages_at_every_depth(const RunPlan& plan, const RunProgress& progress) {
+  const std::size_t folders = plan.output_folders.size();
+  std::vector<std::size_t> pages(folders);
+  // The tops first, each folder before those below it; then added up
+  // from the bottom.
+  std::vector<std::size_t> order;
+  for (std::size_t f = 0; f < folders; ++f) {
+    if (!plan.output_folders[f].parent) {
+      order.push_back(f);
+    }
+  }
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    for (std::size_t child : plan.output_folders[order[i]].children) {
+      order.push_back(child);
+    }
+  }
+  HENKAN_ASSERT(order.size() == folders);
+  for (std::size_t i = order.size(); i-- > 0;) {
+    const std::size_t f = order[i];
+    pages[f] += listed_of(plan, f, progress).size();
+    if (const std::optional<std::size_t> parent = plan.output_folders[f].parent) {
+      pages[*parent] += pages[f];
+    }
+  }
+  return pages;
+}
+
 }  // namespace
 
 std::optional<Failure> write_generated_output(RunProgress& progress, const std::string& path,
@@ -135,6 +185,7 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
   std::vector<std::optional<platform::PendingFile>> pending(plan.output_folders.size());
   HeldOutputs held;
   StageBuffers buffers;
+  const std::vector<std::size_t> pages_below = pages_at_every_depth(plan, progress);
   auto indexed = [&](std::size_t f) -> std::optional<Failure> {
     progress.indexes_written.push_back(f);
     if (!plan.output_folders[f].index_up_to_date) {
@@ -149,10 +200,10 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
     if (!folder.index) {
       continue;
     }
-    std::vector<std::size_t> listed = listed_of(plan, f, progress);
-    if (listed.empty()) {
+    if (pages_below[f] == 0) {
       continue;
     }
+    std::vector<std::size_t> listed = listed_of(plan, f, progress);
     if (folder.index_up_to_date) {
       progress.indexes_made[f] = folder.recorded_made.at(platform::name_key(plan.index_name));
       if (std::optional<Failure> failure = indexed(f)) {
@@ -163,7 +214,9 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
     const std::string& path = plan.outputs[*folder.index].path;
     std::optional<Failure> failure = write_generated_output(
         progress, path, path,
-        [&](TextWriter& writer) { write_index_text(plan, f, listed, progress, values, buffers, writer); },
+        [&](TextWriter& writer) {
+          write_index_text(plan, f, listed, pages_below, progress, values, buffers, writer);
+        },
         &pending[f]);
     if (failure) {
       failure->of_index = true;
