@@ -29,11 +29,20 @@ class Run : public Sandbox {
   // The record an output folder keeps of the index written there (UTF-8
   // names, saved as Shift-JIS).
   // `pages`: each page's name and its note's, in the index's order.
+  // `folders`: in a tree, the sub-folders its index lists, each with the
+  // pages at every depth below it.
   static std::string output_record(const std::vector<std::pair<std::string, std::string>>& pages = {},
-                                   const std::vector<std::string>& names = {"index.html"}) {
+                                   const std::vector<std::string>& names = {"index.html"},
+                                   const std::vector<std::pair<std::string, int>>& folders = {}) {
     std::string text = "henkan: the files it generated in this folder, and may replace\r\n";
     for (const std::string& name : names) {
       text += sjis(name) + "\r\n";
+    }
+    if (!folders.empty()) {
+      text += "sub-folders/the pages at every depth below each:\r\n";
+      for (const auto& [folder, count] : folders) {
+        text += sjis(folder) + "/" + std::to_string(count) + "\r\n";
+      }
     }
     if (!pages.empty()) {
       text += "pages/the notes they were made from:\r\n";

@@ -498,12 +498,12 @@ TEST_F(Site, MakesATreeOfIndexesThatLinkUpAndDown) {
   expected["out/index.html"] = dos(index_head("社内報", 0, "index.html") +
                                    folder_line("../2025年度/out/index.html", "2025年度", 2) +
                                    folder_line("../2026年度/out/index.html", "2026年度", 2));
-  expected["out/.henkan-outputs"] = output_record();
+  expected["out/.henkan-outputs"] = output_record({}, {"index.html"}, {{"2025年度", 2}, {"2026年度", 2}});
   expected["2025年度/out"] = "/";
   expected["2025年度/out/b.html"] = page(up, "b");
   expected["2025年度/out/index.html"] =
       dos(index_head("2025年度", 1, up) + folder_line("../4月/out/index.html", "4月", 1) + page_line("b"));
-  expected["2025年度/out/.henkan-outputs"] = output_record({{"b.html", "b.txt"}});
+  expected["2025年度/out/.henkan-outputs"] = output_record({{"b.html", "b.txt"}}, {"index.html"}, {{"4月", 1}});
   expected["2025年度/4月/out"] = "/";
   expected["2025年度/4月/out/c.html"] = page(up, "c");
   expected["2025年度/4月/out/index.html"] = dos(index_head("4月", 1, up) + page_line("c"));
@@ -597,6 +597,59 @@ TEST_F(Site, RewritesOnlyTheIndexesAboveWhatChangedInATree) {
   EXPECT_EQ(read("data/社内報/out/index.html"),
             dos("社内報 0\n../2025%E5%B9%B4%E5%BA%A6/out/index.html 3\n../2026%E5%B9%B4%E5%BA%A6/out/index.html 1\n"));
   EXPECT_EQ(read("data/社内報/2025年度/out/index.html"), dos("2025年度 1\n../4%E6%9C%88/out/index.html 2\nb.html\n"));
+}
+
+// A part of a tree dropped alone, a note or a sub-folder, leaves the
+// tree as a drop of the whole tree would: the folders above come along,
+// their indexes count what changed, {{上の目次}} leads up as before, and a
+// folder's index keeps listing the sub-folders the run did not enter.
+// Each day's change is made to a twin of the tree too, dropped whole.
+TEST_F(Site, KeepsTheTreeWholeWhenAPartOfItIsDroppedAlone) {
+  write("prog/設定/head.txt", dos("<a href=\"{{上の目次}}\">up</a> <a href=\"{{前のページ}}\">prev</a> "
+                                  "<a href=\"{{次のページ}}\">next</a>"));
+  write("prog/設定/foot.txt", dos("end\n"));
+  write("prog/設定/index.html", dos("{{フォルダー名}} {{ページ数}} <a href=\"{{上の目次}}\">up</a>\n"
+                                    "{{各フォルダー}}\n<a href=\"{{フォルダー}}\">{{フォルダー名}}</a> {{ページ数}}\n"
+                                    "{{/各フォルダー}}\n{{各ページ}}\n<a href=\"{{ページ}}\">{{見出し}}</a>\n{{/各ページ}}\n"));
+  write_site_settings("", "設定\\index.html", "out\\", "@サブフォルダ\n含める\n");
+  auto in_both = [&](const std::string& path, const std::string& text) {
+    write("data/" + path, dos(text));
+    write("twin/" + path, dos(text));
+  };
+  in_both("社内報/a.txt", "a\n");
+  in_both("社内報/2025年度/b.txt", "b\n");
+  in_both("社内報/2025年度/4月/c.txt", "c\n");
+  in_both("社内報/2026年度/d.txt", "d\n");
+  expect_success(run({"data/社内報"}));
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::string dropped;  // in data/
+  } days[] = {
+      {"a note deep in the tree edited, its title too", [&] { in_both("社内報/2025年度/4月/c.txt", "c2\n"); },
+       "社内報/2025年度/4月/c.txt"},
+      {"a note added to a sub-folder", [&] { in_both("社内報/2026年度/e.txt", "e\n"); }, "社内報/2026年度/e.txt"},
+      {"a sub-folder dropped", [&] { in_both("社内報/2025年度/b.txt", "b2\n"); }, "社内報/2025年度"},
+      {"the top's note dropped alone", [&] { in_both("社内報/a.txt", "a2\n"); }, "社内報/a.txt"},
+      {"a note added deep, in a new folder", [&] { in_both("社内報/2025年度/5月/f.txt", "f\n"); },
+       "社内報/2025年度"},
+  };
+  for (const auto& day : days) {
+    SCOPED_TRACE(day.what);
+    day.change();
+
+    expect_success(run({"data/" + day.dropped}));
+    expect_success(run({"twin/社内報"}));
+
+    const Sandbox::Files after = files("data/社内報");
+    EXPECT_EQ(after, files("twin/社内報"));
+    EXPECT_EQ(dead_links(after), std::vector<std::string>{});
+  }
+  EXPECT_EQ(read("data/社内報/out/index.html"),
+            dos("社内報 1 <a href=\"index.html\">up</a>\n"
+                "<a href=\"../2025%E5%B9%B4%E5%BA%A6/out/index.html\">2025年度</a> 3\n"
+                "<a href=\"../2026%E5%B9%B4%E5%BA%A6/out/index.html\">2026年度</a> 2\n"
+                "<a href=\"a.html\">a2</a>\n"));
 }
 
 TEST_F(Site, LinksByTheNameOfTheFileWhateverTheRulesDoToText) {

@@ -110,12 +110,22 @@ TEST_F(PendingFileTest, ReadsBackTheRecordOfASiteOfThousandsOfPages) {
     std::string name = "note-" + std::to_string(k);
     record.pages.push_back(RecordedPage{name + ".html", name + ".txt"});
   }
+  // In a tree, the sub-folders its index lists, after what each output
+  // was made from and before the pages.
+  record.made.push_back(MadeFrom{"index.html", 0xABCDEF, {{1, 2}, 300, 4, 5}, 6});
+  record.folders = {{"2025\x94\x4E\x93\x78", 12}, {"w", 0}};
   const std::string text = output_record_text(record);
   ASSERT_GT(text.size(), std::size_t{512} << 10);
   put("record", text);
   OutputRecord read = read_output_record(program_name("record"));
   EXPECT_EQ(read.generated, record.generated);
   EXPECT_EQ(read.pages, record.pages);
+  EXPECT_EQ(read.made, record.made);
+  EXPECT_EQ(read.folders, record.folders);
+  // A line of sub-folders it cannot read is passed over.
+  put("damaged", std::string(output_record_heading) + "\r\nindex.html\r\n" +
+                     std::string(output_record_folders_heading) + "\r\nx/\r\n/3\r\ny/-1\r\nz/2\r\n");
+  EXPECT_EQ(read_output_record(program_name("damaged")).folders, (std::vector<RecordedFolder>{{"z", 2}}));
 
   put("too long", text + std::string(output_record_most, 'x'));
   EXPECT_TRUE(read_output_record(program_name("too long")).pages.empty());

@@ -56,10 +56,15 @@ class Planning : public test::RunFolder {
       if (folder.parent) {
         line += "; up " + folder.up_link;
       }
-      if (!folder.children.empty()) {
+      if (!folder.sub_folders.empty()) {
         line += "; below";
-        for (std::size_t child : folder.children) {
-          line += " " + plan.output_folders[child].link_from_parent;
+        for (const ListedSubFolder& sub_folder : folder.sub_folders) {
+          line += " " + sub_folder.link;
+          if (!sub_folder.planned) {
+            line += " (" + std::to_string(sub_folder.recorded_pages) + " as recorded)";
+          } else {
+            EXPECT_EQ(plan.output_folders[*sub_folder.planned].link_from_parent, sub_folder.link);
+          }
         }
       }
       lines.push_back(line);
@@ -225,6 +230,17 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
         "page tree/d.html from tree/d.txt, - < > -", "page tree/x/c.html from tree/x/c.txt, - < > -",
         "index tree/tree.htm", "index tree/x/tree.htm", "record tree/.henkan-outputs", "record tree/x/.henkan-outputs"},
        "", "", {}, "@サブフォルダ\r\n含める\r\n"},
+      // The folder above lists the note's folder: it comes along, and it
+      // keeps listing the sub-folder it lists that the run did not enter
+      // (w, whose index is there), with the pages its record counted.
+      {"a note dropped alone below a folder whose index lists its folder",
+       {"prog/設定/tree.htm", "tree/x/c.txt", "tree/out/tree.htm", "tree/out/.henkan-outputs", "tree/w/out/tree.htm"},
+       "tree.htm", "out\\", {"tree/x/c.txt"}, true,
+       {"folder tree/x/out/ (x): c.html; indexed; up ../../out/tree.htm",
+        "folder tree/out/ (tree):; indexed; below ../w/out/tree.htm (4 as recorded) ../x/out/tree.htm",
+        "page tree/x/out/c.html from tree/x/c.txt, - < > -", "index tree/x/out/tree.htm", "index tree/out/tree.htm",
+        "record tree/x/out/.henkan-outputs", "record tree/out/.henkan-outputs"},
+       "", "", {}, "@サブフォルダ\r\n含める\r\n"},
       // An output folder value that climbs out of the folder mirrors no
       // tree: the folders are linked to nothing.
       {"a tree whose output folders climb out of it", {"prog/設定/list.htm", "tree/x/c.txt", "tree/y/z/d.txt"},
@@ -246,6 +262,8 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
       put(file, file.ends_with("tree.htm") ? cp932::sjis_shown("{{各フォルダー}}\r\n{{/各フォルダー}}\r\n{{各ページ}}\r\n{{/各ページ}}\r\n")
                 : file.starts_with("prog")                ? "<ul>\r\n{{\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n"
                                                           "{{/\x8A\x65\x83\x79\x81\x5B\x83\x57}}\r\n</ul>\r\n"
+                : file == "tree/out/.henkan-outputs"
+                    ? output_record_text({{"tree.htm"}, {}, {}, {{"x", 1}, {"w", 4}}})
                 : file.ends_with(output_record_name) ? output_record_text({{"other.html", "list.htm"}, {{"gone.html", "gone.txt"}, {"b.html", "b.txt"}, {"e.html", "e.csv"}}})
                                                      : "text\r\n");
     }

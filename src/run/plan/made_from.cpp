@@ -84,12 +84,13 @@ std::uint64_t index_made_from(const RunPlan& plan, std::size_t f, const std::vec
   for (std::size_t page : listed) {
     add_input(digest, plan.inputs[page]);
   }
-  // The sub-folders it lists; how many pages each holds is theirs to say:
-  // an index is up to date only where those below it are.
-  digest.add(std::uint64_t{folder.children.size()});
-  for (std::size_t child : folder.children) {
-    digest.add(std::string_view(plan.output_folders[child].name))
-        .add(std::string_view(plan.output_folders[child].link_from_parent));
+  // The sub-folders it lists. How many pages each of the run's tree holds
+  // is theirs to say: an index is up to date only where those below it
+  // are. One its record keeps listing counts what the record says.
+  digest.add(std::uint64_t{folder.sub_folders.size()});
+  for (const ListedSubFolder& sub_folder : folder.sub_folders) {
+    digest.add(std::string_view(sub_folder.name)).add(std::string_view(sub_folder.link));
+    digest.add(sub_folder.planned.has_value()).add(std::uint64_t{sub_folder.recorded_pages});
   }
   return digest.value();
 }

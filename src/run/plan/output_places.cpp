@@ -53,6 +53,20 @@ struct FolderBeingPlaced {
   std::optional<std::size_t> tree_folder;  // in the tree the run entered
 };
 
+// Marks the folders of the tree above those marked: a folder with pages
+// below it.
+void mark_folders_above(const std::vector<FolderOfTree>& tree, std::vector<bool>& marked) {
+  std::vector<bool> from = marked;
+  for (std::size_t t = 0; t < tree.size(); ++t) {
+    if (!from[t]) {
+      continue;
+    }
+    for (std::optional<std::size_t> above = tree[t].parent; above && !marked[*above]; above = tree[*above].parent) {
+      marked[*above] = true;
+    }
+  }
+}
+
 // Whether the run links the folders of its tree through their indexes.
 bool links_tree(const RunPlan& plan, const std::vector<FolderOfTree>& tree) {
   return plan.index_path && !tree.empty() && tree_levels(plan.folder_value).has_value();
@@ -144,12 +158,7 @@ std::vector<OutputEntry> list_outputs(const RunPlan& plan, std::vector<Candidate
         pages_below[*folder.tree_folder] = true;
       }
     }
-    // A folder comes before those below it.
-    for (std::size_t t = tree.size(); t-- > 0;) {
-      if (pages_below[t] && tree[t].parent) {
-        pages_below[*tree[t].parent] = true;
-      }
-    }
+    mark_folders_above(tree, pages_below);
     for (std::size_t t = 0; t < tree.size(); ++t) {
       if (pages_below[t]) {
         folder_for(output_folder_for(tree[t].path, plan.folder_value), tree[t].path);
@@ -317,9 +326,12 @@ std::optional<std::vector<std::string>> names_of_levels(std::string_view path) {
 // How the folders of a tree link to each other: each to the index of the
 // folder above, which lists each below it with its index, where both
 // have an index. The output folder value's levels lie between a folder
-// and its index.
+// and its index. A folder whose sub-folders the run did not enter keeps
+// listing those its record names whose index is there, with the pages
+// the record counted.
 void link_tree(RunPlan& plan, const std::vector<FolderOfTree>& tree,
-               const std::vector<std::optional<std::size_t>>& tree_folder_of) {
+               const std::vector<std::optional<std::size_t>>& tree_folder_of,
+               const std::vector<std::vector<RecordedFolder>>& recorded_folders) {
   const std::vector<std::string> levels = *tree_levels(plan.folder_value);
   std::string down_levels;  // from a folder to its output folder
   std::string up_levels;    // from an output folder to its folder
@@ -328,6 +340,9 @@ void link_tree(RunPlan& plan, const std::vector<FolderOfTree>& tree,
     up_levels += "../";
   }
   const std::string index = cp932::utf8_from_sjis(plan.index_name);
+  auto link_down = [&](const std::string& name) {
+    return up_levels + cp932::utf8_from_sjis(name) + "/" + down_levels + index;
+  };
   std::vector<std::optional<std::size_t>> planned_of(tree.size());
   for (std::size_t f = 0; f < plan.output_folders.size(); ++f) {
     if (tree_folder_of[f] && plan.output_folders[f].index) {
@@ -345,10 +360,36 @@ void link_tree(RunPlan& plan, const std::vector<FolderOfTree>& tree,
     }
     folder.parent = planned_of[*own.parent];
     folder.up_link = up_levels + "../" + down_levels + index;
-    folder.link_from_parent = up_levels + cp932::utf8_from_sjis(own.name) + "/" + down_levels + index;
+    folder.link_from_parent = link_down(own.name);
     plan.output_folders[*folder.parent].children.push_back(f);
   }
-  for (PlannedFolder& folder : plan.output_folders) {
+  for (std::size_t f = 0; f < plan.output_folders.size(); ++f) {
+    PlannedFolder& folder = plan.output_folders[f];
+    if (!tree_folder_of[f] || !folder.index) {
+      continue;
+    }
+    const FolderOfTree& own = tree[*tree_folder_of[f]];
+    std::unordered_set<std::string> planned_names;  // by the file system's keys
+    for (std::size_t child : folder.children) {
+      const std::string& name = tree[*tree_folder_of[child]].name;
+      planned_names.insert(platform::name_key(name));
+      folder.sub_folders.push_back(ListedSubFolder{name, plan.output_folders[child].link_from_parent, child, 0});
+    }
+    if (!own.entered) {
+      for (const RecordedFolder& recorded : recorded_folders[f]) {
+        const std::string index_below =
+            output_folder_for(as_folder(own.path + recorded.name), plan.folder_value) + plan.index_name;
+        if (!planned_names.contains(platform::name_key(recorded.name)) && platform::identity_of(index_below).ok()) {
+          planned_names.insert(platform::name_key(recorded.name));
+          folder.sub_folders.push_back(
+              ListedSubFolder{recorded.name, link_down(recorded.name), std::nullopt, recorded.pages});
+        }
+      }
+    }
+    std::stable_sort(folder.sub_folders.begin(), folder.sub_folders.end(),
+                     [](const ListedSubFolder& a, const ListedSubFolder& b) {
+                       return name_order_key(a.name) < name_order_key(b.name);
+                     });
     std::stable_sort(folder.children.begin(), folder.children.end(), [&](std::size_t a, std::size_t b) {
       return name_order_key(tree[*tree_folder_of[a]].name) < name_order_key(tree[*tree_folder_of[b]].name);
     });
@@ -364,6 +405,7 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
   // its place in the tree.
   std::vector<std::string> source_of;
   std::vector<std::optional<std::size_t>> tree_folder_of;
+  std::vector<std::vector<RecordedFolder>> recorded_folders;
   auto plan_folder = [&](std::size_t p) {
     folder_now[p] = plan.output_folders.size();
     PlannedFolder folder;
@@ -375,6 +417,7 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
     plan.output_folders.push_back(std::move(folder));
     source_of.push_back(placed[p].source);
     tree_folder_of.push_back(placed[p].tree_folder);
+    recorded_folders.push_back(placed[p].recorded.folders);
   };
   for (const OutputEntry& entry : entries) {
     if (entry.kind != OutputKind::page || entry.page->skipped) {
@@ -399,11 +442,7 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
         pages_below[*placed[p].tree_folder] = true;
       }
     }
-    for (std::size_t t = tree.size(); t-- > 0;) {
-      if (pages_below[t] && tree[t].parent) {
-        pages_below[*tree[t].parent] = true;
-      }
-    }
+    mark_folders_above(tree, pages_below);
     for (const OutputEntry& entry : entries) {
       const FolderBeingPlaced& folder = placed[entry.folder];
       if (entry.kind == OutputKind::index && !entry.left_out && !folder_now[entry.folder] && folder.tree_folder &&
@@ -450,7 +489,7 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
     folder.name = folder_name_of(folder, source_of[f], plan, working_folder);
   }
   if (links_tree(plan, tree)) {
-    link_tree(plan, tree, tree_folder_of);
+    link_tree(plan, tree, tree_folder_of, recorded_folders);
   }
 }
 

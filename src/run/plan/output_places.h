@@ -51,12 +51,16 @@ struct Candidate {
 };
 
 // A folder a dropped folder's tree entered (@サブフォルダ 含める, with an
-// index), with the folder above it there; in the order entered, so that
-// a folder comes before those below it.
+// index), with the folder above it there: a folder dropped or entered,
+// the folder of a note dropped alone, and the folders above them whose
+// indexes list them.
 struct FolderOfTree {
   std::string path;  // with its final separator
   std::optional<std::size_t> parent;
   std::string name;  // its own name, Shift-JIS
+  // Its sub-folders were entered; otherwise (a note's folder, a folder
+  // above the dropped one) its index keeps listing those its record names.
+  bool entered = true;
 };
 
 // The names of the levels of a relative output folder value, UTF-8, "."

@@ -96,7 +96,7 @@ OutputRecord read_output_record(const std::string& sjis_path) {
   if (own.ok()) {
     record.written = own->modified;
   }
-  enum class Part { generated, made, pages } part = Part::generated;
+  enum class Part { generated, made, folders, pages } part = Part::generated;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     if (line.empty()) {
@@ -104,6 +104,10 @@ OutputRecord read_output_record(const std::string& sjis_path) {
     }
     if (line == output_record_made_heading) {
       part = Part::made;
+      continue;
+    }
+    if (line == output_record_folders_heading) {
+      part = Part::folders;
       continue;
     }
     if (line == output_record_pages_heading) {
@@ -121,6 +125,13 @@ OutputRecord read_output_record(const std::string& sjis_path) {
       continue;
     }
     const std::size_t slash = line.find('/');
+    if (part == Part::folders) {
+      RecordedFolder folder{std::string(line.substr(0, slash)), 0};
+      if (slash != std::string_view::npos && slash > 0 && parse_number(line.substr(slash + 1), folder.pages)) {
+        record.folders.push_back(std::move(folder));
+      }
+      continue;
+    }
     if (slash != std::string_view::npos && slash > 0 && slash + 1 < line.size()) {
       record.pages.push_back(RecordedPage{std::string(line.substr(0, slash)), std::string(line.substr(slash + 1))});
     }
@@ -138,6 +149,14 @@ std::string output_record_text(const OutputRecord& record) {
     text += std::string(output_record_made_heading) + "\r\n";
     for (const MadeFrom& made : record.made) {
       text += made_from_text(made) + "\r\n";
+    }
+  }
+  // After what each was made from: a version that knows no sub-folders
+  // reads these lines as that section's, and passes them over.
+  if (!record.folders.empty()) {
+    text += std::string(output_record_folders_heading) + "\r\n";
+    for (const RecordedFolder& folder : record.folders) {
+      text += folder.name + "/" + std::to_string(folder.pages) + "\r\n";
     }
   }
   if (!record.pages.empty()) {

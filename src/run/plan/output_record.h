@@ -42,6 +42,11 @@ inline constexpr std::string_view output_record_pages_heading = "pages/the notes
 // every output is made again and compared, once.
 inline constexpr std::string_view output_record_made_heading = "outputs/what each was made from:";
 
+// Its line before the sub-folders its index lists in a tree, which comes
+// after what each output was made from: each sub-folder's line is its
+// name and the pages at every depth below it, a '/' between.
+inline constexpr std::string_view output_record_folders_heading = "sub-folders/the pages at every depth below each:";
+
 // What an output was made from when it was put in place, or found equal
 // to the file in place.
 struct MadeFrom {
@@ -62,10 +67,18 @@ struct RecordedPage {
   friend bool operator==(const RecordedPage&, const RecordedPage&) = default;
 };
 
+// A sub-folder an index listed, with the pages it counted below it.
+struct RecordedFolder {
+  std::string name;
+  std::size_t pages = 0;
+  friend bool operator==(const RecordedFolder&, const RecordedFolder&) = default;
+};
+
 struct OutputRecord {
   std::vector<std::string> generated;  // the generated outputs' names
   std::vector<RecordedPage> pages;
   std::vector<MadeFrom> made = {};
+  std::vector<RecordedFolder> folders = {};
   // The record's own modification time, where it was read: what it says
   // was made from files older than that by more than the file system's
   // resolution.

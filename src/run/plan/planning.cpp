@@ -29,17 +29,20 @@ struct Planner {
   std::size_t next_order = 0;  // of the next input file or folder with a problem
   std::vector<FolderOfTree> tree;  // the folders dropped folders' trees entered
   std::unordered_map<std::string, std::size_t> tree_folder_at;  // by path
+  // The folders above the run's inputs whose indexes list them: their
+  // notes come along as a site's do.
+  std::vector<std::string> folders_above;
 };
 
 // Notes a folder a tree entered, once however often it is reached: the
 // first tree to reach it places it.
-void note_tree_folder(const std::string& folder, std::optional<std::size_t> parent, std::string name,
+void note_tree_folder(const std::string& folder, std::optional<std::size_t> parent, std::string name, bool entered,
                       Planner& planner) {
   if (!planner.plan.sub_folders || !planner.plan.index_path) {
     return;
   }
   if (planner.tree_folder_at.emplace(folder, planner.tree.size()).second) {
-    planner.tree.push_back(FolderOfTree{folder, parent, std::move(name)});
+    planner.tree.push_back(FolderOfTree{folder, parent, std::move(name), entered});
   }
 }
 
@@ -154,7 +157,7 @@ std::size_t add_folder_tree(const std::string& path, std::optional<std::size_t> 
   }
   std::size_t found = files.size();
   const std::string folder = as_folder(path);
-  note_tree_folder(folder, parent, std::move(name), planner);
+  note_tree_folder(folder, parent, std::move(name), true, planner);
   const std::optional<std::size_t> in_tree =
       planner.tree.empty() ? std::nullopt : std::optional(planner.tree_folder_at.at(folder));
   add_listed_files(std::move(files), folder, planner);
@@ -257,6 +260,64 @@ bool holds_our_index(const std::string& output_folder, const RunPlan& plan) {
   return record_lists(recorded.generated, plan.index_name) && platform::identity_of(output_folder + plan.index_name).ok();
 }
 
+// The folder a folder lies in, where its path names one: not for the
+// working folder, a root, a drive, "." or "..".
+std::optional<std::string> folder_above(std::string_view folder) {
+  if (!folder.empty() && (folder.back() == '/' || sjis::directory_length(folder) == folder.size())) {
+    folder.remove_suffix(1);
+  }
+  const std::string_view name = folder.substr(std::max(sjis::directory_length(folder), folder.rfind('/') + 1));
+  if (name.empty() || name == "." || name == ".." || name.ends_with(':')) {
+    return std::nullopt;
+  }
+  return std::string(folder.substr(0, folder.size() - name.size()));
+}
+
+// A part of a tree dropped alone is the tree's still: the folder of each
+// note named, and each folder at the top of the run's tree, hangs below
+// the folder above it where that folder's index, this program's, lists
+// it; and so on up. The folders above come along with their notes, so
+// that their indexes count what changed and {{上の目次}} leads where a
+// drop of the whole tree would.
+void join_the_trees_above(Planner& planner) {
+  RunPlan& plan = planner.plan;
+  if (!plan.sub_folders || !plan.index_path || !tree_levels(plan.folder_value)) {
+    return;
+  }
+  const std::string working_folder = platform::working_folder().value_or(std::string());
+  for (const Candidate& candidate : planner.candidates) {
+    if (!planner.tree_folder_at.contains(candidate.input.folder)) {
+      note_tree_folder(candidate.input.folder, std::nullopt, last_folder_name(candidate.input.folder, working_folder),
+                       false, planner);
+    }
+  }
+  for (std::size_t t = 0; t < planner.tree.size(); ++t) {
+    if (planner.tree[t].parent) {
+      continue;
+    }
+    std::optional<std::string> above = folder_above(planner.tree[t].path);
+    if (!above) {
+      continue;
+    }
+    const std::string output_folder = output_folder_for(*above, plan.folder_value);
+    const OutputRecord recorded = read_output_record(output_folder + std::string(output_record_name));
+    if (!record_lists(recorded.generated, plan.index_name) ||
+        !platform::identity_of(output_folder + plan.index_name).ok()) {
+      continue;
+    }
+    const std::string key = platform::name_key(planner.tree[t].name);
+    if (std::none_of(recorded.folders.begin(), recorded.folders.end(),
+                     [&](const RecordedFolder& folder) { return platform::name_key(folder.name) == key; })) {
+      continue;
+    }
+    if (!planner.tree_folder_at.contains(*above)) {
+      note_tree_folder(*above, std::nullopt, last_folder_name(*above, working_folder), false, planner);
+      planner.folders_above.push_back(*above);
+    }
+    planner.tree[t].parent = planner.tree_folder_at.at(*above);
+  }
+}
+
 // With an index, an output folder that already holds one is the site of
 // every text file of the folder its pages come from, and every note of
 // another extension its record names that is still there: a run over some of
@@ -276,6 +337,11 @@ void add_companions(Planner& planner) {
     known.insert(platform::name_key(candidate.input.path));
     if (std::find(folders.begin(), folders.end(), candidate.input.folder) == folders.end()) {
       folders.push_back(candidate.input.folder);
+    }
+  }
+  for (const std::string& folder : planner.folders_above) {
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(folder);
     }
   }
   for (const std::string& folder : folders) {
@@ -744,7 +810,7 @@ ProgramPlace locate_chosen_settings(const std::vector<platform::Argument>& argum
 
 std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, const ProgramPlace& program,
                                  Reporter& reporter) {
-  Planner planner{{}, {}, {}, reporter, 0, {}, {}};
+  Planner planner{{}, {}, {}, reporter, 0, {}, {}, {}};
   note_program(planner.plan);
   if (!load_settings(program, planner)) {
     return std::nullopt;
@@ -770,6 +836,7 @@ std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, con
   if (planner.plan.input_files == 0 && !reporter.failed()) {
     reporter.report(Text::no_files_to_convert, {});
   }
+  join_the_trees_above(planner);
   add_companions(planner);
   reporter.treat_as_notices_from(planner.plan.companions_from);
   check_inputs(planner);

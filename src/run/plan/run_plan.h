@@ -61,6 +61,16 @@ struct PlannedOutput {
   std::size_t input = 0;   // a page's input, in RunPlan::inputs
 };
 
+// A sub-folder an index lists in a tree: one the run's tree holds, or one
+// an earlier run's index listed below a folder whose sub-folders this run
+// did not enter (a note dropped alone), while its index is there.
+struct ListedSubFolder {
+  std::string name;  // Shift-JIS, as the folder above lists it
+  std::string link;  // UTF-8, from the folder above's output folder to its index
+  std::optional<std::size_t> planned;  // in RunPlan::output_folders
+  std::size_t recorded_pages = 0;      // the pages below it, as the record counted them, where not planned
+};
+
 // A folder the run writes outputs into: made once, whatever spellings its
 // inputs reach it by.
 struct PlannedFolder {
@@ -80,6 +90,9 @@ struct PlannedFolder {
   std::vector<std::size_t> children;
   std::string up_link;
   std::string link_from_parent;
+  // What its index's folders' section lists, in name order: its
+  // children, and the sub-folders its record keeps (ListedSubFolder).
+  std::vector<ListedSubFolder> sub_folders;
   std::optional<std::size_t> record;  // its record of generated outputs, in RunPlan::outputs
   std::vector<std::string> recorded;  // the generated outputs its record listed before the run
   // The pages its record listed before the run, with their notes.

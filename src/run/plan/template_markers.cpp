@@ -65,7 +65,7 @@ std::string MarkerValues::value(PageMarker marker, const For& what) {
   const Encoding encoding = plan_.encoding;
   const PlannedInput* page = what.input ? &plan_.inputs[*what.input] : nullptr;
   const PlannedFolder& folder = plan_.output_folders[what.folder];
-  const PlannedFolder* child = what.child ? &plan_.output_folders[*what.child] : nullptr;
+  const ListedSubFolder* sub_folder = what.sub_folder;
   const std::string_view title = what.title;
   auto index_link = [&] {
     return folder.index ? link_target(cp932::utf8_from_sjis(plan_.index_name)) : std::string();
@@ -87,7 +87,7 @@ std::string MarkerValues::value(PageMarker marker, const For& what) {
     case PageMarker::title:
       return rewritten(title.empty() ? in_run_encoding(base_name_of(page->name), encoding) : std::string(title));
     case PageMarker::folder_name:
-      return rewritten(in_run_encoding(child ? child->name : folder.name, encoding));
+      return rewritten(in_run_encoding(sub_folder ? sub_folder->name : folder.name, encoding));
     case PageMarker::index_link:
       return index_link();
     case PageMarker::previous_link:
@@ -103,7 +103,7 @@ std::string MarkerValues::value(PageMarker marker, const For& what) {
       // the first and last pages' links lead there: no link is empty.
       return folder.parent ? link_target(folder.up_link) : index_link();
     case PageMarker::folder_link:
-      return child ? link_target(child->link_from_parent) : std::string();
+      return sub_folder ? link_target(sub_folder->link) : std::string();
   }
   return {};
 }
@@ -131,8 +131,9 @@ std::vector<Marker> MarkerValues::for_index(std::size_t folder, std::size_t page
   return markers(plan_.markers.index_rest, For{std::nullopt, folder, {}, pages});
 }
 
-std::vector<Marker> MarkerValues::for_index_folder(std::size_t folder, std::size_t child, std::size_t pages) {
-  return markers(plan_.markers.index_folders, For{std::nullopt, folder, {}, pages, child});
+std::vector<Marker> MarkerValues::for_index_folder(std::size_t folder, const ListedSubFolder& sub_folder,
+                                                   std::size_t pages) {
+  return markers(plan_.markers.index_folders, For{std::nullopt, folder, {}, pages, &sub_folder});
 }
 
 }  // namespace henkan

@@ -104,9 +104,9 @@ class MarkerValues {
   // own, listing `pages` pages.
   std::vector<Marker> for_index_entry(std::size_t input, std::string_view title, std::size_t pages);
   std::vector<Marker> for_index(std::size_t folder, std::size_t pages);
-  // An index's folders' section for its sub-folder `child` (in
-  // RunPlan::output_folders), which holds `pages` pages at every depth.
-  std::vector<Marker> for_index_folder(std::size_t folder, std::size_t child, std::size_t pages);
+  // An index's folders' section for its sub-folder `sub_folder`, which
+  // holds `pages` pages at every depth.
+  std::vector<Marker> for_index_folder(std::size_t folder, const ListedSubFolder& sub_folder, std::size_t pages);
 
  private:
   // Text as the rules rewrite it.
@@ -119,7 +119,7 @@ class MarkerValues {
     std::size_t folder;
     std::string_view title;
     std::size_t pages;
-    std::optional<std::size_t> child = std::nullopt;
+    const ListedSubFolder* sub_folder = nullptr;
   };
   std::string value(PageMarker marker, const For& what);
   std::vector<Marker> markers(unsigned wanted, const For& what);

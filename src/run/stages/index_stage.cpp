@@ -18,6 +18,12 @@ namespace {
 // The index is handed to its writer in parts of about this size.
 constexpr std::size_t index_part = 64 * 1024;
 
+// The pages at every depth below a sub-folder an index lists: where the
+// run's tree holds it, those put in place; else as the record counted.
+std::size_t pages_of(const ListedSubFolder& sub_folder, const std::vector<std::size_t>& pages_below) {
+  return sub_folder.planned ? pages_below[*sub_folder.planned] : sub_folder.recorded_pages;
+}
+
 // The index's text (LF line ends) for `folder`, listing `listed` and the
 // sub-folders with an index, with `pages_below` pages at every depth each.
 void write_index_text(const RunPlan& plan, std::size_t folder, const std::vector<std::size_t>& listed,
@@ -48,9 +54,9 @@ void write_index_text(const RunPlan& plan, std::size_t folder, const std::vector
         }
         break;
       case IndexPart::folders:
-        for (std::size_t child : plan.output_folders[folder].children) {
-          if (pages_below[child] > 0) {
-            fill_markers(piece.text, values.for_index_folder(folder, child, pages_below[child]), plan.encoding, part);
+        for (const ListedSubFolder& sub_folder : plan.output_folders[folder].sub_folders) {
+          if (const std::size_t pages = pages_of(sub_folder, pages_below); pages > 0) {
+            fill_markers(piece.text, values.for_index_folder(folder, sub_folder, pages), plan.encoding, part);
             written_in_parts();
           }
         }
@@ -64,9 +70,17 @@ void write_index_text(const RunPlan& plan, std::size_t folder, const std::vector
 // pages put in place, with their notes, and those it listed that are
 // still there (a note gone, or failed this time), so that each stays known
 // as the program's until it is removed.
-std::optional<Failure> write_record(const RunPlan& plan, std::size_t f, RunProgress& progress) {
+std::optional<Failure> write_record(const RunPlan& plan, std::size_t f, const std::vector<std::size_t>& pages_below,
+                                    RunProgress& progress) {
   const PlannedFolder& folder = plan.output_folders[f];
   OutputRecord record{folder.recorded, {}, {}};
+  // The sub-folders its index lists, so that a run over this folder alone
+  // lists them too.
+  for (const ListedSubFolder& sub_folder : folder.sub_folders) {
+    if (const std::size_t pages = pages_of(sub_folder, pages_below); pages > 0) {
+      record.folders.push_back(RecordedFolder{sub_folder.name, pages});
+    }
+  }
   if (progress.indexes_made[f]) {
     record.made.push_back(*progress.indexes_made[f]);
   }
@@ -119,7 +133,8 @@ std::vector<std::size_t> listed_of(const RunPlan& plan, std::size_t f, const Run
 }
 
 // The pages put in place in each output folder and every folder below it
-// in a tree: a folder gets an index where this is not 0.
+// in a tree, and those the record counts below a sub-folder it keeps
+// listing: a folder gets an index where this is not 0.
 std::vector<std::size_t> pages_at_every_depth(const RunPlan& plan, const RunProgress& progress) {
   const std::size_t folders = plan.output_folders.size();
   std::vector<std::size_t> pages(folders);
@@ -140,6 +155,9 @@ std::vector<std::size_t> pages_at_every_depth(const RunPlan& plan, const RunProg
   for (std::size_t i = order.size(); i-- > 0;) {
     const std::size_t f = order[i];
     pages[f] += listed_of(plan, f, progress).size();
+    for (const ListedSubFolder& sub_folder : plan.output_folders[f].sub_folders) {
+      pages[f] += sub_folder.planned ? 0 : sub_folder.recorded_pages;
+    }
     if (const std::optional<std::size_t> parent = plan.output_folders[f].parent) {
       pages[*parent] += pages[f];
     }
@@ -193,7 +211,7 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
       progress.indexes_made[f] = made_from_now(plan.index_name, plan.outputs[*plan.output_folders[f].index].path,
                                                index_made_from(plan, f, listed), newest_source_time(plan, listed));
     }
-    return plan.output_folders[f].record ? write_record(plan, f, progress) : std::nullopt;
+    return plan.output_folders[f].record ? write_record(plan, f, pages_below, progress) : std::nullopt;
   };
   for (std::size_t f = 0; f < plan.output_folders.size(); ++f) {
     const PlannedFolder& folder = plan.output_folders[f];
