@@ -67,9 +67,10 @@ def measure_interleaved(prog, henkan, link, rule_counts):
 
 
 def write_settings(prog, rules_path, extension="NOCHANGE", folder="out\\", encoding=None, head=b"", index=None,
-                   link=None):
+                   link=None, more=""):
     """The settings, an empty footer and `head` as the header; where `index`
-    (bytes) is given, an index template of that text."""
+    (bytes) is given, an index template of that text; `more`, lines after
+    the others."""
     os.makedirs(os.path.join(prog, "設定"), exist_ok=True)
     open(os.path.join(prog, "設定", "head.txt"), "wb").write(head)
     open(os.path.join(prog, "設定", "foot.txt"), "wb").close()
@@ -82,6 +83,7 @@ def write_settings(prog, rules_path, extension="NOCHANGE", folder="out\\", encod
         text += "@目次パス\r\n設定\\index.html\r\n"
     if link is not None:
         text += "@リンク\r\n" + link + "\r\n"
+    text += more
     open(os.path.join(prog, "設定", "基本設定.ini"), "wb").write(text.encode("cp932"))
 
 
@@ -209,10 +211,11 @@ def main():
     utf8 = utf8_mode(prog, henkan, data, max(sizes), [n for n in rule_counts if n > 0])
     site = site_runs(prog, henkan, data, max(sizes))
     days = site_redrops(prog, henkan, data, max(sizes))
+    tree = site_tree(prog, henkan, data, max(sizes))
     line = long_line(prog, henkan, data)
     links = links_corpus(prog, henkan, data, max(sizes))
     euc = euc_jp_corpus(prog, henkan, data, max(sizes))
-    report(rows, peers, small, growing, utf8, site, line, euc, links, days)
+    report(rows, peers, small, growing, utf8, site, line, euc, links, days, tree)
 
 
 def utf8_mode(prog, henkan, data, size, rule_counts):
@@ -353,9 +356,13 @@ def long_line(prog, henkan, data, size=1 << 30):
 
 
 TITLE_HEAD = "<title>{{見出し}}</title>\r\n".encode("cp932")
+TREE_HEAD = "<title>{{見出し}}</title><a href=\"{{上の目次}}\">up</a>\r\n".encode("cp932")
 NAME_HEAD = "<title>{{ファイル名}}</title>\r\n".encode("cp932")
 INDEX = "<ul>\r\n{{各ページ}}\r\n<li><a href=\"{{ページ}}\">{{見出し}}</a> {{更新日}}\r\n{{/各ページ}}\r\n</ul>\r\n".encode(
     "cp932")
+TREE_INDEX = ("<a href=\"{{上の目次}}\">up</a>\r\n<ul>\r\n{{各フォルダー}}\r\n"
+              "<li><a href=\"{{フォルダー}}\">{{フォルダー名}}</a> {{ページ数}}\r\n{{/各フォルダー}}\r\n</ul>\r\n").encode(
+    "cp932") + INDEX
 
 
 def write_notes(folder, corpus, count=5000):
@@ -436,6 +443,36 @@ def site_redrops(prog, henkan, data, size):
     return result
 
 
+def site_tree(prog, henkan, data, size):
+    """What a tree of indexes costs, at 10 rules: 5,000 notes of about 2 KB
+    in 50 sub-folders of 100 (a tree run, every folder with an index that
+    lists the folders below it and links up), against the same notes in one
+    folder, each made into empty output folders, in turns. Median times."""
+    corpus = os.path.join(data, "corpus%d.txt" % size)
+    flat = write_notes(os.path.join(data, "tree_flat"), corpus)
+    top = os.path.join(data, "tree")
+    shutil.rmtree(top, ignore_errors=True)
+    for k in range(50):
+        os.makedirs(os.path.join(top, "f%02d" % k))
+        for i in range(100):
+            name = "p%04d.txt" % (k * 100 + i)
+            shutil.copyfile(os.path.join(flat, name), os.path.join(top, "f%02d" % k, name))
+    use_rules(prog, 10)
+    write_settings(prog, "rules\\rules10.rules", extension="html", head=TREE_HEAD, index=TREE_INDEX,
+                   more="@サブフォルダ\r\n含める\r\n")
+    outputs = {"one folder": [os.path.join(flat, "out")],
+               "tree": [os.path.join(top, "out")] + [os.path.join(top, "f%02d" % k, "out") for k in range(50)]}
+    dropped = {"one folder": flat, "tree": top}
+    times = {kind: [] for kind in outputs}
+    kinds = list(outputs)
+    for round in range(max(ARGS.runs, ARGS.henkan_runs)):
+        for kind in kinds[round % 2:] + kinds[:round % 2]:
+            for folder in outputs[kind]:
+                shutil.rmtree(folder, ignore_errors=True)
+            times[kind].append(run_timed([henkan, dropped[kind]])[0])
+    return {kind: statistics.median(values) for kind, values in times.items()}
+
+
 def small_files(prog, henkan, data, corpus):
     """1000 inputs of about 10 KB in one run, against sed once per file with
     the header and footer added by cat."""
@@ -479,7 +516,7 @@ def utf8_throughput_ratio(utf8, n):
     return (utf8["mb"] / utf8["times"][(n, "utf8")]) / (utf8["sjis_mb"] / utf8["times"][(n, "sjis")])
 
 
-def report(rows, peers, small, growing, utf8, site, line, euc, links, days):
+def report(rows, peers, small, growing, utf8, site, line, euc, links, days, tree):
     header = ["corpus", "rules", "henkan s", "henkan MB/s"] + ["%s s" % p for p in peers] + ["C copy s"]
     header += ["× %s" % p for p in peers] + ["÷ C copy", "henkan peak MiB"]
     if "sed" in peers:
@@ -541,6 +578,8 @@ def report(rows, peers, small, growing, utf8, site, line, euc, links, days):
                   "median of rounds)", days["again ratio"], lambda v: v <= 0.30))
     goals.append(("5,000 notes with an index: one edited note dropped alone ÷ the first run ≤ 0.35 (time, "
                   "median of rounds)", days["one edited ratio"], lambda v: v <= 0.35))
+    goals.append(("5,000 notes in a tree of 50 folders of 100 ÷ the same notes in one folder ≤ 1.10 (time)",
+                  tree["tree"] / tree["one folder"], lambda v: v <= 1.10))
     goals.append(("largest corpus: {{見出し}} in the header ÷ {{ファイル名}} ≤ 1.02 (time)",
                   site["corpus with its title"] / site["corpus"], lambda v: v <= 1.02))
     same = [r for r in rows if "same_as_sed" in r]
