@@ -134,6 +134,45 @@ for name in os.listdir(out):
 PY
   if [ "$encoding" = UTF-8 ]; then
     java -jar "$vnu_jar" --Werror "$work"/data/出力/*.html
+    # A tree of two levels, as the sample settings enter sub-folders: the
+    # samples, and one again in a sub-folder. Every link followed from the
+    # top index leads to a file, and reaches every page and index written.
+    rm -rf "$work/tree"
+    mkdir -p "$work/tree/サンプル/2026年度"
+    cp "$source_dir"/samples/*.txt "$work/tree/サンプル/"
+    cp "$source_dir/samples/予定表.txt" "$work/tree/サンプル/2026年度/"
+    (cd "$work/tree" && "$work/prog/$(basename "$program")" サンプル)
+    python3 - "$work/tree" <<'PY'
+import html, os, re, sys, urllib.parse
+tree = sys.argv[1]
+written = {os.path.join(folder, name) for folder, _, names in os.walk(tree) for name in names if name.endswith(".html")}
+top = os.path.join(tree, "サンプル", "出力", "index.html")
+reached, todo = {top}, [top]
+while todo:
+    page = todo.pop()
+    for href in re.findall(r'href="([^"]*)"', open(page, encoding="utf-8").read()):
+        if re.match(r"[a-z]+:", href):
+            continue  # an address in a text
+        target = os.path.normpath(os.path.join(os.path.dirname(page), urllib.parse.unquote(html.unescape(href))))
+        if not os.path.isfile(target):
+            sys.exit("the link %r of %s leads nowhere" % (href, page))
+        if target not in reached:
+            reached.add(target)
+            todo.append(target)
+if reached != written:
+    sys.exit("from the top index, %s cannot be reached" % sorted(written - reached))
+sub = open(os.path.join(tree, "サンプル", "2026年度", "出力", "index.html"), encoding="utf-8").read()
+if 'href="../../%E5%87%BA%E5%8A%9B/index.html"' not in sub:
+    sys.exit("the sub-folder's index does not link up to the top's")
+PY
+    java -jar "$vnu_jar" --Werror "$work"/tree/サンプル/出力/*.html "$work"/tree/サンプル/2026年度/出力/*.html
+    for page in "$work"/tree/サンプル/出力/*.html "$work"/tree/サンプル/2026年度/出力/*.html; do
+      if ! tidy -q -e -utf8 "$page" 2>"$work/tidy.log" || [ -s "$work/tidy.log" ]; then
+        echo "HTML Tidy warns of $page (the tree):" >&2
+        cat "$work/tidy.log" >&2
+        exit 1
+      fi
+    done
   fi
   tidy_encoding=$([ "$encoding" = UTF-8 ] && echo -utf8 || echo -shiftjis)
   for page in "$work"/data/出力/*.html; do
@@ -148,4 +187,4 @@ PY
       "file://$work/data/出力/予定表.html" 2>/dev/null
   fi
 done
-echo "the browser shows every sample's text and title as they are, the index lists them all, every link leads to a page or where its address points, in UTF-8 and in Shift-JIS; the checker and Tidy accept the pages"
+echo "the browser shows every sample's text and title as they are, the index lists them all, every link leads to a page or where its address points, in UTF-8 and in Shift-JIS; a two-level tree's links reach every page from its top index; the checker and Tidy accept the pages"
