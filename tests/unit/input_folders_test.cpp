@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+#include "run/reading/folder_value.h"
 #include "run/reading/input_folders.h"
 
 namespace henkan {
@@ -85,7 +87,7 @@ TEST(InputFolders, KnowAFolderNamedAsTheOutputFolder) {
       {"the folder itself ends in that byte", "\x95\x5C", "\x95\x5C\\", true},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(is_named_as_output_folder(row.folder, row.value), row.named) << row.name;
+    EXPECT_EQ(read_folder_value(row.value).is_last_name_of(row.folder), row.named) << row.name;
   }
 }
 
@@ -130,26 +132,50 @@ TEST(InputFolders, MatchWildcardsAsWindowsDoes) {
   }
 }
 
-TEST(InputFolders, ListTheLevelsAnOutputFolderValueMakes) {
+TEST(InputFolders, ReadTheOutputFolderValueOnce) {
   const struct {
     const char* what;
     std::string value;
     std::vector<std::string> levels;
+    std::vector<std::string> names;
+    bool climbs = false;
   } rows[] = {
-      {"one level", "out\\", {"out\\"}},
-      {"one level without its separator", "out", {"out\\"}},
-      {"two levels", "out\\html\\", {"out\\", "out\\html\\"}},
-      {"forward slashes", "out/html/", {"out/", "out/html/"}},
+      {"one level", "out\\", {"out\\"}, {"out"}},
+      {"one level without its separator", "out", {"out\\"}, {"out"}},
+      {"two levels", "out\\html\\", {"out\\", "out\\html\\"}, {"out", "html"}},
+      {"forward slashes", "out/html/", {"out/", "out/html/"}, {"out", "html"}},
       // 出力\表\ (表 ends in the separator's byte)
       {"a name ending in the separator's byte", "\x8F\x6F\x97\xCD\\\x95\x5C\\",
-       {"\x8F\x6F\x97\xCD\\", "\x8F\x6F\x97\xCD\\\x95\x5C\\"}},
-      {"a dot level", ".\\out\\", {".\\out\\"}},
-      {"climbing out of the input's folder", "..\\pages\\", {}},
-      {"climbing back in", "out\\..\\pages\\", {}},
-      {"the input's own folder", "", {}},
+       {"\x8F\x6F\x97\xCD\\", "\x8F\x6F\x97\xCD\\\x95\x5C\\"}, {"\x8F\x6F\x97\xCD", "\x95\x5C"}},
+      {"a dot level", ".\\out\\", {".\\out\\"}, {"out"}},
+      {"climbing out of the input's folder", "..\\pages\\", {}, {}, true},
+      {"climbing back in", "out\\..\\pages\\", {}, {}, true},
+      {"the input's own folder", "", {}, {}},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(folder_value_levels(row.value), row.levels) << row.what;
+    const FolderValue value = read_folder_value(row.value);
+    EXPECT_EQ(value.levels, row.levels) << row.what;
+    EXPECT_EQ(value.names, row.names) << row.what;
+    EXPECT_EQ(value.climbs, row.climbs) << row.what;
+    EXPECT_FALSE(value.absolute) << row.what;
+    EXPECT_EQ(value.mirrors_folders(), !row.climbs) << row.what;
+    // Where an input's pages go, and every level above them there.
+    EXPECT_EQ(value.for_folder("in\\"), "in\\" + as_folder(row.value)) << row.what;
+    std::vector<std::string> every_level;
+    for (const std::string& level : row.levels) {
+      every_level.push_back("in\\" + level);
+    }
+    if (every_level.empty()) {
+      every_level.push_back("in\\" + as_folder(row.value));
+    }
+    EXPECT_EQ(value.folders_of_every_level("in\\"), every_level) << row.what;
+  }
+  // On Windows a drive or a share is a folder of its own, for every input.
+  const FolderValue share = read_folder_value("\\\\server\\share\\");
+  EXPECT_EQ(share.absolute, platform::windows_conventions());
+  if (share.absolute) {
+    EXPECT_EQ(share.for_folder("in\\"), "\\\\server\\share\\");
+    EXPECT_TRUE(share.levels.empty() && share.names.empty() && !share.mirrors_folders());
   }
 }
 

@@ -35,7 +35,7 @@ Digest run_digest(const RunPlan& plan) {
   // Decided by the settings, whose stamp is in already; said again so that
   // nothing rests on the stamp alone.
   digest.add(std::uint64_t{static_cast<unsigned>(plan.encoding)});
-  digest.add(std::string_view(plan.folder_value));
+  digest.add(std::string_view(plan.folder_value.text));
   digest.add(std::string_view(plan.index_name));
   digest.add(plan.title_line_left_out);
   return digest;

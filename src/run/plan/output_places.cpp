@@ -19,13 +19,13 @@ namespace {
 // name as the file system compares it; where the run is yet to make the
 // folder, the identity of the input's folder and the rest of the path.
 platform::FilePlace output_place(const std::string& path, const std::string& input_folder, std::string_view name,
-                                 const std::string& folder_value) {
+                                 const FolderValue& folder_value) {
   if (Result<platform::FilePlace> place = platform::place_of(path); place.ok()) {
     return std::move(*place);
   }
-  if (!platform::is_absolute_folder(folder_value)) {
+  if (!folder_value.absolute) {
     if (Result<platform::FileId> folder = folder_identity(input_folder); folder.ok()) {
-      return platform::FilePlace{*folder, platform::name_key(folder_value + std::string(name))};
+      return platform::FilePlace{*folder, platform::name_key(folder_value.text + std::string(name))};
     }
   }
   return platform::FilePlace{{}, platform::name_key(path)};
@@ -34,7 +34,7 @@ platform::FilePlace output_place(const std::string& path, const std::string& inp
 // Where an output folder is, the same way: two spellings of one folder
 // are one output folder, made once, with one index.
 platform::FilePlace folder_place(const std::string& output_folder, const std::string& input_folder,
-                                 const std::string& folder_value) {
+                                 const FolderValue& folder_value) {
   if (Result<platform::FileId> folder = folder_identity(output_folder); folder.ok()) {
     return platform::FilePlace{*folder, {}};
   }
@@ -69,7 +69,7 @@ void mark_folders_above(const std::vector<FolderOfTree>& tree, std::vector<bool>
 
 // Whether the run links the folders of its tree through their indexes.
 bool links_tree(const RunPlan& plan, const std::vector<FolderOfTree>& tree) {
-  return plan.index_path && !tree.empty() && tree_levels(plan.folder_value).has_value();
+  return plan.index_path && !tree.empty() && plan.folder_value.mirrors_folders();
 }
 
 // An entry of the list of every output the run would write.
@@ -292,37 +292,6 @@ std::string folder_name_of(const PlannedFolder& folder, const std::string& sourc
   return last_folder_name(one_source ? first : folder.path, working_folder);
 }
 
-// The names of a path's levels, Shift-JIS, at either
-// separator; "." left out, nothing where one is "..".
-std::optional<std::vector<std::string>> names_of_levels(std::string_view path) {
-  std::vector<std::string> names;
-  auto take = [&](std::string_view name) {
-    if (name == "..") {
-      return false;
-    }
-    if (!name.empty() && name != ".") {
-      names.emplace_back(name);
-    }
-    return true;
-  };
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < path.size();) {
-    auto b = static_cast<unsigned char>(path[i]);
-    if (b == sjis::separator || b == '/') {
-      if (!take(path.substr(start, i - start))) {
-        return std::nullopt;
-      }
-      start = ++i;
-      continue;
-    }
-    i += sjis::is_first_byte(b) && sjis::is_second_byte_at(path, i + 1) ? 2 : 1;
-  }
-  if (!take(path.substr(start))) {
-    return std::nullopt;
-  }
-  return names;
-}
-
 // How the folders of a tree link to each other: each to the index of the
 // folder above, which lists each below it with its index, where both
 // have an index. The output folder value's levels lie between a folder
@@ -332,11 +301,10 @@ std::optional<std::vector<std::string>> names_of_levels(std::string_view path) {
 void link_tree(RunPlan& plan, const std::vector<FolderOfTree>& tree,
                const std::vector<std::optional<std::size_t>>& tree_folder_of,
                const std::vector<std::vector<RecordedFolder>>& recorded_folders) {
-  const std::vector<std::string> levels = *tree_levels(plan.folder_value);
   std::string down_levels;  // from a folder to its output folder
   std::string up_levels;    // from an output folder to its folder
-  for (const std::string& level : levels) {
-    down_levels += level + "/";
+  for (const std::string& name : plan.folder_value.names) {
+    down_levels += cp932::utf8_from_sjis(name) + "/";
     up_levels += "../";
   }
   const std::string index = cp932::utf8_from_sjis(plan.index_name);
@@ -499,9 +467,6 @@ Result<platform::FileId> folder_identity(const std::string& folder) {
   return platform::identity_of(folder.empty() ? std::string(".") : folder);
 }
 
-std::string output_folder_for(const std::string& input_folder, const std::string& folder_value) {
-  return platform::is_absolute_folder(folder_value) ? folder_value : input_folder + folder_value;
-}
 
 std::string output_name(std::string_view input_name, std::string_view extension) {
   if (extension == keep_name_extension) {
@@ -540,19 +505,6 @@ std::string last_folder_name(std::string_view sjis_folder, std::string_view work
   }
   take(std::string_view(path).substr(start));
   return names.empty() ? path : std::string(names.back());
-}
-
-std::optional<std::vector<std::string>> tree_levels(std::string_view folder_value) {
-  if (platform::is_absolute_folder(folder_value) || platform::is_absolute_path(folder_value)) {
-    return std::nullopt;
-  }
-  std::optional<std::vector<std::string>> names = names_of_levels(folder_value);
-  if (names) {
-    for (std::string& name : *names) {
-      name = cp932::utf8_from_sjis(name);
-    }
-  }
-  return names;
 }
 
 bool place_outputs(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector<FolderOfTree>& tree,

@@ -63,12 +63,6 @@ struct FolderOfTree {
   bool entered = true;
 };
 
-// The names of the levels of a relative output folder value, UTF-8, "."
-// left out ("出力\html\" is 出力 and html): what tree links go through.
-// None where the value is absolute or climbs with "..": such output
-// folders do not mirror the inputs' tree, and a tree run links none.
-std::optional<std::vector<std::string>> tree_levels(std::string_view folder_value);
-
 // Names the outputs of the candidates not skipped, makes the list of every
 // output (their pages, then an index for each output folder where the
 // plan has an index template) and checks it: where two pages would be one
@@ -90,7 +84,9 @@ std::string output_name(std::string_view input_name, std::string_view extension)
 
 // A drive or a share on Windows is a folder of its own; every other value
 // lies beneath the input's folder.
-std::string output_folder_for(const std::string& input_folder, const std::string& folder_value);
+inline std::string output_folder_for(const std::string& input_folder, const FolderValue& folder_value) {
+  return folder_value.for_folder(input_folder);
+}
 
 // The identity of a folder; the working folder where `folder` is empty.
 Result<platform::FileId> folder_identity(const std::string& folder);

@@ -72,12 +72,8 @@ std::unordered_set<platform::FileId, platform::FileIdHash> output_folders_of(
     }
     Result<platform::FileId> input = folder_identity(own);
     // Every level of a value of several, each of which holds outputs only.
-    std::vector<std::string> levels = folder_value_levels(planner.plan.folder_value);
-    if (levels.empty()) {
-      levels.push_back(planner.plan.folder_value);
-    }
-    for (const std::string& level : levels) {
-      Result<platform::FileId> output = folder_identity(output_folder_for(own, level));
+    for (const std::string& level : planner.plan.folder_value.folders_of_every_level(own)) {
+      Result<platform::FileId> output = folder_identity(level);
       if (output.ok() && !(input.ok() && *input == *output)) {
         folders.insert(*output);
       }
@@ -115,12 +111,8 @@ void add_listed_files(std::vector<ListedFile> files, const std::string& folder, 
 // Whether `sub_folder` of `folder` is one of the folder's output folders
 // (any level of the output folder value), by identity.
 bool is_output_folder_of(const std::string& folder, const platform::FileId& sub_folder, const RunPlan& plan) {
-  std::vector<std::string> levels = folder_value_levels(plan.folder_value);
-  if (levels.empty()) {
-    levels.push_back(plan.folder_value);
-  }
-  for (const std::string& level : levels) {
-    Result<platform::FileId> output = folder_identity(output_folder_for(folder, level));
+  for (const std::string& level : plan.folder_value.folders_of_every_level(folder)) {
+    Result<platform::FileId> output = folder_identity(level);
     if (output.ok() && *output == sub_folder) {
       return true;
     }
@@ -246,7 +238,7 @@ void gather_inputs(std::span<const platform::Argument> arguments, Planner& plann
     }
     Result<platform::FileId> id = folder_identity(path);
     bool holds_outputs = (id.ok() && output_folders.contains(*id)) ||
-                         is_named_as_output_folder(path, planner.plan.folder_value);
+                         planner.plan.folder_value.is_last_name_of(path);
     if (!holds_outputs) {
       add_folder_files(path, planner);
     }
@@ -281,7 +273,7 @@ std::optional<std::string> folder_above(std::string_view folder) {
 // drop of the whole tree would.
 void join_the_trees_above(Planner& planner) {
   RunPlan& plan = planner.plan;
-  if (!plan.sub_folders || !plan.index_path || !tree_levels(plan.folder_value)) {
+  if (!plan.sub_folders || !plan.index_path || !plan.folder_value.mirrors_folders()) {
     return;
   }
   const std::string working_folder = platform::working_folder().value_or(std::string());
@@ -585,7 +577,7 @@ bool load_settings(const ProgramPlace& program, Planner& planner) {
   plan.header_path = path_from_program(plan, *plan.settings[Setting::header_path]);
   plan.footer_path = path_from_program(plan, *plan.settings[Setting::footer_path]);
   plan.rules_path = path_from_program(plan, *plan.settings[Setting::rules_path]);
-  plan.folder_value = as_folder(*plan.settings[Setting::output_folder]);
+  plan.folder_value = read_folder_value(*plan.settings[Setting::output_folder]);
   if (const std::optional<std::string>& index = plan.settings[Setting::index_path]; index && !index->empty()) {
     plan.index_path = path_from_program(plan, *index);
     // Its last name, whichever separator the value uses ('/' is never a

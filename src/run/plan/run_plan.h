@@ -13,6 +13,7 @@
 #include "convert/rule.h"
 #include "platform/platform.h"
 #include "run/plan/output_record.h"
+#include "run/reading/folder_value.h"
 #include "run/reading/settings.h"
 #include "text/encoding.h"
 #include "text/transcode.h"
@@ -137,8 +138,8 @@ struct RunPlan {
   std::string settings_path;
   bool settings_chosen = false;  // named on the command line
   Settings settings;
-  // The output folder value, ending in a separator unless empty.
-  std::string folder_value;
+  // The output folder value, read once.
+  FolderValue folder_value;
   std::string header_path;
   std::string footer_path;
   // What the templates are saved in, as the checks found.

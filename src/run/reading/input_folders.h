@@ -45,15 +45,4 @@ bool key_matches_wildcard(std::u16string_view name_key, std::string_view sjis_pa
 // Whether the last name of a path holds '*' or '?'.
 bool has_wildcard(std::string_view sjis_path);
 
-// The folders an output folder value of several levels makes beneath an
-// input's folder, each ending in its separator, the highest first
-// ("出力\\", "出力\\html\\" for "出力\\html\\"); none for an absolute value
-// or one that climbs with "..", whose levels are not the outputs' alone.
-std::vector<std::string> folder_value_levels(std::string_view folder_value);
-
-// Whether the last name of `folder` (with or without its final separator)
-// is the output folder value, as the file system compares names: a folder
-// an earlier run made, selected with the files beside it.
-bool is_named_as_output_folder(std::string_view folder, std::string_view folder_value);
-
 }  // namespace henkan
