@@ -652,6 +652,51 @@ TEST_F(Site, KeepsTheTreeWholeWhenAPartOfItIsDroppedAlone) {
                 "<a href=\"a.html\">a2</a>\n"));
 }
 
+// An output folder of its own (a drive on Windows, or a value that climbs
+// out of the notes' folders, natively too) holds the pages of several
+// folders. A note of one dropped alone brings the others' along, so that
+// the index keeps listing them all: its record says where their notes
+// are, from the output folder. Each is compared with a twin of the notes
+// dropped whole.
+TEST_F(Site, KeepsListingThePagesOfEveryFolderAnOutputFolderOfItsOwnHolds) {
+  struct Value {
+    const char* what;
+    std::string data;  // the value for data/, and for twin/
+    std::string twin;
+    std::string out;   // the output folders, from the sandbox
+    std::string twin_out;
+  };
+  std::vector<Value> values = {{"a value that climbs", "..\\site\\", "..\\site\\", "data/site", "twin/site"}};
+  if (under_wine()) {
+    values.push_back({"a drive", shown("data/abs") + "\\", shown("twin/abs") + "\\", "data/abs", "twin/abs"});
+  }
+  for (const Value& value : values) {
+    SCOPED_TRACE(value.what);
+    for (const std::string top : {"data", "twin"}) {
+      write(top + "/A/a1.txt", dos("a1\n"));
+      write(top + "/A/a2.txt", dos("a2\n"));
+      write(top + "/B/b1.txt", dos("b1\n"));
+    }
+    write_site_settings("", "設定\\index.html", value.data);
+    expect_success(run({"data/A", "data/B"}));
+    write_site_settings("", "設定\\index.html", value.twin);
+    expect_success(run({"twin/A", "twin/B"}));
+    write("data/A/a1.txt", dos("a1 edited\n"));
+    write("twin/A/a1.txt", dos("a1 edited\n"));
+
+    write_site_settings("", "設定\\index.html", value.data);
+    expect_success(run({"data/A/a1.txt"}));
+    write_site_settings("", "設定\\index.html", value.twin);
+    expect_success(run({"twin/A", "twin/B"}));
+
+    const Sandbox::Files after = files(value.out);
+    EXPECT_EQ(after, files(value.twin_out));
+    EXPECT_NE(after.at("index.html").find("b1.html"), std::string::npos) << after.at("index.html");
+    EXPECT_NE(after.at(".henkan-outputs").find("..\\A\\\r\n..\\B\\\r\n"), std::string::npos)
+        << after.at(".henkan-outputs");
+  }
+}
+
 TEST_F(Site, LinksByTheNameOfTheFileWhateverTheRulesDoToText) {
   // No rule for '&', and one that makes half-width katakana full-width:
   // values are rewritten, links are not.

@@ -468,5 +468,28 @@ TEST(FolderName, IsTheLastNameOfTheFolderResolved) {
   }
 }
 
+TEST(FolderName, IsReachedByARelativePathFromAnother) {
+  const bool windows = platform::windows_conventions();
+  const struct {
+    const char* name;
+    std::string from;
+    std::string to;
+    std::optional<std::string> relative;
+  } rows[] = {
+      {"the folder itself", "\\w\\site\\", "\\w\\site\\", ""},
+      {"a folder beside", "\\w\\site\\", "\\w\\A\\", "..\\A\\"},
+      {"a folder below", "\\w\\", "\\w\\A\\B\\", "A\\B\\"},
+      {"from the working folder, dot-dot resolved", "site\\", "A\\..\\B\\", "..\\B\\"},
+      {"a kanji whose second byte is the separator", "\\w\\\x95\x5C\\", "\\w\\A\\", "..\\A\\"},
+      {"names as the file system compares them", "\\w\\Site\\", "\\W\\site\\x\\",
+       windows ? std::optional<std::string>("x\\") : std::optional<std::string>("..\\..\\W\\site\\x\\")},
+      {"another drive", "C:\\site\\", "D:\\A\\",
+       windows ? std::nullopt : std::optional<std::string>("..\\..\\D:\\A\\")},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(relative_folder(row.from, row.to, "\\w\\"), row.relative) << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace henkan

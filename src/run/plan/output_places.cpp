@@ -380,6 +380,7 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
     folder.path = placed[p].path;
     folder.recorded = placed[p].recorded.generated;
     folder.recorded_pages = placed[p].recorded.pages;
+    folder.recorded_note_folders = placed[p].recorded.note_folders;
     folder.recorded_made = made_from_by_name(placed[p].recorded);
     folder.record_written = placed[p].recorded.written;
     plan.output_folders.push_back(std::move(folder));
@@ -478,11 +479,14 @@ std::string output_name(std::string_view input_name, std::string_view extension)
   return name;
 }
 
-std::string last_folder_name(std::string_view sjis_folder, std::string_view working_folder) {
+// The names of a folder's path from its root, resolved from
+// `working_folder` where relative, "." and ".." taken away (a drive is a
+// name: "C:").
+std::vector<std::string> names_of_path(std::string_view sjis_folder, std::string_view working_folder) {
   std::string path = platform::is_absolute_path(sjis_folder) || platform::is_absolute_folder(sjis_folder)
                          ? std::string(sjis_folder)
                          : std::string(working_folder) + std::string(sjis_folder);
-  std::vector<std::string_view> names;
+  std::vector<std::string> names;
   auto take = [&](std::string_view name) {
     if (name.empty() || name == ".") {
       return;
@@ -490,7 +494,7 @@ std::string last_folder_name(std::string_view sjis_folder, std::string_view work
     if (name == ".." && names.size() > 1) {
       names.pop_back();
     } else if (name != "..") {
-      names.push_back(name);
+      names.emplace_back(name);
     }
   };
   std::size_t start = 0;
@@ -504,7 +508,46 @@ std::string last_folder_name(std::string_view sjis_folder, std::string_view work
     i += sjis::is_first_byte(b) && sjis::is_second_byte_at(path, i + 1) ? 2 : 1;
   }
   take(std::string_view(path).substr(start));
-  return names.empty() ? path : std::string(names.back());
+  return names;
+}
+
+std::string last_folder_name(std::string_view sjis_folder, std::string_view working_folder) {
+  std::vector<std::string> names = names_of_path(sjis_folder, working_folder);
+  if (names.empty()) {
+    return std::string(platform::is_absolute_path(sjis_folder) || platform::is_absolute_folder(sjis_folder)
+                           ? sjis_folder
+                           : std::string(working_folder) + std::string(sjis_folder));
+  }
+  return std::move(names.back());
+}
+
+std::optional<std::string> relative_folder(std::string_view from, std::string_view to, std::string_view working_folder) {
+  const std::vector<std::string> start = names_of_path(from, working_folder);
+  const std::vector<std::string> end = names_of_path(to, working_folder);
+  std::size_t shared = 0;
+  while (shared < start.size() && shared < end.size() &&
+         platform::name_key(start[shared]) == platform::name_key(end[shared])) {
+    ++shared;
+  }
+  // On Windows a path climbs no higher than its drive, or its share
+  // (\\server\share): another one is reached by no relative path.
+  const std::string full = platform::is_absolute_path(from) || platform::is_absolute_folder(from)
+                               ? std::string(from)
+                               : std::string(working_folder) + std::string(from);
+  const std::size_t root = !platform::windows_conventions() ? 0 : full.starts_with("\\\\") ? 2 : 1;
+  if (shared < root) {
+    return std::nullopt;
+  }
+  std::string relative;
+  for (std::size_t k = shared; k < start.size(); ++k) {
+    relative += "..";
+    relative += sjis::separator;
+  }
+  for (std::size_t k = shared; k < end.size(); ++k) {
+    relative += end[k];
+    relative += sjis::separator;
+  }
+  return relative;
 }
 
 bool place_outputs(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector<FolderOfTree>& tree,

@@ -96,4 +96,10 @@ Result<platform::FileId> folder_identity(const std::string& folder);
 // itself without its final separator ("C:").
 std::string last_folder_name(std::string_view sjis_folder, std::string_view working_folder);
 
+// The folder `to` as a path from the folder `from`, both resolved from
+// `working_folder` where relative, ending in a separator ("" for the
+// folder itself, "..\A\" for a folder beside); none where no relative
+// path leads there (another drive or share on Windows).
+std::optional<std::string> relative_folder(std::string_view from, std::string_view to, std::string_view working_folder);
+
 }  // namespace henkan

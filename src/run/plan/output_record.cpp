@@ -96,7 +96,7 @@ OutputRecord read_output_record(const std::string& sjis_path) {
   if (own.ok()) {
     record.written = own->modified;
   }
-  enum class Part { generated, made, folders, pages } part = Part::generated;
+  enum class Part { generated, made, note_folders, folders, pages } part = Part::generated;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     if (line.empty()) {
@@ -104,6 +104,10 @@ OutputRecord read_output_record(const std::string& sjis_path) {
     }
     if (line == output_record_made_heading) {
       part = Part::made;
+      continue;
+    }
+    if (line == output_record_note_folders_heading) {
+      part = Part::note_folders;
       continue;
     }
     if (line == output_record_folders_heading) {
@@ -122,6 +126,10 @@ OutputRecord read_output_record(const std::string& sjis_path) {
       if (std::optional<MadeFrom> made = made_from_line(line)) {
         record.made.push_back(std::move(*made));
       }
+      continue;
+    }
+    if (part == Part::note_folders) {
+      record.note_folders.emplace_back(line);
       continue;
     }
     const std::size_t slash = line.find('/');
@@ -151,8 +159,14 @@ std::string output_record_text(const OutputRecord& record) {
       text += made_from_text(made) + "\r\n";
     }
   }
-  // After what each was made from: a version that knows no sub-folders
-  // reads these lines as that section's, and passes them over.
+  // After what each was made from: a version that knows neither reads
+  // these lines as that section's, and passes them over.
+  if (!record.note_folders.empty()) {
+    text += std::string(output_record_note_folders_heading) + "\r\n";
+    for (const std::string& folder : record.note_folders) {
+      text += folder + "\r\n";
+    }
+  }
   if (!record.folders.empty()) {
     text += std::string(output_record_folders_heading) + "\r\n";
     for (const RecordedFolder& folder : record.folders) {

@@ -42,6 +42,13 @@ inline constexpr std::string_view output_record_pages_heading = "pages/the notes
 // every output is made again and compared, once.
 inline constexpr std::string_view output_record_made_heading = "outputs/what each was made from:";
 
+// Its line before the folders its pages' notes are in, where the output
+// folder is one of its own (a drive or a share, or a value that climbs
+// with ".."), which may hold the pages of several: each a path from the
+// output folder, "..\A\", never an absolute one. It comes after what each
+// output was made from.
+inline constexpr std::string_view output_record_note_folders_heading = "note folders/where the notes are, from here:";
+
 // Its line before the sub-folders its index lists in a tree, which comes
 // after what each output was made from: each sub-folder's line is its
 // name and the pages at every depth below it, a '/' between.
@@ -79,6 +86,7 @@ struct OutputRecord {
   std::vector<RecordedPage> pages;
   std::vector<MadeFrom> made = {};
   std::vector<RecordedFolder> folders = {};
+  std::vector<std::string> note_folders = {};
   // The record's own modification time, where it was read: what it says
   // was made from files older than that by more than the file system's
   // resolution.

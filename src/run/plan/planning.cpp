@@ -245,13 +245,6 @@ void gather_inputs(std::span<const platform::Argument> arguments, Planner& plann
   }
 }
 
-// Whether the output folder at `path` is a site: it holds an index this
-// program wrote, as its record says.
-bool holds_our_index(const std::string& output_folder, const RunPlan& plan) {
-  OutputRecord recorded = read_output_record(output_folder + std::string(output_record_name));
-  return record_lists(recorded.generated, plan.index_name) && platform::identity_of(output_folder + plan.index_name).ok();
-}
-
 // The folder a folder lies in, where its path names one: not for the
 // working folder, a root, a drive, "." or "..".
 std::optional<std::string> folder_above(std::string_view folder) {
@@ -336,12 +329,42 @@ void add_companions(Planner& planner) {
       folders.push_back(folder);
     }
   }
+  // By identity too: a folder a record names is spelled from the output
+  // folder, and may be one of the inputs' folders spelled otherwise.
+  std::unordered_set<platform::FileId, platform::FileIdHash> folder_ids;
   for (const std::string& folder : folders) {
+    if (Result<platform::FileId> id = folder_identity(folder); id.ok()) {
+      folder_ids.insert(*id);
+    }
+  }
+  // The list grows as records name more folders.
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    const std::string folder = folders[i];
     const std::string output_folder = output_folder_for(folder, plan.folder_value);
     Result<platform::FileId> own = folder_identity(folder);
     Result<platform::FileId> output = folder_identity(output_folder);
-    if (!own.ok() || !output.ok() || *own == *output || !holds_our_index(output_folder, plan)) {
+    if (!own.ok() || !output.ok() || *own == *output) {
       continue;
+    }
+    const OutputRecord recorded = read_output_record(output_folder + std::string(output_record_name));
+    if (!record_lists(recorded.generated, plan.index_name) ||
+        !platform::identity_of(output_folder + plan.index_name).ok()) {
+      continue;
+    }
+    // An output folder of its own holds the pages of every folder its
+    // record names, where a note of its pages is: those folders' notes are
+    // members too.
+    if (!plan.folder_value.mirrors_folders()) {
+      for (const std::string& note_folder : recorded.note_folders) {
+        const std::string path = output_folder + note_folder;
+        Result<platform::FileId> id = folder_identity(path);
+        const bool holds_a_note = std::any_of(recorded.pages.begin(), recorded.pages.end(), [&](const RecordedPage& page) {
+          return platform::identity_of(path + page.note).ok();
+        });
+        if (id.ok() && holds_a_note && folder_ids.insert(*id).second) {
+          folders.push_back(path);
+        }
+      }
     }
     Result<std::vector<platform::FolderEntry>> entries = platform::list_folder(folder.empty() ? "." : folder);
     if (!entries.ok()) {
@@ -350,7 +373,7 @@ void add_companions(Planner& planner) {
     // Notes of other extensions an earlier run converted into the folder,
     // dropped as files then: members too, while they are there.
     std::unordered_set<std::string> recorded_notes;
-    for (const RecordedPage& page : read_output_record(output_folder + std::string(output_record_name)).pages) {
+    for (const RecordedPage& page : recorded.pages) {
       recorded_notes.insert(platform::name_key(page.note));
     }
     std::vector<ListedFile> files;

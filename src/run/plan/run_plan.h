@@ -96,8 +96,10 @@ struct PlannedFolder {
   std::vector<ListedSubFolder> sub_folders;
   std::optional<std::size_t> record;  // its record of generated outputs, in RunPlan::outputs
   std::vector<std::string> recorded;  // the generated outputs its record listed before the run
-  // The pages its record listed before the run, with their notes.
+  // The pages its record listed before the run, with their notes, and
+  // the folders of those notes where it is a folder of its own.
   std::vector<RecordedPage> recorded_pages;
+  std::vector<std::string> recorded_note_folders;
   // Of those, the pages whose notes are gone: no longer listed or linked,
   // and named in the summary until they are removed.
   std::vector<std::string> gone;

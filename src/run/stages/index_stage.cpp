@@ -8,6 +8,7 @@
 #include "base/check.h"
 #include "convert/markers.h"
 #include "run/plan/made_from.h"
+#include "run/plan/output_places.h"
 #include "run/plan/output_record.h"
 #include "run/stages/stages.h"
 
@@ -66,6 +67,36 @@ void write_index_text(const RunPlan& plan, std::size_t folder, const std::vector
   writer.write(part);
 }
 
+// Where the notes of an output folder of its own are, from it: the
+// folders of the pages put in place, and those its record named that are
+// still there, so that a run over one of them brings the others along.
+// A folder no relative path reaches (another drive) is left out: its
+// pages then come along only when it is named.
+std::vector<std::string> note_folders_of(const RunPlan& plan, std::size_t f, const RunProgress& progress) {
+  const PlannedFolder& folder = plan.output_folders[f];
+  const std::string working_folder = platform::working_folder().value_or(std::string());
+  std::vector<std::string> folders;
+  std::unordered_set<std::string> seen;  // by the file system's keys
+  std::unordered_set<std::string> spellings;  // each input folder looked at once
+  for (std::size_t page : folder.pages) {
+    const std::string& own = plan.inputs[page].folder;
+    if (!progress.inputs[page].written || !spellings.insert(own).second) {
+      continue;
+    }
+    if (std::optional<std::string> relative = relative_folder(folder.path, own, working_folder);
+        relative && seen.insert(platform::name_key(*relative)).second) {
+      folders.push_back(std::move(*relative));
+    }
+  }
+  for (const std::string& earlier : folder.recorded_note_folders) {
+    if (!seen.contains(platform::name_key(earlier)) && folder_identity(folder.path + earlier).ok()) {
+      seen.insert(platform::name_key(earlier));
+      folders.push_back(earlier);
+    }
+  }
+  return folders;
+}
+
 // The folder's record: the generated outputs it listed and the index; the
 // pages put in place, with their notes, and those it listed that are
 // still there (a note gone, or failed this time), so that each stays known
@@ -110,6 +141,9 @@ std::optional<Failure> write_record(const RunPlan& plan, std::size_t f, const st
       }
       listed.insert(std::move(key));
     }
+  }
+  if (!plan.folder_value.mirrors_folders()) {
+    record.note_folders = note_folders_of(plan, f, progress);
   }
   const std::string& path = plan.outputs[*folder.record].path;
   std::optional<Failure> failure = write_generated_output(
