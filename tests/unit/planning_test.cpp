@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "run/driver.h"
 #include "run/plan/made_from.h"
+#include "run/plan/output_kinds.h"
 #include "run/plan/output_record.h"
 #include "run/plan/planning.h"
 #include "text/cp932.h"
@@ -445,6 +446,17 @@ TEST_F(Planning, SplitsTheLinkTemplateAtItsMarkersInTheRunsEncoding) {
     if (row.pieces) {
       EXPECT_EQ(plan->link->pieces, *row.pieces);
     }
+  }
+}
+
+// Placing, checking and settling look each output's kind up in its row:
+// every kind has one, and a kind kept by its folder has a place there.
+TEST(OutputKinds, EachHasItsRow) {
+  for (OutputKind kind : {OutputKind::page, OutputKind::index, OutputKind::record}) {
+    const OutputKindRow& row = row_of(kind);
+    EXPECT_EQ(row.kind, kind) << row.name;
+    EXPECT_EQ(row.of_an_input, row.slot == nullptr) << row.name;
+    EXPECT_EQ(row.of_an_input, row.when_taken == WhenTaken::skip_the_input) << row.name;
   }
 }
 

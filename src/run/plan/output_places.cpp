@@ -7,6 +7,7 @@
 #include "base/sjis.h"
 #include "run/messages/failure_messages.h"
 #include "run/reading/input_folders.h"
+#include "run/plan/output_kinds.h"
 #include "run/plan/output_record.h"
 #include "text/cp932.h"
 
@@ -181,25 +182,31 @@ std::vector<OutputEntry> list_outputs(const RunPlan& plan, std::vector<Candidate
   return entries;
 }
 
-// Where an output would be the file of an earlier one: a later page is
-// skipped, an index is left out; both said, unless the earlier output was
-// refused already.
+// Where an output would be the file of an earlier one, as its kind's row
+// says: a later page is skipped, a generated output left out; said,
+// unless the earlier output was refused already.
 void give_way(OutputEntry& entry, const OutputEntry* earlier, Reporter& reporter) {
-  if (entry.kind == OutputKind::page) {
-    if (earlier) {
-      reporter.report(same_output(*entry.page, entry.path, earlier->page->input.path));
-    }
-    entry.page->skipped = true;
-    return;
-  }
-  if (entry.kind == OutputKind::index && earlier && earlier->page) {
-    // Names that the file system takes for one are one name; otherwise a
-    // link at the index's name leads to the page.
-    const std::string& page_name = earlier->page->input.output_name;
-    std::string_view index_name = std::string_view(entry.path).substr(sjis::directory_length(entry.path));
-    Text text = platform::name_key(page_name) == platform::name_key(index_name) ? Text::index_taken_by_page
-                                                                              : Text::index_is_a_link_to_page;
-    reporter.report_for_input(earlier->page->order, text, {shown(entry.path), shown(earlier->page->input.path)});
+  const OutputKindRow& row = row_of(entry.kind);
+  switch (row.when_taken) {
+    case WhenTaken::skip_the_input:
+      if (earlier) {
+        reporter.report(same_output(*entry.page, entry.path, earlier->page->input.path));
+      }
+      entry.page->skipped = true;
+      return;
+    case WhenTaken::leave_out_and_say:
+      if (earlier && earlier->page) {
+        // Names that the file system takes for one are one name; otherwise
+        // a link at the output's name leads to the page.
+        const std::string& page_name = earlier->page->input.output_name;
+        std::string_view name = std::string_view(entry.path).substr(sjis::directory_length(entry.path));
+        Text text = platform::name_key(page_name) == platform::name_key(name) ? row.said_when_a_page_has_it
+                                                                            : row.said_when_it_leads_to_a_page;
+        reporter.report_for_input(earlier->page->order, text, {shown(entry.path), shown(earlier->page->input.path)});
+      }
+      break;
+    case WhenTaken::leave_out:
+      break;
   }
   entry.left_out = true;
 }
@@ -251,23 +258,25 @@ bool is_inputs_own_folder(const FolderBeingPlaced& folder) {
   return output.ok() && input.ok() && *output == *input;
 }
 
-// An index is kept from replacing a file in the inputs' own folder that
-// the folder's record does not name: a hand-made index.html, say. In a
-// folder of the program's own, a file at the index's name is an index an
-// earlier version wrote. Said, and the run fails; the folder's pages link
-// to no index.
+// An output whose kind's row says so (an index) is kept from replacing a
+// file in the inputs' own folder that the folder's record does not name:
+// a hand-made index.html, say. In a folder of the program's own, a file
+// at the index's name is an index an earlier version wrote. Said, and the
+// run fails; the folder's pages link to no index.
 void keep_files_not_generated(std::vector<OutputEntry>& entries, const std::vector<FolderBeingPlaced>& folders,
-                              std::string_view index_name, Reporter& reporter) {
+                              Reporter& reporter) {
   for (OutputEntry& entry : entries) {
-    if (entry.kind != OutputKind::index || entry.left_out) {
+    const OutputKindRow& row = row_of(entry.kind);
+    if (!row.kept_from_users_files || entry.left_out) {
       continue;
     }
     const FolderBeingPlaced& folder = folders[entry.folder];
-    if (!platform::identity_of(entry.path).ok() || record_lists(folder.recorded.generated, index_name) ||
+    const std::string_view name = std::string_view(entry.path).substr(sjis::directory_length(entry.path));
+    if (!platform::identity_of(entry.path).ok() || record_lists(folder.recorded.generated, name) ||
         !is_inputs_own_folder(folder)) {
       continue;
     }
-    reporter.report(Text::index_would_replace_a_file, {shown(entry.path)});
+    reporter.report(row.said_when_kept, {shown(entry.path)});
     entry.left_out = true;
   }
 }
@@ -389,7 +398,7 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
     recorded_folders.push_back(placed[p].recorded.folders);
   };
   for (const OutputEntry& entry : entries) {
-    if (entry.kind != OutputKind::page || entry.page->skipped) {
+    if (!row_of(entry.kind).of_an_input || entry.page->skipped) {
       continue;
     }
     if (!folder_now[entry.folder]) {
@@ -421,15 +430,15 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
     }
   }
   for (const OutputEntry& entry : entries) {
-    if (entry.kind == OutputKind::page || entry.left_out || !folder_now[entry.folder]) {
+    const OutputKindRow& row = row_of(entry.kind);
+    if (row.of_an_input || entry.left_out || !folder_now[entry.folder]) {
       continue;
     }
     PlannedFolder& folder = plan.output_folders[*folder_now[entry.folder]];
-    // A record goes with its folder's index.
-    if (entry.kind == OutputKind::record && !folder.index) {
+    if (row.goes_with_the_index && !folder.index) {
       continue;
     }
-    (entry.kind == OutputKind::index ? folder.index : folder.record) = plan.outputs.size();
+    folder.*row.slot = plan.outputs.size();
     plan.outputs.push_back(PlannedOutput{entry.kind, entry.path, *folder_now[entry.folder], 0});
   }
   std::string working_folder = platform::working_folder().value_or(std::string());
@@ -558,7 +567,7 @@ bool place_outputs(RunPlan& plan, std::vector<Candidate>& candidates, const std:
   if (!check_outputs(entries, protected_files, reporter)) {
     return false;
   }
-  keep_files_not_generated(entries, folders, plan.index_name, reporter);
+  keep_files_not_generated(entries, folders, reporter);
   settle(plan, candidates, tree, folders, entries);
   return true;
 }
