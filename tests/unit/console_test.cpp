@@ -12,6 +12,7 @@
 #include "run/driver.h"
 #include "run/reading/settings.h"
 #include "support/recording_terminal.h"
+#include "text/cp932.h"
 #include "support/run_folder.h"
 
 namespace henkan {
@@ -115,6 +116,9 @@ TEST_F(Console, OfItsOwnShowsWhatCameOfTheRunAndOpensTheResultOnEnter) {
     EXPECT_EQ(terminal.opened, opened);
     std::filesystem::remove_all(native_path("data/out"));
     std::filesystem::remove_all(native_path("other/out"));
+    for (const char* out : {"tree/out", "tree/x/out", "tree/y/out"}) {
+      std::filesystem::remove_all(native_path(out));
+    }
   }
 }
 
@@ -206,6 +210,7 @@ TEST_F(Console, OpensTheIndexOnEnterAndCountsWhatItWroteAndKept) {
     std::vector<std::string> inputs;
     std::string output;
     std::string opened;
+    bool tree = false;  // with @サブフォルダ 含める, and an index that lists sub-folders
   } cases[] = {
       {"the index of the one folder", "html", "list.html", {}, {"data/a.txt", "data/b.txt"},
        "\nfolder: {data/}\n[out/]: 2 converted\nevery file converted (2)\n" + enter_index, "data/out/list.html"},
@@ -242,13 +247,29 @@ TEST_F(Console, OpensTheIndexOnEnterAndCountsWhatItWroteAndKept) {
        "data/out/"},
       {"an index named in capitals is a web page", "html", "LIST.HTM", {}, {"data/a.txt", "data/b.txt"},
        "\nfolder: {data/}\n[out/]: 2 converted\nevery file converted (2)\n" + enter_index, "data/out/LIST.HTM"},
+
+      // One line for a tree, from its top, whose index Enter opens: here
+      // one with pages only below it.
+      {"a tree", "html", "list.html", {}, {"tree"},
+       "\n{tree/out/} and the 2 folders below it: 3 converted\nevery file converted (3)\n" + enter_index,
+       "tree/out/list.html", true},
   };
   std::filesystem::create_directories(native_path("other"));
   put("other/c.txt", "c\r\n");
   put("other/d.txt", "d\r\n");
+  std::filesystem::create_directories(native_path("tree/x"));
+  std::filesystem::create_directories(native_path("tree/y"));
+  put("tree/x/c.txt", "c\r\n");
+  put("tree/y/d.txt", "d\r\n");
+  put("tree/y/e.txt", "e\r\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     write_settings_with(c.extension, c.index);
+    if (c.tree) {
+      std::ofstream(native_path("prog/設定/基本設定.ini"), std::ios::app | std::ios::binary)
+          << cp932::sjis_shown("@サブフォルダ\r\n含める\r\n");
+      put("prog/設定/" + c.index, cp932::sjis_shown("{{各フォルダー}}\r\n{{/各フォルダー}}\r\n{{各ページ}}\r\n{{/各ページ}}\r\n"));
+    }
     if (!c.earlier.empty()) {
       test::RecordingTerminal earlier(false);
       ASSERT_EQ(run(c.earlier, earlier), 0) << earlier.errors;
