@@ -135,6 +135,36 @@ TEST_F(Site, MakesAnIndexAndLinksThePagesInBothEncodings) {
   }
 }
 
+// Each file in an output folder named out under `folder`, at any depth,
+// by its path from `folder`: its identity and modification time, which
+// tell a file replaced or rewritten from one left alone.
+using FileTimes = std::map<std::string, std::pair<ino_t, std::int64_t>>;
+
+FileTimes output_times(const std::filesystem::path& folder) {
+  FileTimes found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const bool in_out = entry.path().parent_path().filename() == "out" || folder.filename() == "out";
+    if (entry.is_regular_file() && in_out) {
+      struct stat info;
+      EXPECT_EQ(::stat(entry.path().c_str(), &info), 0);
+      found[entry.path().lexically_relative(folder).generic_string()] = {
+          info.st_ino, info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec};
+    }
+  }
+  return found;
+}
+
+// The files of `after` that are new or other files than in `before`.
+std::set<std::string> rewritten_since(const FileTimes& before, const FileTimes& after) {
+  std::set<std::string> rewritten;
+  for (const auto& [name, file] : after) {
+    if (!before.contains(name) || before.at(name) != file) {
+      rewritten.insert(name);
+    }
+  }
+  return rewritten;
+}
+
 // A site as the fixture's templates make it: each note's page, linked to
 // its neighbours in name order, and the index listing them all.
 // `gone`: pages of notes that are gone, still there and recorded.
@@ -204,15 +234,7 @@ TEST_F(Site, BringsTheWholeFolderUpToDateFromOneNoteAndWritesOnlyWhatChanged) {
 
   const fs::path out = root / "data" / "社内報" / "out";
   // Each output as a file: its identity and modification time.
-  auto outputs = [&] {
-    std::map<std::string, std::pair<ino_t, std::int64_t>> found;
-    for (const auto& entry : fs::directory_iterator(out)) {
-      struct stat info;
-      EXPECT_EQ(::stat(entry.path().c_str(), &info), 0);
-      found[entry.path().filename().string()] = {info.st_ino, info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec};
-    }
-    return found;
-  };
+  auto outputs = [&] { return output_times(out); };
   Sandbox::Files gone;
   const struct {
     const char* what;
@@ -255,13 +277,7 @@ TEST_F(Site, BringsTheWholeFolderUpToDateFromOneNoteAndWritesOnlyWhatChanged) {
     expect_success(run({"data/社内報/" + day.dropped}));
 
     EXPECT_EQ(files("data/社内報/out"), expected_site("社内報", pages, gone));
-    std::set<std::string> rewritten;
-    for (const auto& [name, file] : outputs()) {
-      if (!before.contains(name) || before.at(name) != file) {
-        rewritten.insert(name);
-      }
-    }
-    EXPECT_EQ(rewritten, day.rewritten);
+    EXPECT_EQ(rewritten_since(before, outputs()), day.rewritten);
   }
 }
 
@@ -552,18 +568,7 @@ TEST_F(Site, RewritesOnlyTheIndexesAboveWhatChangedInATree) {
     }
   };
   // Every output of the tree: its identity and modification time.
-  auto outputs = [&] {
-    std::map<std::string, std::pair<ino_t, std::int64_t>> found;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-      if (entry.is_regular_file() && entry.path().parent_path().filename() == "out") {
-        struct stat info;
-        EXPECT_EQ(::stat(entry.path().c_str(), &info), 0);
-        found[entry.path().lexically_relative(root).generic_string()] = {
-            info.st_ino, info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec};
-      }
-    }
-    return found;
-  };
+  auto outputs = [&] { return output_times(root); };
   date_sources_back();
   expect_success(run({"data/社内報"}));
   const struct {
@@ -586,13 +591,7 @@ TEST_F(Site, RewritesOnlyTheIndexesAboveWhatChangedInATree) {
 
     expect_success(run({"data/社内報"}));
 
-    std::set<std::string> rewritten;
-    for (const auto& [name, file] : outputs()) {
-      if (!before.contains(name) || before.at(name) != file) {
-        rewritten.insert(name);
-      }
-    }
-    EXPECT_EQ(rewritten, day.rewritten);
+    EXPECT_EQ(rewritten_since(before, outputs()), day.rewritten);
   }
   EXPECT_EQ(read("data/社内報/out/index.html"),
             dos("社内報 0\n../2025%E5%B9%B4%E5%BA%A6/out/index.html 3\n../2026%E5%B9%B4%E5%BA%A6/out/index.html 1\n"));

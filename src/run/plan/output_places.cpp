@@ -54,23 +54,27 @@ struct FolderBeingPlaced {
   std::optional<std::size_t> tree_folder;  // in the tree the run entered
 };
 
-// Marks the folders of the tree above those marked: a folder with pages
-// below it.
-void mark_folders_above(const std::vector<FolderOfTree>& tree, std::vector<bool>& marked) {
-  std::vector<bool> from = marked;
-  for (std::size_t t = 0; t < tree.size(); ++t) {
-    if (!from[t]) {
-      continue;
-    }
-    for (std::optional<std::size_t> above = tree[t].parent; above && !marked[*above]; above = tree[*above].parent) {
-      marked[*above] = true;
-    }
-  }
-}
-
 // Whether the run links the folders of its tree through their indexes.
 bool links_tree(const RunPlan& plan, const std::vector<FolderOfTree>& tree) {
   return plan.index_path && !tree.empty() && plan.folder_value.mirrors_folders();
+}
+
+// The folders of the tree with pages in them or below them: those of the
+// folders placed that `holds_pages` (given a folder's place in `placed`)
+// says hold some, and every folder above those.
+template <class HoldsPages>
+std::vector<bool> with_pages_below(const std::vector<FolderOfTree>& tree,
+                                   const std::vector<FolderBeingPlaced>& placed, HoldsPages holds_pages) {
+  std::vector<bool> marked(tree.size());
+  for (std::size_t p = 0; p < placed.size(); ++p) {
+    if (!placed[p].tree_folder || !holds_pages(p)) {
+      continue;
+    }
+    for (std::optional<std::size_t> t = placed[p].tree_folder; t && !marked[*t]; t = tree[*t].parent) {
+      marked[*t] = true;
+    }
+  }
+  return marked;
 }
 
 // An entry of the list of every output the run would write.
@@ -153,13 +157,8 @@ std::vector<OutputEntry> list_outputs(const RunPlan& plan, std::vector<Candidate
                                   folder, &candidate});
   }
   if (!tree_at.empty()) {
-    std::vector<bool> pages_below(tree.size());
-    for (const FolderBeingPlaced& folder : folders) {
-      if (folder.tree_folder) {
-        pages_below[*folder.tree_folder] = true;
-      }
-    }
-    mark_folders_above(tree, pages_below);
+    // Every folder placed so far holds a page.
+    const std::vector<bool> pages_below = with_pages_below(tree, folders, [](std::size_t) { return true; });
     for (std::size_t t = 0; t < tree.size(); ++t) {
       if (pages_below[t]) {
         folder_for(output_folder_for(tree[t].path, plan.folder_value), tree[t].path);
@@ -367,9 +366,6 @@ void link_tree(RunPlan& plan, const std::vector<FolderOfTree>& tree,
                      [](const ListedSubFolder& a, const ListedSubFolder& b) {
                        return name_order_key(a.name) < name_order_key(b.name);
                      });
-    std::stable_sort(folder.children.begin(), folder.children.end(), [&](std::size_t a, std::size_t b) {
-      return name_order_key(tree[*tree_folder_of[a]].name) < name_order_key(tree[*tree_folder_of[b]].name);
-    });
   }
 }
 
@@ -414,13 +410,8 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
   if (links_tree(plan, tree)) {
     // A folder of the tree whose pages are all below it, where some are
     // left and its index is not left out.
-    std::vector<bool> pages_below(tree.size());
-    for (std::size_t p = 0; p < placed.size(); ++p) {
-      if (folder_now[p] && placed[p].tree_folder) {
-        pages_below[*placed[p].tree_folder] = true;
-      }
-    }
-    mark_folders_above(tree, pages_below);
+    const std::vector<bool> pages_below =
+        with_pages_below(tree, placed, [&](std::size_t p) { return folder_now[p].has_value(); });
     for (const OutputEntry& entry : entries) {
       const FolderBeingPlaced& folder = placed[entry.folder];
       if (entry.kind == OutputKind::index && !entry.left_out && !folder_now[entry.folder] && folder.tree_folder &&

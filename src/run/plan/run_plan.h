@@ -82,8 +82,9 @@ struct PlannedFolder {
   std::optional<std::size_t> index;  // its index, in RunPlan::outputs
   std::string name;                  // {{フォルダー名}}: the folder its pages come from, or its own
   // In a tree of folders (@サブフォルダ 含める, with an index): the folder
-  // above, with an index, and the sub-folders with an index, in name
-  // order, all in RunPlan::output_folders. A folder of sub-folders only
+  // above, with an index, and the sub-folders with an index (in the
+  // plan's order; sub_folders has the index's), all in
+  // RunPlan::output_folders. A folder of sub-folders only
   // is an output folder too, with no pages of its own. The links, UTF-8
   // paths as link_target takes them: from here to the index above, and
   // from the folder above to this folder's index.

@@ -155,12 +155,14 @@ std::optional<Failure> write_record(const RunPlan& plan, std::size_t f, const st
   return failure;
 }
 
-// The pages the index of folder `f` lists: those put in place.
-std::vector<std::size_t> listed_of(const RunPlan& plan, std::size_t f, const RunProgress& progress) {
-  std::vector<std::size_t> listed;
-  for (std::size_t page : plan.output_folders[f].pages) {
-    if (progress.inputs[page].written) {
-      listed.push_back(page);
+// The pages each folder's index lists: those put in place.
+std::vector<std::vector<std::size_t>> listed_by_folder(const RunPlan& plan, const RunProgress& progress) {
+  std::vector<std::vector<std::size_t>> listed(plan.output_folders.size());
+  for (std::size_t f = 0; f < plan.output_folders.size(); ++f) {
+    for (std::size_t page : plan.output_folders[f].pages) {
+      if (progress.inputs[page].written) {
+        listed[f].push_back(page);
+      }
     }
   }
   return listed;
@@ -169,7 +171,7 @@ std::vector<std::size_t> listed_of(const RunPlan& plan, std::size_t f, const Run
 // The pages put in place in each output folder and every folder below it
 // in a tree, and those the record counts below a sub-folder it keeps
 // listing: a folder gets an index where this is not 0.
-std::vector<std::size_t> pages_at_every_depth(const RunPlan& plan, const RunProgress& progress) {
+std::vector<std::size_t> pages_at_every_depth(const RunPlan& plan, const std::vector<std::vector<std::size_t>>& listed) {
   const std::size_t folders = plan.output_folders.size();
   std::vector<std::size_t> pages(folders);
   // The tops first, each folder before those below it; then added up
@@ -188,7 +190,7 @@ std::vector<std::size_t> pages_at_every_depth(const RunPlan& plan, const RunProg
   HENKAN_ASSERT(order.size() == folders);
   for (std::size_t i = order.size(); i-- > 0;) {
     const std::size_t f = order[i];
-    pages[f] += listed_of(plan, f, progress).size();
+    pages[f] += listed[f].size();
     for (const ListedSubFolder& sub_folder : plan.output_folders[f].sub_folders) {
       pages[f] += sub_folder.planned ? 0 : sub_folder.recorded_pages;
     }
@@ -237,13 +239,13 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
   std::vector<std::optional<platform::PendingFile>> pending(plan.output_folders.size());
   HeldOutputs held;
   StageBuffers buffers;
-  const std::vector<std::size_t> pages_below = pages_at_every_depth(plan, progress);
+  const std::vector<std::vector<std::size_t>> listed = listed_by_folder(plan, progress);
+  const std::vector<std::size_t> pages_below = pages_at_every_depth(plan, listed);
   auto indexed = [&](std::size_t f) -> std::optional<Failure> {
     progress.indexes_written.push_back(f);
     if (!plan.output_folders[f].index_up_to_date) {
-      const std::vector<std::size_t> listed = listed_of(plan, f, progress);
       progress.indexes_made[f] = made_from_now(plan.index_name, plan.outputs[*plan.output_folders[f].index].path,
-                                               index_made_from(plan, f, listed), newest_source_time(plan, listed));
+                                               index_made_from(plan, f, listed[f]), newest_source_time(plan, listed[f]));
     }
     return plan.output_folders[f].record ? write_record(plan, f, pages_below, progress) : std::nullopt;
   };
@@ -255,7 +257,6 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
     if (pages_below[f] == 0) {
       continue;
     }
-    std::vector<std::size_t> listed = listed_of(plan, f, progress);
     if (folder.index_up_to_date) {
       progress.indexes_made[f] = folder.recorded_made.at(platform::name_key(plan.index_name));
       if (std::optional<Failure> failure = indexed(f)) {
@@ -267,7 +268,7 @@ void run_index_stage(const RunPlan& plan, RunProgress& progress, MarkerValues& v
     std::optional<Failure> failure = write_generated_output(
         progress, path, path,
         [&](TextWriter& writer) {
-          write_index_text(plan, f, listed, pages_below, progress, values, buffers, writer);
+          write_index_text(plan, f, listed[f], pages_below, progress, values, buffers, writer);
         },
         &pending[f]);
     if (failure) {
