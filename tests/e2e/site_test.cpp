@@ -651,6 +651,98 @@ TEST_F(Site, KeepsTheTreeWholeWhenAPartOfItIsDroppedAlone) {
                 "<a href=\"a.html\">a2</a>\n"));
 }
 
+// With sub-folders and an output folder of its own (a drive), the tree is
+// mirrored there: the top's pages in the folder itself, each folder's in
+// the sub-folder of its path from the top. A part of the tree dropped
+// alone finds its place by the top the record names, and leaves the
+// folder as a drop of the whole tree does, each day compared with a twin
+// dropped whole; a run with two trees is refused before anything is
+// written.
+TEST_F(Site, MirrorsATreeIntoAnOutputFolderOfItsOwn) {
+  if (!under_wine()) {
+    GTEST_SKIP() << "NOTICE: not run natively: an output folder of its own is a drive or a share, on Windows";
+  }
+  write("prog/設定/head.txt", dos("<a href=\"{{上の目次}}\">up</a> <a href=\"{{前のページ}}\">prev</a> "
+                                  "<a href=\"{{次のページ}}\">next</a>"));
+  write("prog/設定/foot.txt", dos("end\n"));
+  write("prog/設定/index.html", dos("{{フォルダー名}} {{ページ数}} <a href=\"{{上の目次}}\">up</a>\n"
+                                    "{{各フォルダー}}\n<a href=\"{{フォルダー}}\">{{フォルダー名}}</a> {{ページ数}}\n"
+                                    "{{/各フォルダー}}\n{{各ページ}}\n<a href=\"{{ページ}}\">{{見出し}}</a>\n{{/各ページ}}\n"));
+  auto settings_for = [&](const std::string& top) {
+    write_site_settings("", "設定\\index.html", shown(top + "/site") + "\\", "@サブフォルダ\n含める\n");
+  };
+  auto in_both = [&](const std::string& path, const std::string& text) {
+    write("data/" + path, dos(text));
+    write("twin/" + path, dos(text));
+  };
+  in_both("社内報/a.txt", "a\n");
+  in_both("社内報/2025年度/b.txt", "b\n");
+  in_both("社内報/2025年度/4月/c.txt", "c\n");
+  in_both("社内報/2026年度/d.txt", "d\n");
+  settings_for("data");
+  expect_success(run({"data/社内報"}));
+
+  const Sandbox::Files first = files("data/site");
+  EXPECT_EQ(first.at("index.html"), dos("社内報 1 <a href=\"index.html\">up</a>\n"
+                                        "<a href=\"2025%E5%B9%B4%E5%BA%A6/index.html\">2025年度</a> 2\n"
+                                        "<a href=\"2026%E5%B9%B4%E5%BA%A6/index.html\">2026年度</a> 1\n"
+                                        "<a href=\"a.html\">a</a>\n"));
+  EXPECT_EQ(first.at("2025年度/4月/c.html"),
+            dos("<a href=\"../index.html\">up</a> <a href=\"index.html\">prev</a> <a href=\"index.html\">next</a>\n"
+                "c<br>\n\nend\n"));
+  // Where the notes are, from the output folder, as every folder of its
+  // own records.
+  EXPECT_NE(first.at("2025年度/4月/.henkan-outputs")
+                .find(sjis("note folders/where the notes are, from here:\r\n..\\..\\..\\社内報\\2025年度\\4月\\\r\n"
+                           "pages/the notes they were made from:\r\nc.html/c.txt\r\n")),
+            std::string::npos)
+      << first.at("2025年度/4月/.henkan-outputs");
+  EXPECT_NE(first.at(".henkan-outputs").find("tree top/the folder whose tree this mirrors:\r\n<identity>\r\n"),
+            std::string::npos)
+      << first.at(".henkan-outputs");
+  EXPECT_EQ(dead_links(first), std::vector<std::string>{});
+  EXPECT_EQ(files("data/社内報").count("out"), 0u);
+  settings_for("twin");
+  expect_success(run({"twin/社内報"}));
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::string dropped;  // in data/
+  } days[] = {
+      {"a note deep in the tree edited", [&] { in_both("社内報/2025年度/4月/c.txt", "c2\n"); },
+       "社内報/2025年度/4月/c.txt"},
+      {"a note added to a sub-folder", [&] { in_both("社内報/2026年度/e.txt", "e\n"); }, "社内報/2026年度/e.txt"},
+      {"a sub-folder dropped", [&] { in_both("社内報/2025年度/b.txt", "b2\n"); }, "社内報/2025年度"},
+      {"the top's note dropped alone", [&] { in_both("社内報/a.txt", "a2\n"); }, "社内報/a.txt"},
+      {"a note in a new folder dropped alone", [&] { in_both("社内報/2027年度/f.txt", "f\n"); },
+       "社内報/2027年度/f.txt"},
+  };
+  for (const auto& day : days) {
+    SCOPED_TRACE(day.what);
+    day.change();
+
+    settings_for("data");
+    expect_success(run({"data/" + day.dropped}));
+    settings_for("twin");
+    expect_success(run({"twin/社内報"}));
+
+    const Sandbox::Files after = files("data/site");
+    EXPECT_EQ(after, files("twin/site"));
+    EXPECT_EQ(dead_links(after), std::vector<std::string>{});
+  }
+
+  // A second tree beside the first: its years would be the first one's.
+  write("data/議事録/2025年度/x.txt", dos("x\n"));
+  settings_for("data");
+  const Sandbox::Files before = files("data");
+  RunResult refused = run({"data/社内報", "data/議事録"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(std::count(refused.errors.begin(), refused.errors.end(), '\n'), 1) << refused.errors;
+  EXPECT_NE(refused.errors.find("議事録"), std::string::npos) << refused.errors;
+  EXPECT_EQ(files("data"), before);
+}
+
 // An output folder of its own (a drive on Windows, or a value that climbs
 // out of the notes' folders, natively too) holds the pages of several
 // folders. A note of one dropped alone brings the others' along, so that

@@ -114,6 +114,10 @@ TEST_F(PendingFileTest, ReadsBackTheRecordOfASiteOfThousandsOfPages) {
   // was made from and before the pages.
   record.made.push_back(MadeFrom{"index.html", 0xABCDEF, {{1, 2}, 300, 4, 5}, 6});
   record.folders = {{"2025\x94\x4E\x93\x78", 12}, {"w", 0}};
+  // Mirrored into a folder of its own, where the notes are and the
+  // tree's top.
+  record.note_folders = {"..\x5C\x8E\xD0\x93\xE0\x95\xF1\x5C"};
+  record.tree_top = platform::FileId{18446744073709551615u, 42};
   const std::string text = output_record_text(record);
   ASSERT_GT(text.size(), std::size_t{512} << 10);
   put("record", text);
@@ -122,10 +126,17 @@ TEST_F(PendingFileTest, ReadsBackTheRecordOfASiteOfThousandsOfPages) {
   EXPECT_EQ(read.pages, record.pages);
   EXPECT_EQ(read.made, record.made);
   EXPECT_EQ(read.folders, record.folders);
-  // A line of sub-folders it cannot read is passed over.
+  EXPECT_EQ(read.note_folders, record.note_folders);
+  EXPECT_EQ(read.tree_top, record.tree_top);
+  // A line of sub-folders, or a tree's top, it cannot read is passed over.
   put("damaged", std::string(output_record_heading) + "\r\nindex.html\r\n" +
                      std::string(output_record_folders_heading) + "\r\nx/\r\n/3\r\ny/-1\r\nz/2\r\n");
   EXPECT_EQ(read_output_record(program_name("damaged")).folders, (std::vector<RecordedFolder>{{"z", 2}}));
+  for (const char* top : {"1/", "/2", "1/2/3", "1/x", "18446744073709551616/1"}) {
+    put("damaged top", std::string(output_record_heading) + "\r\nindex.html\r\n" +
+                           std::string(output_record_tree_top_heading) + "\r\n" + top + "\r\n");
+    EXPECT_EQ(read_output_record(program_name("damaged top")).tree_top, std::nullopt) << top;
+  }
 
   put("too long", text + std::string(output_record_most, 'x'));
   EXPECT_TRUE(read_output_record(program_name("too long")).pages.empty());

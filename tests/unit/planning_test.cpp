@@ -85,7 +85,7 @@ class Planning : public test::RunFolder {
 };
 
 TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
-  const struct {
+  struct Row {
     const char* name;
     std::vector<std::string> files;  // besides data/a.txt and data/b.txt
     std::string index;               // the index template's name in the settings folder
@@ -98,7 +98,8 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
     // Modification times, as seconds before now, of files of the row.
     std::vector<std::pair<std::string, int>> ages = {};
     std::string more_settings = {};  // lines after the others, UTF-8
-  } rows[] = {
+  };
+  std::vector<Row> rows = {
       {"two inputs, no index", {}, "", "out\\", {"data/b.txt", "data/a.txt"}, true,
        {"folder data/out/ (data): a.html b.html", "page data/out/b.html from data/b.txt, a.html < > -",
         "page data/out/a.html from data/a.txt, - < > b.html"},
@@ -253,6 +254,29 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
         "record tree/y/z/../site/.henkan-outputs"},
        "", "", {}, "@サブフォルダ\r\n含める\r\n"},
   };
+  if (platform::windows_conventions()) {
+    // With an output folder of its own (a drive), the tree is mirrored
+    // there, the top's pages in it, each folder's in the sub-folder of
+    // its path from the top; two trees would share its sub-folders.
+    const std::string site = program_path("site") + "\x5C";
+    rows.push_back({"a tree mirrored into a folder of its own", {"prog/設定/tree.htm", "tree/x/c.txt", "tree/y/z/d.txt"},
+                    "tree.htm", site, {"tree"}, true,
+                    {"folder site/x/ (x): c.html; indexed; up ../tree.htm",
+                     "folder site/y/z/ (z): d.html; indexed; up ../tree.htm",
+                     "folder site/ (tree):; indexed; below x/tree.htm y/tree.htm",
+                     "folder site/y/ (y):; indexed; up ../tree.htm; below z/tree.htm",
+                     "page site/x/c.html from tree/x/c.txt, - < > -", "page site/y/z/d.html from tree/y/z/d.txt, - < > -",
+                     "index site/x/tree.htm", "index site/y/z/tree.htm", "index site/tree.htm", "index site/y/tree.htm",
+                     "record site/x/.henkan-outputs", "record site/y/z/.henkan-outputs", "record site/.henkan-outputs",
+                     "record site/y/.henkan-outputs"},
+                    "", "", {}, "@サブフォルダ\r\n含める\r\n"});
+    rows.push_back({"two trees in one folder of its own: refused", {"prog/設定/tree.htm", "tree/x/c.txt", "other/y/d.txt"},
+                    "tree.htm", site, {"tree", "other"}, false, {},
+                    "henkan: the output folder {site/} holds one tree of folders, and this run has two, {tree/} and "
+                    "{other/}, so nothing was converted; convert each with an @出力フォルダ of its own, or drop the "
+                    "folder that holds both\n",
+                    "", {}, "@サブフォルダ\r\n含める\r\n"});
+  }
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     std::filesystem::remove_all(native_path("other"));

@@ -192,6 +192,11 @@ constexpr Entry catalog[] = {
      "written for each sub-folder between a line holding only {{各フォルダー}} and one holding only {{/各フォルダー}})",
      "目次のファイル {1} に {{各フォルダー}} の部分がないため、目次にサブフォルダーが載りません（サブフォルダーごとに書く行を "
      "{{各フォルダー}} だけの行と {{/各フォルダー}} だけの行ではさんでください）"},
+    {Text::two_trees_in_one_output_folder,
+     "the output folder {1} holds one tree of folders, and this run has two, {2} and {3}, so nothing was converted; "
+     "convert each with an @出力フォルダ of its own, or drop the folder that holds both",
+     "出力フォルダー {1} に置けるフォルダーの木は一つですが、この実行には {2} と {3} の二つがあるため、変換を中止しました。"
+     "それぞれ別の @出力フォルダ で変換するか、両方を含むフォルダーをドロップしてください"},
     {Text::no_such_option, "there is no option {1}", "{1} というオプションはありません"},
     {Text::settings_file_not_given, "write the settings file after --settings", "--settings の後に設定ファイルを書いてください"},
     {Text::settings_option_not_first, "--settings must come first, before the files",

@@ -118,6 +118,7 @@ enum class Text {
   index_folders_left_open,
   index_sections_nested,
   index_without_folder_section,
+  two_trees_in_one_output_folder,
   // What a run started from Explorer shows before its window closes.
   // A command line the program cannot take.
   no_such_option,

@@ -56,7 +56,7 @@ struct FolderBeingPlaced {
 
 // Whether the run links the folders of its tree through their indexes.
 bool links_tree(const RunPlan& plan, const std::vector<FolderOfTree>& tree) {
-  return plan.index_path && !tree.empty() && plan.folder_value.mirrors_folders();
+  return plan.index_path && !tree.empty() && output_folders_make_a_tree(plan);
 }
 
 // The folders of the tree with pages in them or below them: those of the
@@ -106,7 +106,7 @@ void name_pages(const RunPlan& plan, std::vector<Candidate>& candidates) {
   const std::string& extension = *plan.settings[Setting::extension];
   for (Candidate& candidate : candidates) {
     PlannedInput& input = candidate.input;
-    input.output_folder = output_folder_for(input.folder, plan.folder_value);
+    input.output_folder = output_folder_for(input.folder, plan);
     input.output_name = output_name(input.name, extension);
     input.output_path = input.output_folder + input.output_name;
   }
@@ -127,7 +127,11 @@ std::vector<OutputEntry> list_outputs(const RunPlan& plan, std::vector<Candidate
   std::unordered_map<std::string, std::size_t> tree_at;
   if (links_tree(plan, tree)) {
     for (std::size_t t = 0; t < tree.size(); ++t) {
-      tree_at.emplace(output_folder_for(tree[t].path, plan.folder_value), t);
+      // In a folder of its own, a folder outside the tree it mirrors has
+      // its pages there as they always were.
+      if (!plan.folder_value.absolute || plan.mirrored_output_folders.contains(tree[t].path)) {
+        tree_at.emplace(output_folder_for(tree[t].path, plan), t);
+      }
     }
   }
   auto tree_folder_of = [&](const std::string& output_folder) -> std::optional<std::size_t> {
@@ -161,7 +165,7 @@ std::vector<OutputEntry> list_outputs(const RunPlan& plan, std::vector<Candidate
     const std::vector<bool> pages_below = with_pages_below(tree, folders, [](std::size_t) { return true; });
     for (std::size_t t = 0; t < tree.size(); ++t) {
       if (pages_below[t]) {
-        folder_for(output_folder_for(tree[t].path, plan.folder_value), tree[t].path);
+        folder_for(output_folder_for(tree[t].path, plan), tree[t].path);
       }
     }
   }
@@ -309,9 +313,11 @@ std::string folder_name_of(const PlannedFolder& folder, const std::string& sourc
 void link_tree(RunPlan& plan, const std::vector<FolderOfTree>& tree,
                const std::vector<std::optional<std::size_t>>& tree_folder_of,
                const std::vector<std::vector<RecordedFolder>>& recorded_folders) {
+  // Mirrored into a folder of its own, the output folders are the tree
+  // itself.
   std::string down_levels;  // from a folder to its output folder
   std::string up_levels;    // from an output folder to its folder
-  for (const std::string& name : plan.folder_value.names) {
+  for (const std::string& name : plan.folder_value.absolute ? std::vector<std::string>() : plan.folder_value.names) {
     down_levels += cp932::utf8_from_sjis(name) + "/";
     up_levels += "../";
   }
@@ -354,7 +360,7 @@ void link_tree(RunPlan& plan, const std::vector<FolderOfTree>& tree,
     if (!own.entered) {
       for (const RecordedFolder& recorded : recorded_folders[f]) {
         const std::string index_below =
-            output_folder_for(as_folder(own.path + recorded.name), plan.folder_value) + plan.index_name;
+            output_folder_below(own.path, recorded.name, plan) + plan.index_name;
         if (!planned_names.contains(platform::name_key(recorded.name)) && platform::identity_of(index_below).ok()) {
           planned_names.insert(platform::name_key(recorded.name));
           folder.sub_folders.push_back(

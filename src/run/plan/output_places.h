@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/sjis.h"
 #include "platform/platform.h"
 #include "run/messages/reporter.h"
 #include "run/plan/run_plan.h"
@@ -83,9 +84,29 @@ inline constexpr std::string_view keep_name_extension = "NOCHANGE";
 std::string output_name(std::string_view input_name, std::string_view extension);
 
 // A drive or a share on Windows is a folder of its own; every other value
-// lies beneath the input's folder.
-inline std::string output_folder_for(const std::string& input_folder, const FolderValue& folder_value) {
-  return folder_value.for_folder(input_folder);
+// lies beneath the input's folder. A folder of a tree mirrored into a
+// folder of its own has its place there.
+inline std::string output_folder_for(const std::string& input_folder, const RunPlan& plan) {
+  if (auto mirrored = plan.mirrored_output_folders.find(input_folder); mirrored != plan.mirrored_output_folders.end()) {
+    return mirrored->second;
+  }
+  return plan.folder_value.for_folder(input_folder);
+}
+
+// Whether the output folders of a tree of folders are a tree too, each
+// below the one of the folder above: where the value lies beneath each
+// folder (not climbing out), or where the tree is mirrored into a folder
+// of its own.
+inline bool output_folders_make_a_tree(const RunPlan& plan) {
+  return plan.folder_value.mirrors_folders() || (plan.folder_value.absolute && plan.sub_folders);
+}
+
+// The output folder of the sub-folder `name` of a folder of the tree.
+inline std::string output_folder_below(const std::string& folder, std::string_view name, const RunPlan& plan) {
+  if (auto mirrored = plan.mirrored_output_folders.find(folder); mirrored != plan.mirrored_output_folders.end()) {
+    return mirrored->second + std::string(name) + sjis::separator;
+  }
+  return plan.folder_value.for_folder(folder + std::string(name) + sjis::separator);
 }
 
 // The identity of a folder; the working folder where `folder` is empty.

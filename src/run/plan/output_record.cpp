@@ -96,7 +96,7 @@ OutputRecord read_output_record(const std::string& sjis_path) {
   if (own.ok()) {
     record.written = own->modified;
   }
-  enum class Part { generated, made, note_folders, folders, pages } part = Part::generated;
+  enum class Part { generated, made, tree_top, note_folders, folders, pages } part = Part::generated;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     if (line.empty()) {
@@ -104,6 +104,10 @@ OutputRecord read_output_record(const std::string& sjis_path) {
     }
     if (line == output_record_made_heading) {
       part = Part::made;
+      continue;
+    }
+    if (line == output_record_tree_top_heading) {
+      part = Part::tree_top;
       continue;
     }
     if (line == output_record_note_folders_heading) {
@@ -125,6 +129,15 @@ OutputRecord read_output_record(const std::string& sjis_path) {
     if (part == Part::made) {
       if (std::optional<MadeFrom> made = made_from_line(line)) {
         record.made.push_back(std::move(*made));
+      }
+      continue;
+    }
+    if (part == Part::tree_top) {
+      const std::size_t slash = line.find('/');
+      platform::FileId top;
+      if (slash != std::string_view::npos && parse_number(line.substr(0, slash), top.device) &&
+          parse_number(line.substr(slash + 1), top.file)) {
+        record.tree_top = top;
       }
       continue;
     }
@@ -161,6 +174,10 @@ std::string output_record_text(const OutputRecord& record) {
   }
   // After what each was made from: a version that knows neither reads
   // these lines as that section's, and passes them over.
+  if (record.tree_top) {
+    text += std::string(output_record_tree_top_heading) + "\r\n" + std::to_string(record.tree_top->device) + "/" +
+            std::to_string(record.tree_top->file) + "\r\n";
+  }
   if (!record.note_folders.empty()) {
     text += std::string(output_record_note_folders_heading) + "\r\n";
     for (const std::string& folder : record.note_folders) {

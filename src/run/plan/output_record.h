@@ -49,6 +49,15 @@ inline constexpr std::string_view output_record_made_heading = "outputs/what eac
 // output was made from.
 inline constexpr std::string_view output_record_note_folders_heading = "note folders/where the notes are, from here:";
 
+// Its line before the folder whose tree it mirrors, where it is a folder
+// of its own that a tree of notes was dropped into: that folder's
+// identity, its device and file numbers, a '/' between. So a note of the
+// tree dropped alone later finds the folder its pages mirror, whatever the
+// tree's folders are called from here. It comes right after what each
+// output was made from, whose lines an older version takes it for (and
+// passes over: they hold more fields).
+inline constexpr std::string_view output_record_tree_top_heading = "tree top/the folder whose tree this mirrors:";
+
 // Its line before the sub-folders its index lists in a tree, which comes
 // after what each output was made from: each sub-folder's line is its
 // name and the pages at every depth below it, a '/' between.
@@ -87,6 +96,7 @@ struct OutputRecord {
   std::vector<MadeFrom> made = {};
   std::vector<RecordedFolder> folders = {};
   std::vector<std::string> note_folders = {};
+  std::optional<platform::FileId> tree_top = std::nullopt;
   // The record's own modification time, where it was read: what it says
   // was made from files older than that by more than the file system's
   // resolution.

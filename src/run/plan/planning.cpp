@@ -284,7 +284,7 @@ void join_the_trees_above(Planner& planner) {
     if (!above) {
       continue;
     }
-    const std::string output_folder = output_folder_for(*above, plan.folder_value);
+    const std::string output_folder = output_folder_for(*above, plan);
     const OutputRecord recorded = read_output_record(output_folder + std::string(output_record_name));
     if (!record_lists(recorded.generated, plan.index_name) ||
         !platform::identity_of(output_folder + plan.index_name).ok()) {
@@ -301,6 +301,136 @@ void join_the_trees_above(Planner& planner) {
     }
     planner.tree[t].parent = planner.tree_folder_at.at(*above);
   }
+}
+
+// The folder whose tree the output folder of its own mirrors, as its
+// record says, where its index is this program's.
+std::optional<platform::FileId> recorded_tree_top(const RunPlan& plan) {
+  const std::string& output_folder = plan.folder_value.text;
+  const OutputRecord recorded = read_output_record(output_folder + std::string(output_record_name));
+  if (!record_lists(recorded.generated, plan.index_name) ||
+      !platform::identity_of(output_folder + plan.index_name).ok()) {
+    return std::nullopt;
+  }
+  return recorded.tree_top;
+}
+
+// How far up a note's folder the top of its tree is looked for.
+constexpr std::size_t most_levels_up = 64;
+
+// Mirrored into a folder of its own, a part of a tree dropped alone is the
+// tree's still: the folder of each note named, and each folder at the top
+// of the run's tree, hangs below the folders above it up to the top the
+// output folder's record names, by identity, which come along with their
+// notes. Each folder's place there is its path from the top, however the
+// folders above are spelled.
+void join_the_mirrored_tree(Planner& planner) {
+  RunPlan& plan = planner.plan;
+  const std::optional<platform::FileId> top = recorded_tree_top(plan);
+  plan.tree_top = top;
+  if (!top) {
+    return;
+  }
+  const std::string working_folder = platform::working_folder().value_or(std::string());
+  for (const Candidate& candidate : planner.candidates) {
+    if (!planner.tree_folder_at.contains(candidate.input.folder)) {
+      note_tree_folder(candidate.input.folder, std::nullopt, last_folder_name(candidate.input.folder, working_folder),
+                       false, planner);
+    }
+  }
+  for (std::size_t t = 0; t < planner.tree.size(); ++t) {
+    if (planner.tree[t].parent) {
+      continue;
+    }
+    if (Result<platform::FileId> id = folder_identity(planner.tree[t].path); id.ok() && *id == *top) {
+      continue;
+    }
+    std::vector<std::string> above_it;  // up to the top, where it is found
+    bool below_the_top = false;
+    for (std::optional<std::string> above = folder_above(planner.tree[t].path);
+         above && !below_the_top && above_it.size() < most_levels_up; above = folder_above(*above)) {
+      above_it.push_back(*above);
+      Result<platform::FileId> id = folder_identity(*above);
+      below_the_top = id.ok() && *id == *top;
+    }
+    if (!below_the_top) {
+      continue;
+    }
+    std::size_t below = t;
+    for (const std::string& above : above_it) {
+      if (!planner.tree_folder_at.contains(above)) {
+        note_tree_folder(above, std::nullopt, last_folder_name(above, working_folder), false, planner);
+        planner.folders_above.push_back(above);
+      }
+      const std::size_t at = planner.tree_folder_at.at(above);
+      planner.tree[below].parent = at;
+      if (planner.tree[at].parent) {
+        break;  // it hangs in the tree already
+      }
+      below = at;
+    }
+  }
+}
+
+// With sub-folders and an output folder of its own (a drive or a share),
+// the tree is mirrored there: its top's pages in the output folder
+// itself, a folder below in the sub-folder of its path from the top. The
+// top is the folder at the top of the run's tree that has folders below
+// it, or the one the record names. A folder outside the tree, with none
+// below it, has its pages in the output folder as ever. Two tops would
+// put two trees in one folder, a year's sub-folder of each in one place:
+// the run is refused (false), naming them, before anything is written.
+bool mirror_the_tree(Planner& planner) {
+  RunPlan& plan = planner.plan;
+  if (!plan.sub_folders || !plan.index_path || !plan.folder_value.absolute) {
+    return true;
+  }
+  join_the_mirrored_tree(planner);
+  const std::vector<FolderOfTree>& tree = planner.tree;
+  std::vector<std::vector<std::size_t>> children(tree.size());
+  for (std::size_t t = 0; t < tree.size(); ++t) {
+    if (tree[t].parent) {
+      children[*tree[t].parent].push_back(t);
+    }
+  }
+  std::vector<std::size_t> tops;
+  std::optional<platform::FileId> top_id;
+  for (std::size_t t = 0; t < tree.size(); ++t) {
+    if (tree[t].parent) {
+      continue;
+    }
+    Result<platform::FileId> id = folder_identity(tree[t].path);
+    const bool recorded_top = id.ok() && plan.tree_top && *id == *plan.tree_top;
+    if (children[t].empty() && !recorded_top) {
+      continue;
+    }
+    // One folder spelled twice is one top.
+    if (!tops.empty() && !(id.ok() && top_id && *id == *top_id)) {
+      planner.reporter.report(Text::two_trees_in_one_output_folder,
+                              {shown(plan.folder_value.text), shown(tree[tops.front()].path), shown(tree[t].path)});
+      return false;
+    }
+    if (id.ok()) {
+      top_id = *id;
+    }
+    tops.push_back(t);
+  }
+  if (tops.empty()) {
+    return true;  // the record's top, if any, is kept
+  }
+  plan.tree_top = top_id;
+  std::vector<std::size_t> mirrored = tops;
+  for (std::size_t t : tops) {
+    plan.mirrored_output_folders[tree[t].path] = plan.folder_value.text;
+  }
+  for (std::size_t i = 0; i < mirrored.size(); ++i) {
+    for (std::size_t child : children[mirrored[i]]) {
+      plan.mirrored_output_folders[tree[child].path] =
+          plan.mirrored_output_folders.at(tree[mirrored[i]].path) + tree[child].name + sjis::separator;
+      mirrored.push_back(child);
+    }
+  }
+  return true;
 }
 
 // With an index, an output folder that already holds one is the site of
@@ -340,7 +470,7 @@ void add_companions(Planner& planner) {
   // The list grows as records name more folders.
   for (std::size_t i = 0; i < folders.size(); ++i) {
     const std::string folder = folders[i];
-    const std::string output_folder = output_folder_for(folder, plan.folder_value);
+    const std::string output_folder = output_folder_for(folder, plan);
     Result<platform::FileId> own = folder_identity(folder);
     Result<platform::FileId> output = folder_identity(output_folder);
     if (!own.ok() || !output.ok() || *own == *output) {
@@ -852,12 +982,20 @@ std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, con
     reporter.report(Text::no_files_to_convert, {});
   }
   join_the_trees_above(planner);
+  if (!mirror_the_tree(planner)) {
+    return std::nullopt;
+  }
   add_companions(planner);
   reporter.treat_as_notices_from(planner.plan.companions_from);
   check_inputs(planner);
   note_common_folder(planner);
   if (!place_outputs(planner.plan, planner.candidates, planner.tree, planner.protected_files, reporter)) {
     return std::nullopt;
+  }
+  for (PlannedFolder& folder : planner.plan.output_folders) {
+    if (folder.path == planner.plan.folder_value.text && planner.plan.folder_value.absolute) {
+      folder.tree_top = planner.plan.tree_top;
+    }
   }
   warn_of_index_without_folders(planner);
   note_gone_pages(planner.plan);

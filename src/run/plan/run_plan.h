@@ -96,6 +96,9 @@ struct PlannedFolder {
   // children, and the sub-folders its record keeps (ListedSubFolder).
   std::vector<ListedSubFolder> sub_folders;
   std::optional<std::size_t> record;  // its record of generated outputs, in RunPlan::outputs
+  // The folder whose tree it mirrors, where it is a folder of its own a
+  // tree was dropped into (RunPlan::tree_top).
+  std::optional<platform::FileId> tree_top;
   std::vector<std::string> recorded;  // the generated outputs its record listed before the run
   // The pages its record listed before the run, with their notes, and
   // the folders of those notes where it is a folder of its own.
@@ -159,6 +162,14 @@ struct RunPlan {
   // @サブフォルダ 含める: a folder among the inputs stands for its text files
   // and those of its sub-folders at every depth.
   bool sub_folders = false;
+  // With sub-folders and an output folder of its own (a drive or a
+  // share): the output folder of each folder of the tree it mirrors, by
+  // the folder's path, the tree's top the output folder itself, a folder
+  // below it a sub-folder by the same name (X:\サイト\2025年度\). The
+  // top's identity, which the output folder's record keeps so that a part
+  // of the tree dropped alone later finds its place.
+  std::unordered_map<std::string, std::string> mirrored_output_folders;
+  std::optional<platform::FileId> tree_top;
   IndexTemplate index;
   Encoding encoding = Encoding::shift_jis;  // of the inputs, templates and rules
   std::vector<Rule> rules;

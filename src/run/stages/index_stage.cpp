@@ -145,6 +145,7 @@ std::optional<Failure> write_record(const RunPlan& plan, std::size_t f, const st
   if (!plan.folder_value.mirrors_folders()) {
     record.note_folders = note_folders_of(plan, f, progress);
   }
+  record.tree_top = folder.tree_top;
   const std::string& path = plan.outputs[*folder.record].path;
   std::optional<Failure> failure = write_generated_output(
       progress, path, path, [&](TextWriter& writer) { writer.write_raw(output_record_text(record)); }, nullptr,
