@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "run/command_line.h"
 #include "run/messages/failure_messages.h"
@@ -35,23 +36,50 @@ std::vector<std::size_t> pages_linking_to_failures(const RunPlan& plan, const Ru
                                                    RunPlan& relinked) {
   std::vector<std::size_t> pages;
   for (const PlannedFolder& folder : plan.output_folders) {
-    std::vector<std::size_t> written;
+    std::vector<std::size_t> listed;
     for (std::size_t page : folder.pages) {
-      if (progress.inputs[page].written) {
-        written.push_back(page);
+      if (progress.inputs[page].listed()) {
+        listed.push_back(page);
       }
     }
-    for (std::size_t k = 0; k < written.size(); ++k) {
-      PlannedInput& input = relinked.inputs[written[k]];
-      input.previous = k > 0 ? std::optional(written[k - 1]) : std::nullopt;
-      input.next = k + 1 < written.size() ? std::optional(written[k + 1]) : std::nullopt;
-      const PlannedInput& planned = plan.inputs[written[k]];
-      if (input.previous != planned.previous || input.next != planned.next) {
-        pages.push_back(written[k]);
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+      PlannedInput& input = relinked.inputs[listed[k]];
+      input.previous = k > 0 ? std::optional(listed[k - 1]) : std::nullopt;
+      input.next = k + 1 < listed.size() ? std::optional(listed[k + 1]) : std::nullopt;
+      const PlannedInput& planned = plan.inputs[listed[k]];
+      // A page kept from an earlier run cannot be made again.
+      if ((input.previous != planned.previous || input.next != planned.next) && progress.inputs[listed[k]].written) {
+        pages.push_back(listed[k]);
       }
     }
   }
   return pages;
+}
+
+// A note that failed this time keeps the page an earlier run made of it
+// where that page is still in place and its folder's record names it as
+// made from this note: its last good version stays listed, and its
+// neighbours go on linking to it, rather than the site losing it.
+void keep_earlier_pages_of_failures(const RunPlan& plan, RunProgress& progress) {
+  for (const PlannedFolder& folder : plan.output_folders) {
+    if (folder.recorded_pages.empty()) {
+      continue;
+    }
+    std::unordered_map<std::string, std::string> note_of;  // by the file system's keys of the pages' names
+    for (const RecordedPage& recorded : folder.recorded_pages) {
+      note_of.emplace(platform::name_key(recorded.page), platform::name_key(recorded.note));
+    }
+    for (std::size_t page : folder.pages) {
+      const PlannedInput& input = plan.inputs[page];
+      InputProgress& input_progress = progress.inputs[page];
+      if (!input_progress.failed) {
+        continue;
+      }
+      auto recorded = note_of.find(platform::name_key(input.output_name));
+      input_progress.kept_earlier = recorded != note_of.end() && recorded->second == platform::name_key(input.name) &&
+                                    platform::identity_of(input.output_path).ok();
+    }
+  }
 }
 
 // Makes again the pages that link to a page that failed, linking their
@@ -144,6 +172,7 @@ void write_outputs(const RunPlan& plan, RunProgress& progress, Terminal& termina
     for (Stage stage : page_stages) {
       stage(plan, progress, values, failures);
     }
+    keep_earlier_pages_of_failures(plan, progress);
     relink_around_failures(plan, progress);
     run_index_stage(plan, progress, values, failures);
   } catch (const std::bad_alloc&) {

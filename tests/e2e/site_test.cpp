@@ -939,6 +939,14 @@ TEST_F(Site, ListsOnlyThePagesPutInPlaceAndLinksNoPageThatIsNotThere) {
   out = files("data/out");
   EXPECT_NE(out["a.html"].find("<a href=\"b.html\">next</a>"), std::string::npos) << out["a.html"];
   EXPECT_NE(out["c.html"].find("<a href=\"b.html\">prev</a>"), std::string::npos) << out["c.html"];
+  // Failing again, b keeps its mended page, its last good version, which
+  // stays listed and linked: the folder is as it was.
+  write("data/b.txt", "b\r\n\xF0\x9F\x90\x88\r\n");
+  RunResult again = run({"data"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.errors.find("b.txt"), std::string::npos) << again.errors;
+  EXPECT_EQ(files("data/out"), out);
+  EXPECT_EQ(dead_links(files("data/out")), std::vector<std::string>{});
 }
 
 TEST_F(Site, WritesAnIndexInEachOutputFolder) {

@@ -122,13 +122,18 @@ std::optional<Failure> write_record(const RunPlan& plan, std::size_t f, const st
   std::unordered_set<std::string> listed;
   for (std::size_t page : folder.pages) {
     const InputProgress& input = progress.inputs[page];
-    if (input.written) {
-      record.pages.push_back(RecordedPage{plan.inputs[page].output_name, plan.inputs[page].name});
-      listed.insert(platform::name_key(plan.inputs[page].output_name));
-      if (input.made) {
-        record.made.push_back(*input.made);
-      }
+    if (!input.listed()) {
+      continue;
     }
+    record.pages.push_back(RecordedPage{plan.inputs[page].output_name, plan.inputs[page].name});
+    std::string key = platform::name_key(plan.inputs[page].output_name);
+    // A page kept from an earlier run was made from what its record said.
+    if (input.written && input.made) {
+      record.made.push_back(*input.made);
+    } else if (auto made = folder.recorded_made.find(key); !input.written && made != folder.recorded_made.end()) {
+      record.made.push_back(made->second);
+    }
+    listed.insert(std::move(key));
   }
   // Kept as the program's until they are removed; what they were made
   // from is kept too, though their notes have changed or gone since.
@@ -156,12 +161,13 @@ std::optional<Failure> write_record(const RunPlan& plan, std::size_t f, const st
   return failure;
 }
 
-// The pages each folder's index lists: those put in place.
+// The pages each folder's index lists: those put in place, and those
+// kept from an earlier run where their notes failed this time.
 std::vector<std::vector<std::size_t>> listed_by_folder(const RunPlan& plan, const RunProgress& progress) {
   std::vector<std::vector<std::size_t>> listed(plan.output_folders.size());
   for (std::size_t f = 0; f < plan.output_folders.size(); ++f) {
     for (std::size_t page : plan.output_folders[f].pages) {
-      if (progress.inputs[page].written) {
+      if (progress.inputs[page].listed()) {
         listed[f].push_back(page);
       }
     }

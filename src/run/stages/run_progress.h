@@ -37,9 +37,16 @@ struct InputProgress {
   // What the page in place was made from, for its folder's record.
   std::optional<MadeFrom> made = std::nullopt;
 
+  // Failed this time, but its page of an earlier run, this program's by
+  // its folder's record, is still in place: its last good version stays
+  // listed and linked.
+  bool kept_earlier = false;
+
   // Failed, or in place already (up to date, found so by the plan): the
   // stages leave it alone.
   bool settled() const { return failed || written; }
+  // Its page is in place, for the index and its neighbours' links.
+  bool listed() const { return written || kept_earlier; }
 };
 
 // An output this run has put in place: whose it is, and its name.
