@@ -949,6 +949,30 @@ TEST_F(Site, ListsOnlyThePagesPutInPlaceAndLinksNoPageThatIsNotThere) {
   EXPECT_EQ(dead_links(files("data/out")), std::vector<std::string>{});
 }
 
+// Every file of a folder selected and dropped, a PDF among the notes and
+// a note with a character Shift-JIS lacks: each is said, and the pages
+// put in place link only to each other and the index.
+TEST_F(Site, LinksNoPageThatIsNotThereAfterADropOfEveryFileOfAFolder) {
+  write_site_settings();
+  write("data/a.txt", dos("a\n"));
+  const char pdf[] = "%PDF-1.4\n\0\x01\x02\xFF binary\n";
+  write("data/b.pdf", std::string(pdf, sizeof pdf - 1));
+  write("data/c.txt", "\xF0\x9F\x90\x88\r\n");  // 🐈
+  write("data/d.txt", dos("d\n"));
+
+  RunResult result = run({"data/a.txt", "data/b.pdf", "data/c.txt", "data/d.txt"});
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 2) << result.errors;
+  EXPECT_NE(result.errors.find("b.pdf"), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("c.txt"), std::string::npos) << result.errors;
+  const Sandbox::Files out = files("data/out");
+  EXPECT_EQ(out.count("b.html") + out.count("c.html"), 0u);
+  EXPECT_NE(out.at("a.html").find("<a href=\"d.html\">next</a>"), std::string::npos) << out.at("a.html");
+  EXPECT_NE(out.at("d.html").find("<a href=\"a.html\">prev</a>"), std::string::npos) << out.at("d.html");
+  EXPECT_EQ(dead_links(out), std::vector<std::string>{});
+}
+
 TEST_F(Site, WritesAnIndexInEachOutputFolder) {
   write_site_settings();
   write("data/a.txt", dos("a\n"));

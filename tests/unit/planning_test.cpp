@@ -70,6 +70,13 @@ class Planning : public test::RunFolder {
       }
       lines.push_back(line);
     }
+    for (const LeftOutInput& input : plan.left_out) {
+      static constexpr const char* reasons[] = {"a name without Shift-JIS", "a folder it cannot list",
+                                                "no text files",          "no files match",
+                                                "cannot be read",         "the same output as another"};
+      lines.push_back("left out " + relative(input.input) + " (" + std::to_string(input.order) +
+                      (input.named ? "" : ", along") + "): " + reasons[static_cast<std::size_t>(input.because)]);
+    }
     for (const PlannedOutput& output : plan.outputs) {
       if (output.kind == OutputKind::index || output.kind == OutputKind::record) {
         lines.push_back((output.kind == OutputKind::index ? "index " : "record ") + relative(output.path));
@@ -162,6 +169,15 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
         "page data/out/a.html from data/a.txt, - < > b.html", "page data/out/c.html from data/c.txt, b.html < > -",
         "index data/out/list.htm", "record data/out/.henkan-outputs"},
        ""},
+      // A member whose page a named note takes is left out, its words a
+      // notice.
+      {"one note of a site named: a member with its page left out", {"prog/設定/list.htm", "data/out/list.htm",
+       "data/out/.henkan-outputs", "data/a.csv"}, "list.htm", "out\\", {"data/a.csv"}, true,
+       {"folder data/out/ (data): a.html b.html; indexed", "left out data/a.txt (1, along): the same output as another",
+        "page data/out/a.html from data/a.csv, - < > b.html", "page data/out/b.html from data/b.txt, a.html < > -",
+        "index data/out/list.htm", "record data/out/.henkan-outputs"},
+       "henkan: (updated along) skipped {data/a.txt}: its output file name ({data/out/a.html}) would be that of "
+       "{data/a.csv}; rename one of them\n"},
       // A note of another extension the record names is one while it is
       // there; another file of that extension is not.
       {"one note of a site named: a recorded note of another extension along", {"prog/設定/list.htm",
@@ -254,6 +270,17 @@ TEST_F(Planning, ListsEveryOutputTheRunWillWrite) {
         "record tree/y/z/../site/.henkan-outputs"},
        "", "", {}, "@サブフォルダ\r\n含める\r\n"},
   };
+  // Inputs left out as the plan is made, each with its reason, in the
+  // order the arguments give them.
+  rows.push_back({"inputs left out, each with its reason", {"data/a.csv", "empty/x.pdf"}, "", "out\\",
+                  {"data/a.txt", "data/missing.txt", "empty", "data/a.csv"}, true,
+                  {"folder data/out/ (data): a.html", "left out data/missing.txt (1): cannot be read",
+                   "left out empty (2): no text files", "left out data/a.csv (3): the same output as another",
+                   "page data/out/a.html from data/a.txt, - < > -"},
+                  "henkan: cannot read the input {data/missing.txt}: no such file or folder\n"
+                  "henkan: the folder {empty} holds no .txt files\n"
+                  "henkan: skipped {data/a.csv}: its output file name ({data/out/a.html}) would be that of "
+                  "{data/a.txt}; rename one of them\n"});
   if (platform::windows_conventions()) {
     // With an output folder of its own (a drive), the tree is mirrored
     // there, the top's pages in it, each folder's in the sub-folder of

@@ -196,6 +196,7 @@ void give_way(OutputEntry& entry, const OutputEntry* earlier, Reporter& reporter
         reporter.report(same_output(*entry.page, entry.path, earlier->page->input.path));
       }
       entry.page->skipped = true;
+      entry.page->because = LeftOutBecause::same_output;
       return;
     case WhenTaken::leave_out_and_say:
       if (earlier && earlier->page) {
@@ -399,6 +400,12 @@ void settle(RunPlan& plan, std::vector<Candidate>& candidates, const std::vector
     tree_folder_of.push_back(placed[p].tree_folder);
     recorded_folders.push_back(placed[p].recorded.folders);
   };
+  for (const Candidate& candidate : candidates) {
+    if (candidate.skipped) {
+      plan.left_out.push_back(
+          LeftOutInput{candidate.input.path, candidate.order, candidate.because, candidate.input.named});
+    }
+  }
   for (const OutputEntry& entry : entries) {
     if (!row_of(entry.kind).of_an_input || entry.page->skipped) {
       continue;

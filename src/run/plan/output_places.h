@@ -49,6 +49,7 @@ struct Candidate {
   PlannedInput input;
   std::size_t order = 0;  // of the input files and folders, as the arguments give them
   bool skipped = false;
+  LeftOutBecause because = LeftOutBecause::cannot_be_read;  // where skipped
 };
 
 // A folder a dropped folder's tree entered (@サブフォルダ 含める, with an

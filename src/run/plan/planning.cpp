@@ -46,6 +46,12 @@ void note_tree_folder(const std::string& folder, std::optional<std::size_t> pare
   }
 }
 
+// An input the run was given or found that is none of its inputs: said
+// where it is found, and kept in the plan.
+void leave_out(std::string input, LeftOutBecause because, Planner& planner) {
+  planner.plan.left_out.push_back(LeftOutInput{std::move(input), planner.next_order++, because, true});
+}
+
 void add_candidate(std::string folder, std::string name, Planner& planner) {
   PlannedInput input;
   input.path = folder + name;
@@ -100,8 +106,9 @@ void add_listed_files(std::vector<ListedFile> files, const std::string& folder, 
     ++planner.plan.input_files;
     if (!file.entry->sjis_name) {
       const Language language = planner.reporter.language();
-      planner.reporter.report_message_for_input(planner.next_order++,
+      planner.reporter.report_message_for_input(planner.next_order,
                                                 name_fault_message(language, file.entry->shown_path, file.entry->fault));
+      leave_out(file.entry->shown_path, LeftOutBecause::name_without_shift_jis, planner);
       continue;
     }
     add_candidate(folder, *file.entry->sjis_name, planner);
@@ -131,8 +138,9 @@ std::size_t add_folder_tree(const std::string& path, std::optional<std::size_t> 
   Result<std::vector<platform::FolderEntry>> entries = platform::list_folder(path);
   if (!entries.ok()) {
     Failure failure{FailedStep::read_input, path, entries.error()};
-    failure.input_order = planner.next_order++;
+    failure.input_order = planner.next_order;
     planner.reporter.report(failure);
+    leave_out(path, LeftOutBecause::folder_unreadable, planner);
     return 0;
   }
   std::vector<ListedFile> files;
@@ -177,7 +185,8 @@ void add_folder_files(const std::string& path, Planner& planner) {
   std::string name = last_folder_name(path, platform::working_folder().value_or(std::string()));
   if (add_folder_tree(path, std::nullopt, std::move(name), planner, entered) == 0 &&
       planner.reporter.problems() == reported) {
-    planner.reporter.report_for_input(planner.next_order++, Text::folder_without_text_files, {shown(path)});
+    planner.reporter.report_for_input(planner.next_order, Text::folder_without_text_files, {shown(path)});
+    leave_out(path, LeftOutBecause::no_text_files, planner);
   }
 }
 
@@ -199,7 +208,8 @@ void add_matching_files(const std::string& pattern_path, Planner& planner) {
     }
   }
   if (files.empty()) {
-    planner.reporter.report_for_input(planner.next_order++, Text::no_files_match, {shown(pattern_path)});
+    planner.reporter.report_for_input(planner.next_order, Text::no_files_match, {shown(pattern_path)});
+    leave_out(pattern_path, LeftOutBecause::no_files_match, planner);
     return;
   }
   add_listed_files(std::move(files), folder, planner);
@@ -222,7 +232,8 @@ void gather_inputs(std::span<const platform::Argument> arguments, Planner& plann
     if (!argument.sjis) {
       ++planner.plan.input_files;
       planner.reporter.report_message_for_input(
-          planner.next_order++, name_fault_message(planner.reporter.language(), argument.typed, argument.fault));
+          planner.next_order, name_fault_message(planner.reporter.language(), argument.typed, argument.fault));
+      leave_out(argument.typed, LeftOutBecause::name_without_shift_jis, planner);
       continue;
     }
     const std::string& path = *argument.sjis;
@@ -258,6 +269,28 @@ std::optional<std::string> folder_above(std::string_view folder) {
   return std::string(folder.substr(0, folder.size() - name.size()));
 }
 
+// The folder of each note named is a folder of the tree, where it is none
+// yet, so that it can hang below the folders above it.
+void note_the_folders_of_named_notes(const std::string& working_folder, Planner& planner) {
+  for (const Candidate& candidate : planner.candidates) {
+    if (!planner.tree_folder_at.contains(candidate.input.folder)) {
+      note_tree_folder(candidate.input.folder, std::nullopt, last_folder_name(candidate.input.folder, working_folder),
+                       false, planner);
+    }
+  }
+}
+
+// A folder above the run's tree that the tree hangs below: a folder of
+// the tree, where it is none yet, whose notes come along. Its place in
+// the tree.
+std::size_t join_folder_above(const std::string& above, const std::string& working_folder, Planner& planner) {
+  if (!planner.tree_folder_at.contains(above)) {
+    note_tree_folder(above, std::nullopt, last_folder_name(above, working_folder), false, planner);
+    planner.folders_above.push_back(above);
+  }
+  return planner.tree_folder_at.at(above);
+}
+
 // A part of a tree dropped alone is the tree's still: the folder of each
 // note named, and each folder at the top of the run's tree, hangs below
 // the folder above it where that folder's index, this program's, lists
@@ -270,12 +303,7 @@ void join_the_trees_above(Planner& planner) {
     return;
   }
   const std::string working_folder = platform::working_folder().value_or(std::string());
-  for (const Candidate& candidate : planner.candidates) {
-    if (!planner.tree_folder_at.contains(candidate.input.folder)) {
-      note_tree_folder(candidate.input.folder, std::nullopt, last_folder_name(candidate.input.folder, working_folder),
-                       false, planner);
-    }
-  }
+  note_the_folders_of_named_notes(working_folder, planner);
   for (std::size_t t = 0; t < planner.tree.size(); ++t) {
     if (planner.tree[t].parent) {
       continue;
@@ -295,11 +323,7 @@ void join_the_trees_above(Planner& planner) {
                      [&](const RecordedFolder& folder) { return platform::name_key(folder.name) == key; })) {
       continue;
     }
-    if (!planner.tree_folder_at.contains(*above)) {
-      note_tree_folder(*above, std::nullopt, last_folder_name(*above, working_folder), false, planner);
-      planner.folders_above.push_back(*above);
-    }
-    planner.tree[t].parent = planner.tree_folder_at.at(*above);
+    planner.tree[t].parent = join_folder_above(*above, working_folder, planner);
   }
 }
 
@@ -332,12 +356,7 @@ void join_the_mirrored_tree(Planner& planner) {
     return;
   }
   const std::string working_folder = platform::working_folder().value_or(std::string());
-  for (const Candidate& candidate : planner.candidates) {
-    if (!planner.tree_folder_at.contains(candidate.input.folder)) {
-      note_tree_folder(candidate.input.folder, std::nullopt, last_folder_name(candidate.input.folder, working_folder),
-                       false, planner);
-    }
-  }
+  note_the_folders_of_named_notes(working_folder, planner);
   for (std::size_t t = 0; t < planner.tree.size(); ++t) {
     if (planner.tree[t].parent) {
       continue;
@@ -358,11 +377,7 @@ void join_the_mirrored_tree(Planner& planner) {
     }
     std::size_t below = t;
     for (const std::string& above : above_it) {
-      if (!planner.tree_folder_at.contains(above)) {
-        note_tree_folder(above, std::nullopt, last_folder_name(above, working_folder), false, planner);
-        planner.folders_above.push_back(above);
-      }
-      const std::size_t at = planner.tree_folder_at.at(above);
+      const std::size_t at = join_folder_above(above, working_folder, planner);
       planner.tree[below].parent = at;
       if (planner.tree[at].parent) {
         break;  // it hangs in the tree already
@@ -860,6 +875,7 @@ void check_inputs(Planner& planner) {
       failure.input_order = candidate.order;
       planner.reporter.report(failure);
       candidate.skipped = true;
+      candidate.because = LeftOutBecause::cannot_be_read;
     }
   }
 }
@@ -1000,6 +1016,8 @@ std::optional<RunPlan> make_plan(std::span<const platform::Argument> inputs, con
   warn_of_index_without_folders(planner);
   note_gone_pages(planner.plan);
   note_outputs_up_to_date(planner.plan);
+  std::stable_sort(planner.plan.left_out.begin(), planner.plan.left_out.end(),
+                   [](const LeftOutInput& a, const LeftOutInput& b) { return a.order < b.order; });
   return std::move(planner.plan);
 }
 

@@ -3,6 +3,7 @@
 // on. What happens as the run goes is its progress (run_progress.h).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,25 @@ struct PlannedInput {
   // Its page is in place and made from what it would be made from now,
   // as its folder's record says: the stages pass it over, reading nothing.
   bool up_to_date = false;
+};
+
+// Why an input the run was given, or found in a folder it was given, is
+// none of its inputs. Each is said as it is found; the plan keeps them.
+enum class LeftOutBecause : std::uint8_t {
+  name_without_shift_jis,  // its name has no Shift-JIS form
+  folder_unreadable,       // a folder whose files could not be listed
+  no_text_files,           // a folder that holds no text file
+  no_files_match,          // a wildcard that matches no file
+  cannot_be_read,          // it could not be opened, or its stamp taken
+  same_output,             // its page would be an earlier input's
+};
+
+struct LeftOutInput {
+  std::string input;  // as the run was given or found it, Shift-JIS where it has that form
+  std::size_t order = 0;  // among the input files and folders, as PlannedInput::order
+  LeftOutBecause because = LeftOutBecause::cannot_be_read;
+  bool named = true;  // false for a site's other member (RunPlan::companions_from)
+  friend bool operator==(const LeftOutInput&, const LeftOutInput&) = default;
 };
 
 // What an output of the run is made from.
@@ -179,6 +199,9 @@ struct RunPlan {
   // Those left to convert after the checks, in argument order; each output
   // path belongs to one of them alone.
   std::vector<PlannedInput> inputs;
+  // Those the run was given or found and left out, with the reason, in
+  // the order of the arguments, as their messages are said.
+  std::vector<LeftOutInput> left_out;
   // Every file the run writes: the inputs' pages in their order, then the
   // indexes.
   std::vector<PlannedOutput> outputs;
