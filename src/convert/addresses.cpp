@@ -365,12 +365,27 @@ __attribute__((target("avx2"))) std::size_t sign_64_at_a_time(std::string_view t
 
 }  // namespace
 
+bool sign_way_available(SignWay way) {
+  switch (way) {
+    case SignWay::fastest:
+    case SignWay::sixteen:
+      return true;
+    case SignWay::avx2:
+#ifdef HENKAN_SIGNS_AVX2
+      return has_avx2();
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
 // Sixteen places at a time (64 where the processor has AVX2), each with
 // the byte after it: ":/", "@" and two backslashes; a ":/" is then taken
 // where a '/' follows. (A text may hold many lone backslashes, as roff
 // escapes do, and many colons: the pairs rule them out without a branch
 // each.)
-std::size_t next_address_sign(std::string_view text, std::size_t from) {
+std::size_t next_address_sign(std::string_view text, std::size_t from, SignWay way) {
   using simd::Block;
   // Each place is loaded with the byte before it too.
   if (from == 0) {
@@ -379,12 +394,15 @@ std::size_t next_address_sign(std::string_view text, std::size_t from) {
     }
     from = 1;
   }
+  HENKAN_ASSERT(sign_way_available(way));
   std::size_t p = from;
 #ifdef HENKAN_SIGNS_AVX2
-  if (has_avx2()) {
-    if (std::size_t found = sign_64_at_a_time(text, p); found != std::string_view::npos) {
-      return found;
-    }
+  if (way == SignWay::fastest) {
+    way = has_avx2() ? SignWay::avx2 : SignWay::sixteen;
+  }
+  const std::size_t found = way == SignWay::avx2 ? sign_64_at_a_time(text, p) : std::string_view::npos;
+  if (found != std::string_view::npos) {
+    return found;
   }
 #endif
   const Block colon = Block::filled(':');

@@ -32,11 +32,20 @@ struct Address {
   friend bool operator==(const Address&, const Address&) = default;
 };
 
+// How next_address_sign looks: the fastest way the processor has, or
+// one of them, each there for the tests to take.
+enum class SignWay : std::uint8_t {
+  fastest,
+  avx2,     // 64 places at a time, where the processor has AVX2
+  sixteen,  // 16 places at a time, on any processor
+};
+bool sign_way_available(SignWay way);
+
 // Every address holds one of these signs: "://", "@" or two backslashes.
 // The first place at or after `from` where one begins, bytes alone
 // deciding (a sign inside a character is found too, and ruled out by
-// find_addresses); npos where there is none. Sixteen bytes at a time.
-std::size_t next_address_sign(std::string_view text, std::size_t from);
+// find_addresses); npos where there is none. Many bytes at a time.
+std::size_t next_address_sign(std::string_view text, std::size_t from, SignWay way = SignWay::fastest);
 // The same a byte at a time: the plain twin, for the tests.
 std::size_t next_address_sign_plainly(std::string_view text, std::size_t from);
 

@@ -98,15 +98,27 @@ std::size_t BlockRewriter::next_address_before(std::size_t end) const {
   return std::string_view::npos;
 }
 
-// The address's text, rewritten as a line of its own, rule by rule (it is
-// short): as it is where no pattern may begin in it.
-void BlockRewriter::append_address(std::string_view address) {
+// The address [start, end) of `lines`, rewritten as a line of its own: by
+// the occurrences of the line's `found` that lie wholly in it, where they
+// are all known (most addresses hold none, and stand as they are);
+// otherwise rule by rule, searching (it is short). Valid until the rules
+// rewrite the next part.
+std::string_view BlockRewriter::rewritten_address(std::string_view lines, std::size_t start, std::size_t end,
+                                                  const FoundSpan* found, bool whole_characters) {
+  const std::string_view address = lines.substr(start, end - start);
   std::string_view converted;
-  if (rules_.may_occur_in(address) && rule_by_rule_.rewrite_searching(address, converted)) {
-    lines_out_.append(converted);
-  } else {
-    lines_out_.append(address);
+  const bool all_found =
+      found && (whole_characters || (rules_.whole_characters() && utf8::has_whole_characters(address)));
+  if (!all_found) {
+    return rules_.may_occur_in(address) && rule_by_rule_.rewrite_searching(address, converted) ? converted : address;
   }
+  found_rules_.clear();
+  for (const PatternIndex::Found& occurrence : *found) {
+    if (occurrence.at >= start && occurrence.at + rules_[occurrence.pattern].pattern.size() <= end) {
+      found_rules_.push_back(occurrence.pattern);
+    }
+  }
+  return !found_rules_.empty() && rule_by_rule_.rewrite(address, found_rules_, converted) ? converted : address;
 }
 
 // The part [start, end) of a line with addresses, rewritten as a line of
@@ -151,13 +163,14 @@ void BlockRewriter::rewrite_linked_line(std::string_view lines, std::size_t line
     rewrite_part(lines, part, at, found, whole_characters);
     lines_out_.append(lines.substr(copied_, at - copied_));
     const std::string_view text = lines.substr(at, end - at);
+    const std::string_view rewritten = rewritten_address(lines, at, end, found, whole_characters);
     for (const LinkPiece& piece : link_->pieces) {
       switch (piece.kind) {
         case LinkPiece::Kind::text:
           lines_out_.append(piece.text);
           break;
         case LinkPiece::Kind::address:
-          append_address(text);
+          lines_out_.append(rewritten);
           break;
         case LinkPiece::Kind::target:
           link_scratch_.clear();

@@ -105,7 +105,8 @@ class BlockRewriter {
                            const FoundSpan* found, bool whole_characters);
   void rewrite_part(std::string_view lines, std::size_t start, std::size_t end, const FoundSpan* found,
                     bool whole_characters);
-  void append_address(std::string_view address);
+  std::string_view rewritten_address(std::string_view lines, std::size_t start, std::size_t end, const FoundSpan* found,
+                                     bool whole_characters);
 
   const CompiledRules& rules_;
   OnePass one_pass_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,17 +164,28 @@ TEST(Addresses, FindsWhatThePlainReadingFinds) {
   }
 }
 
+// Every way the processor here has, against the plain reading; the texts
+// run over several loops of 64 places, so each way's own loop is taken.
 TEST(AddressSigns, FindsTheFirstSignWhereverItStands) {
-  std::mt19937 random(20270105);
-  for (int round = 0; round < 3000; ++round) {
-    const std::string text = random_text(random, "://@\\\\ab\n", 0, 80);
-    for (std::size_t from = 0; from <= text.size(); ++from) {
-      ASSERT_EQ(next_address_sign(text, from), next_address_sign_plainly(text, from))
-          << testing::PrintToString(text) << " from " << from;
+  for (SignWay way : {SignWay::fastest, SignWay::avx2, SignWay::sixteen}) {
+    if (!sign_way_available(way)) {
+      std::printf("NOTICE: this processor has no such way to look for signs (%d)\n", static_cast<int>(way));
+      continue;
     }
+    SCOPED_TRACE(static_cast<int>(way));
+    std::mt19937 random(20270105);
+    for (int round = 0; round < 3000; ++round) {
+      const std::string text = random_text(random, "://@\xC0\\\\ab\n", 0, round % 10 == 0 ? 400 : 80);
+      for (std::size_t from = 0; from <= text.size(); ++from) {
+        ASSERT_EQ(next_address_sign(text, from, way), next_address_sign_plainly(text, from))
+            << testing::PrintToString(text) << " from " << from;
+      }
+    }
+    EXPECT_EQ(next_address_sign(std::string(100, 'a') + "x://", 0, way), 101u);
+    EXPECT_EQ(next_address_sign(std::string(100, 'a') + ":/", 0, way), std::string_view::npos);
+    EXPECT_EQ(next_address_sign(std::string(199, ' ') + "@", 0, way), std::string_view::npos);
+    EXPECT_EQ(next_address_sign(std::string(130, '\xC0') + "a@", 0, way), 131u);
   }
-  EXPECT_EQ(next_address_sign(std::string(100, 'a') + "x://", 0), 101u);
-  EXPECT_EQ(next_address_sign(std::string(100, 'a') + ":/", 0), std::string_view::npos);
 }
 
 TEST(AddressTarget, PointsWhereTheAddressPointsAndCannotEndTheAttribute) {
