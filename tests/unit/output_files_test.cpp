@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <numeric>
 #include <sstream>
 #include <string>
 
@@ -154,6 +158,33 @@ TEST_F(PendingFileTest, ReplacesTheFileOnlyWhenPutInPlace) {
     ASSERT_TRUE(pending.put_in_place().ok());
   }
   EXPECT_EQ(files(), (std::map<std::string, std::string>{{"out.html", "new"}}));
+}
+
+// A run holds thousands of pending files at once, between its stages,
+// and puts them in place or drops them in any order: each is known, and
+// forgotten, by its own place in the list of those that exist.
+TEST_F(PendingFileTest, PutsInPlaceOrDropsThousandsHeldAtOnceInAnyOrder) {
+  auto name_of = [](int k) {
+    std::string name = std::to_string(k);
+    name.append(".html");
+    return name;
+  };
+  std::vector<std::optional<platform::PendingFile>> pending;
+  for (int k = 0; k < 2000; ++k) {
+    pending.emplace_back(pending_with(name_of(k), std::to_string(k)));
+  }
+  std::vector<int> order(pending.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(20270105));
+  std::map<std::string, std::string> expected;
+  for (int k : order) {
+    if (k % 3 == 0) {
+      ASSERT_TRUE(pending[k]->put_in_place().ok());
+      expected[name_of(k)] = std::to_string(k);
+    }
+    pending[k].reset();  // the others are dropped, their files removed
+  }
+  EXPECT_EQ(files(), expected);
 }
 
 TEST_F(PendingFileTest, LeavesEverythingAsItWasWhenNotPutInPlace) {

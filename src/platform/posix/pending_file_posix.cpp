@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/threads.h"
+#include "base/check.h"
 #include "platform/platform.h"
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/interrupt_posix.h"
@@ -25,6 +26,7 @@ namespace henkan::platform {
 struct PendingFile::Names {
   std::string temporary;
   std::string destination;  // with the symbolic links at its name followed
+  std::size_t slot = 0;  // its place among the temporary files that exist (InterruptCleanup)
 };
 
 namespace {
@@ -70,14 +72,22 @@ class InterruptCleanup {
     }
   }
   // Both with the lock held. Room for a path is made before its file is
-  // created, so that adding it cannot fail once the file exists.
+  // created, so that adding it cannot fail once the file exists. Each
+  // path's owner knows its place (`slot`), so that a path is forgotten in
+  // one step however many files the run holds at once: a site's thousands
+  // of pages stay pending from the header stage to the footer's.
   void make_room_for_one() { paths_.reserve(paths_.size() + 1); }
-  void add(std::string&& path) noexcept { paths_.push_back(std::move(path)); }
-  void forget(const std::string& path) {
-    auto found = std::find(paths_.rbegin(), paths_.rend(), path);
-    if (found != paths_.rend()) {
-      paths_.erase(std::next(found).base());
+  void add(std::string&& path, std::size_t& slot) noexcept {
+    slot = paths_.size();
+    paths_.push_back(Pending{std::move(path), &slot});
+  }
+  void forget(std::size_t slot) {
+    HENKAN_ASSERT(slot < paths_.size());
+    if (slot + 1 != paths_.size()) {
+      paths_[slot] = std::move(paths_.back());
+      *paths_[slot].slot = slot;
     }
+    paths_.pop_back();
   }
 
  private:
@@ -111,8 +121,8 @@ class InterruptCleanup {
 
   [[noreturn]] void clean_up_and_end(int signal_number) {
     mutex_.lock();  // kept: nothing is created or renamed from now on
-    for (const std::string& path : paths_) {
-      ::unlink(path.c_str());
+    for (const Pending& pending : paths_) {
+      ::unlink(pending.path.c_str());
     }
     // End as the signal would have ended the program.
     ::signal(signal_number, SIG_DFL);
@@ -127,7 +137,11 @@ class InterruptCleanup {
   std::once_flag started_;
   std::atomic<bool> polled_{false};
   std::mutex mutex_;
-  std::vector<std::string> paths_;
+  struct Pending {
+    std::string path;
+    std::size_t* slot;  // in its owner's names
+  };
+  std::vector<Pending> paths_;
 };
 
 // What opening the destination for writing would refuse.
@@ -200,7 +214,7 @@ Result<PendingFile> PendingFile::create(std::string_view sjis_destination) {
       }
       return last_error();
     }
-    cleanup.add(std::move(listed));
+    cleanup.add(std::move(listed), names->slot);
     lock.unlock();
     ::close(fd);
     return PendingFile(std::move(names));
@@ -245,7 +259,7 @@ Status PendingFile::put_in_place() {
   if (::rename(names_->temporary.c_str(), names_->destination.c_str()) != 0) {
     return last_error();
   }
-  cleanup.forget(names_->temporary);
+  cleanup.forget(names_->slot);
   names_.reset();
   return {};
 }
@@ -257,7 +271,7 @@ void PendingFile::remove() {
   InterruptCleanup& cleanup = InterruptCleanup::instance();
   std::unique_lock<std::mutex> lock = cleanup.lock();
   ::unlink(names_->temporary.c_str());
-  cleanup.forget(names_->temporary);
+  cleanup.forget(names_->slot);
   names_.reset();
 }
 

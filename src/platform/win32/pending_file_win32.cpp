@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/check.h"
 #include "platform/platform.h"
 #include "platform/win32/errors_win32.h"
 #include "platform/win32/names_win32.h"
@@ -17,6 +18,7 @@ namespace henkan::platform {
 struct PendingFile::Names {
   std::wstring temporary;
   std::wstring destination;  // with a symbolic link at its name followed
+  std::size_t slot = 0;  // its place among the temporary files that exist (InterruptCleanup)
 };
 
 namespace {
@@ -44,14 +46,22 @@ class InterruptCleanup {
     return std::unique_lock<std::mutex>(mutex_);
   }
   // Both with the lock held. Room for a path is made before its file is
-  // created, so that adding it cannot fail once the file exists.
+  // created, so that adding it cannot fail once the file exists. Each
+  // path's owner knows its place (`slot`), so that a path is forgotten in
+  // one step however many files the run holds at once: a site's thousands
+  // of pages stay pending from the header stage to the footer's.
   void make_room_for_one() { paths_.reserve(paths_.size() + 1); }
-  void add(std::wstring&& path) noexcept { paths_.push_back(std::move(path)); }
-  void forget(const std::wstring& path) {
-    auto found = std::find(paths_.rbegin(), paths_.rend(), path);
-    if (found != paths_.rend()) {
-      paths_.erase(std::next(found).base());
+  void add(std::wstring&& path, std::size_t& slot) noexcept {
+    slot = paths_.size();
+    paths_.push_back(Pending{std::move(path), &slot});
+  }
+  void forget(std::size_t slot) {
+    HENKAN_ASSERT(slot < paths_.size());
+    if (slot + 1 != paths_.size()) {
+      paths_[slot] = std::move(paths_.back());
+      *paths_[slot].slot = slot;
     }
+    paths_.pop_back();
   }
 
  private:
@@ -59,8 +69,8 @@ class InterruptCleanup {
   static BOOL WINAPI on_console_event(DWORD) {
     InterruptCleanup& cleanup = instance();
     cleanup.mutex_.lock();
-    for (const std::wstring& path : cleanup.paths_) {
-      DeleteFileW(path.c_str());
+    for (const Pending& pending : cleanup.paths_) {
+      DeleteFileW(pending.path.c_str());
     }
     TerminateProcess(GetCurrentProcess(), interrupted_status);
     return TRUE;
@@ -68,7 +78,11 @@ class InterruptCleanup {
 
   std::once_flag started_;
   std::mutex mutex_;
-  std::vector<std::wstring> paths_;
+  struct Pending {
+    std::wstring path;
+    std::size_t* slot;  // in its owner's names
+  };
+  std::vector<Pending> paths_;
 };
 
 // What opening the destination for writing would refuse.
@@ -173,7 +187,7 @@ Result<PendingFile> PendingFile::create(std::string_view sjis_destination) {
       }
       return error_from_code(code);
     }
-    cleanup.add(std::move(listed));
+    cleanup.add(std::move(listed), names->slot);
     lock.unlock();
     CloseHandle(handle);
     return PendingFile(std::move(names));
@@ -211,7 +225,7 @@ Status PendingFile::put_in_place() {
   if (Status replaced = replace_with(names_->temporary, names_->destination); !replaced.ok()) {
     return replaced;
   }
-  cleanup.forget(names_->temporary);
+  cleanup.forget(names_->slot);
   names_.reset();
   return {};
 }
@@ -223,7 +237,7 @@ void PendingFile::remove() {
   InterruptCleanup& cleanup = InterruptCleanup::instance();
   std::unique_lock<std::mutex> lock = cleanup.lock();
   DeleteFileW(names_->temporary.c_str());
-  cleanup.forget(names_->temporary);
+  cleanup.forget(names_->slot);
   names_.reset();
 }
 
