@@ -79,9 +79,11 @@ void wait_for_held_outputs(RunProgress& progress, HeldOutputs held,
 // one it had already (`owner` names the input or index it is written for).
 // A finished output whose bytes equal the file already at its path is not
 // put in place: that file stays as it is, its modification time too
-// (`unchanged`, where given, says which it was).
+// (`unchanged`, where given, says which it was). `in_place`, where given,
+// takes the stamp of the file then at its path.
 std::optional<Failure> put_output_in_place(RunProgress& progress, platform::PendingFile& output,
                                            const std::string& path, const std::string& owner,
-                                           bool* unchanged = nullptr, bool compare = true);
+                                           bool* unchanged = nullptr, bool compare = true,
+                                           std::optional<platform::FileStamp>* in_place = nullptr);
 
 }  // namespace henkan

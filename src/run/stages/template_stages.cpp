@@ -240,7 +240,7 @@ bool equals_file_in_place(platform::PendingFile& output, const std::string& path
 
 std::optional<Failure> put_output_in_place(RunProgress& progress, platform::PendingFile& output,
                                            const std::string& path, const std::string& owner, bool* unchanged,
-                                           bool compare) {
+                                           bool compare, std::optional<platform::FileStamp>* in_place) {
   if (const std::string* earlier = earlier_output_at(progress, path)) {
     return Failure{FailedStep::same_output, owner, {}, path, 0, *earlier};
   }
@@ -255,8 +255,15 @@ std::optional<Failure> put_output_in_place(RunProgress& progress, platform::Pend
       return Failure{FailedStep::write_output, path, placed.error()};
     }
   }
-  if (Result<platform::FileId> id = platform::identity_of(path); id.ok()) {
+  // Its stamp once, for its identity here and for what its record says;
+  // its identity alone where a stamp cannot be had.
+  Result<platform::FileStamp> stamp = platform::stamp_of(path);
+  Result<platform::FileId> id = stamp.ok() ? Result<platform::FileId>(stamp->id) : platform::identity_of(path);
+  if (id.ok()) {
     progress.outputs_in_place.insert_or_assign(*id, PlacedOutput{owner, path});
+  }
+  if (in_place && stamp.ok()) {
+    *in_place = *stamp;
   }
   return std::nullopt;
 }
@@ -318,19 +325,22 @@ void wait_for_held_outputs(RunProgress& progress, HeldOutputs held,
 void run_footer_stage(const RunPlan& plan, RunProgress& progress, MarkerValues&, Failures& failures) {
   StageBuffers buffers;
   std::string scratch;
+  // Each page's stamp as it was put in place, until its record's line is made.
+  std::vector<std::optional<platform::FileStamp>> stamps(plan.inputs.size());
   auto put = [&](std::size_t i) {
     return put_output_in_place(progress, *progress.inputs[i].output, plan.inputs[i].output_path, plan.inputs[i].path,
-                               &progress.inputs[i].unchanged);
+                               &progress.inputs[i].unchanged, true, &stamps[i]);
   };
   auto placed = [&](std::size_t i) {
     InputProgress& input_progress = progress.inputs[i];
     input_progress.output.reset();
     input_progress.written = true;
     // Only a folder with a record keeps what its pages were made from.
-    if (plan.output_folders[plan.inputs[i].output_folder_index].record) {
-      input_progress.made = made_from_now(plan.inputs[i].output_name, plan.inputs[i].output_path,
-                                          page_made_from(plan, i), newest_source_time(plan, std::span(&i, 1)));
+    if (plan.output_folders[plan.inputs[i].output_folder_index].record && stamps[i]) {
+      input_progress.made = MadeFrom{plan.inputs[i].output_name, page_made_from(plan, i), *stamps[i],
+                                     newest_source_time(plan, std::span(&i, 1))};
     }
+    stamps[i].reset();
     input_progress.markers.clear();
     ++progress.outputs_written;
     progress.outputs_unchanged += input_progress.unchanged ? 1 : 0;
