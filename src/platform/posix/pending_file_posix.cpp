@@ -16,6 +16,7 @@
 
 #include "base/threads.h"
 #include "base/check.h"
+#include "platform/pending_paths.h"
 #include "platform/platform.h"
 #include "platform/posix/errors_posix.h"
 #include "platform/posix/interrupt_posix.h"
@@ -71,24 +72,10 @@ class InterruptCleanup {
       clean_up_and_end(signal_number);
     }
   }
-  // Both with the lock held. Room for a path is made before its file is
-  // created, so that adding it cannot fail once the file exists. Each
-  // path's owner knows its place (`slot`), so that a path is forgotten in
-  // one step however many files the run holds at once: a site's thousands
-  // of pages stay pending from the header stage to the footer's.
-  void make_room_for_one() { paths_.reserve(paths_.size() + 1); }
-  void add(std::string&& path, std::size_t& slot) noexcept {
-    slot = paths_.size();
-    paths_.push_back(Pending{std::move(path), &slot});
-  }
-  void forget(std::size_t slot) {
-    HENKAN_ASSERT(slot < paths_.size());
-    if (slot + 1 != paths_.size()) {
-      paths_[slot] = std::move(paths_.back());
-      *paths_[slot].slot = slot;
-    }
-    paths_.pop_back();
-  }
+  // Both with the lock held.
+  void make_room_for_one() { paths_.make_room_for_one(); }
+  void add(std::string&& path, std::size_t& slot) noexcept { paths_.add(std::move(path), slot); }
+  void forget(std::size_t slot) { paths_.forget(slot); }
 
  private:
   static sigset_t ending_signals() {
@@ -121,9 +108,7 @@ class InterruptCleanup {
 
   [[noreturn]] void clean_up_and_end(int signal_number) {
     mutex_.lock();  // kept: nothing is created or renamed from now on
-    for (const Pending& pending : paths_) {
-      ::unlink(pending.path.c_str());
-    }
+    paths_.for_each([](const std::string& path) { ::unlink(path.c_str()); });
     // End as the signal would have ended the program.
     ::signal(signal_number, SIG_DFL);
     sigset_t this_one;
@@ -137,11 +122,7 @@ class InterruptCleanup {
   std::once_flag started_;
   std::atomic<bool> polled_{false};
   std::mutex mutex_;
-  struct Pending {
-    std::string path;
-    std::size_t* slot;  // in its owner's names
-  };
-  std::vector<Pending> paths_;
+  PendingPaths<std::string> paths_;
 };
 
 // What opening the destination for writing would refuse.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/check.h"
+#include "platform/pending_paths.h"
 #include "platform/platform.h"
 #include "platform/win32/errors_win32.h"
 #include "platform/win32/names_win32.h"
@@ -45,44 +46,24 @@ class InterruptCleanup {
     std::call_once(started_, [] { SetConsoleCtrlHandler(on_console_event, TRUE); });
     return std::unique_lock<std::mutex>(mutex_);
   }
-  // Both with the lock held. Room for a path is made before its file is
-  // created, so that adding it cannot fail once the file exists. Each
-  // path's owner knows its place (`slot`), so that a path is forgotten in
-  // one step however many files the run holds at once: a site's thousands
-  // of pages stay pending from the header stage to the footer's.
-  void make_room_for_one() { paths_.reserve(paths_.size() + 1); }
-  void add(std::wstring&& path, std::size_t& slot) noexcept {
-    slot = paths_.size();
-    paths_.push_back(Pending{std::move(path), &slot});
-  }
-  void forget(std::size_t slot) {
-    HENKAN_ASSERT(slot < paths_.size());
-    if (slot + 1 != paths_.size()) {
-      paths_[slot] = std::move(paths_.back());
-      *paths_[slot].slot = slot;
-    }
-    paths_.pop_back();
-  }
+  // Both with the lock held.
+  void make_room_for_one() { paths_.make_room_for_one(); }
+  void add(std::wstring&& path, std::size_t& slot) noexcept { paths_.add(std::move(path), slot); }
+  void forget(std::size_t slot) { paths_.forget(slot); }
 
  private:
   // Ctrl+C, Ctrl+Break, the console window closing, logging off.
   static BOOL WINAPI on_console_event(DWORD) {
     InterruptCleanup& cleanup = instance();
     cleanup.mutex_.lock();
-    for (const Pending& pending : cleanup.paths_) {
-      DeleteFileW(pending.path.c_str());
-    }
+    cleanup.paths_.for_each([](const std::wstring& path) { DeleteFileW(path.c_str()); });
     TerminateProcess(GetCurrentProcess(), interrupted_status);
     return TRUE;
   }
 
   std::once_flag started_;
   std::mutex mutex_;
-  struct Pending {
-    std::wstring path;
-    std::size_t* slot;  // in its owner's names
-  };
-  std::vector<Pending> paths_;
+  PendingPaths<std::wstring> paths_;
 };
 
 // What opening the destination for writing would refuse.

@@ -314,11 +314,11 @@ std::string folder_name_of(const PlannedFolder& folder, const std::string& sourc
 void link_tree(RunPlan& plan, const std::vector<FolderOfTree>& tree,
                const std::vector<std::optional<std::size_t>>& tree_folder_of,
                const std::vector<std::vector<RecordedFolder>>& recorded_folders) {
-  // Mirrored into a folder of its own, the output folders are the tree
-  // itself.
+  // A value of a folder of its own has no levels: mirrored there, the
+  // output folders are the tree itself.
   std::string down_levels;  // from a folder to its output folder
   std::string up_levels;    // from an output folder to its folder
-  for (const std::string& name : plan.folder_value.absolute ? std::vector<std::string>() : plan.folder_value.names) {
+  for (const std::string& name : plan.folder_value.names) {
     down_levels += cp932::utf8_from_sjis(name) + "/";
     up_levels += "../";
   }

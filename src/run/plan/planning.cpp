@@ -291,6 +291,17 @@ std::size_t join_folder_above(const std::string& above, const std::string& worki
   return planner.tree_folder_at.at(above);
 }
 
+// The record of an output folder whose index this program wrote and is
+// still there: the folder is a site, and the record says what it holds.
+std::optional<OutputRecord> record_of_a_site(const std::string& output_folder, const RunPlan& plan) {
+  OutputRecord recorded = read_output_record(output_folder + std::string(output_record_name));
+  if (!record_lists(recorded.generated, plan.index_name) ||
+      !platform::identity_of(output_folder + plan.index_name).ok()) {
+    return std::nullopt;
+  }
+  return recorded;
+}
+
 // A part of a tree dropped alone is the tree's still: the folder of each
 // note named, and each folder at the top of the run's tree, hangs below
 // the folder above it where that folder's index, this program's, lists
@@ -312,14 +323,12 @@ void join_the_trees_above(Planner& planner) {
     if (!above) {
       continue;
     }
-    const std::string output_folder = output_folder_for(*above, plan);
-    const OutputRecord recorded = read_output_record(output_folder + std::string(output_record_name));
-    if (!record_lists(recorded.generated, plan.index_name) ||
-        !platform::identity_of(output_folder + plan.index_name).ok()) {
+    const std::optional<OutputRecord> recorded = record_of_a_site(output_folder_for(*above, plan), plan);
+    if (!recorded) {
       continue;
     }
     const std::string key = platform::name_key(planner.tree[t].name);
-    if (std::none_of(recorded.folders.begin(), recorded.folders.end(),
+    if (std::none_of(recorded->folders.begin(), recorded->folders.end(),
                      [&](const RecordedFolder& folder) { return platform::name_key(folder.name) == key; })) {
       continue;
     }
@@ -330,13 +339,8 @@ void join_the_trees_above(Planner& planner) {
 // The folder whose tree the output folder of its own mirrors, as its
 // record says, where its index is this program's.
 std::optional<platform::FileId> recorded_tree_top(const RunPlan& plan) {
-  const std::string& output_folder = plan.folder_value.text;
-  const OutputRecord recorded = read_output_record(output_folder + std::string(output_record_name));
-  if (!record_lists(recorded.generated, plan.index_name) ||
-      !platform::identity_of(output_folder + plan.index_name).ok()) {
-    return std::nullopt;
-  }
-  return recorded.tree_top;
+  const std::optional<OutputRecord> recorded = record_of_a_site(plan.folder_value.text, plan);
+  return recorded ? recorded->tree_top : std::nullopt;
 }
 
 // How far up a note's folder the top of its tree is looked for.
@@ -491,11 +495,11 @@ void add_companions(Planner& planner) {
     if (!own.ok() || !output.ok() || *own == *output) {
       continue;
     }
-    const OutputRecord recorded = read_output_record(output_folder + std::string(output_record_name));
-    if (!record_lists(recorded.generated, plan.index_name) ||
-        !platform::identity_of(output_folder + plan.index_name).ok()) {
+    const std::optional<OutputRecord> site = record_of_a_site(output_folder, plan);
+    if (!site) {
       continue;
     }
+    const OutputRecord& recorded = *site;
     // An output folder of its own holds the pages of every folder its
     // record names, where a note of its pages is: those folders' notes are
     // members too.
